@@ -1,0 +1,91 @@
+// Delivers samples to an input pin, directly or through a queue and a thread of its own.
+#pragma once
+
+#include <windows.h>
+#include <strmif.h>
+
+#include "Platform/Com/ComBase.h"
+
+#define DEFAULTCACHE 10
+
+class COutputQueue : public CCritSec
+{
+public:
+    // bAuto: queue exactly when the pin's IMemInputPin::ReceiveCanBlock answers S_OK (bQueue
+    // is then ignored). bQueue: queue with a thread. lBatchSize samples are handed to
+    // ReceiveMultiple at once; with bBatchExact only full batches go out before a flush point
+    // (end of stream, new segment, SendAnyway). lListSize: queue length hint. dwPriority: the
+    // thread's priority. *phr receives failures.
+    COutputQueue(IPin* pInputPin, HRESULT* phr, BOOL bAuto = TRUE, BOOL bQueue = TRUE, LONG lBatchSize = 1,
+                 BOOL bBatchExact = FALSE, LONG lListSize = DEFAULTCACHE,
+                 DWORD dwPriority = THREAD_PRIORITY_NORMAL, bool bFlushingOpt = false);
+    // Tells the thread to end and joins it (bounded wait), releasing queued samples.
+    ~COutputQueue();
+
+    COutputQueue(const COutputQueue&) = delete;
+    COutputQueue& operator=(const COutputQueue&) = delete;
+
+    // Drops queued samples and passes BeginFlush on; Receive fails until EndFlush.
+    void BeginFlush();
+    void EndFlush();
+    // Sends what is batched, then EndOfStream, in order.
+    void EOS();
+    // Sends an incomplete batch now.
+    void SendAnyway();
+    // Sends what is batched, then NewSegment, in order.
+    void NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate);
+
+    // Takes over the caller's reference on each sample (the queue releases it).
+    // Returns the last delivery failure (S_FALSE once downstream answered S_FALSE).
+    HRESULT Receive(IMediaSample* pSample);
+    HRESULT ReceiveMultiple(IMediaSample** pSamples, long nSamples, long* nSamplesProcessed);
+
+    // Clears the last delivery result so that delivery starts again.
+    void Reset();
+
+    // Nothing queued and the thread not delivering.
+    BOOL IsIdle();
+
+    // Signalled each time a sample leaves the queue.
+    void SetPopEvent(HANDLE hEvent);
+
+    // Whether this queue delivers on its own thread.
+    BOOL IsQueued() const { return m_hThread != NULL; }
+
+protected:
+    static DWORD WINAPI InitialThreadProc(LPVOID pv);
+    DWORD ThreadProc();
+    void __QueueSample(IMediaSample* pSample);   // Under the lock: appends, wakes the thread.
+    void __FreeSamples();                         // Under the lock: releases queued samples and batch.
+    void __NotifyThread();
+    BOOL __IsSpecial(IMediaSample* pSample) const { return reinterpret_cast<ULONG_PTR>(pSample) < 16; }
+    HRESULT __DeliverBatch();                     // Direct mode: sends m_ppSamples.
+
+    IPin* m_pPin;
+    IMemInputPin* m_pInputPin;
+    BOOL m_bBatchExact;
+    LONG m_lBatchSize;
+
+    // Queue (thread mode): a ring of entries, grown on demand.
+    struct __Entry;
+    __Entry* m_pQueue;
+    LONG m_lQueueCap;
+    LONG m_lQueueHead;
+    LONG m_lQueueCount;
+
+    HANDLE m_hThread;
+    HANDLE m_hSem;          // Counts wake-ups of the thread.
+    HANDLE m_evFlushComplete;
+    HANDLE m_hEventPop;
+
+    IMediaSample** m_ppSamples;   // The batch being built.
+    LONG m_nBatched;
+
+    BOOL m_bFlushing;
+    BOOL m_bFlushed;
+    bool m_bFlushingOpt;
+    BOOL m_bTerminate;
+    BOOL m_bSendAnyway;
+    BOOL m_bDelivering;
+    volatile HRESULT m_hr;
+};
