@@ -3,10 +3,10 @@
 // Each module defines its own template table:
 //     CFactoryTemplate g_Templates[] = { ... };
 //     int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
-// and exports DllGetClassObject and DllCanUnloadNow (defined here, in their own object file,
-// so a module that lists them in its .def gets these implementations), DllRegisterServer and
-// DllUnregisterServer (which it writes itself, calling AMovieDllRegisterServer2 with its
-// category table). Its DllMain calls DllEntryPoint.
+// writes DllRegisterServer / DllUnregisterServer calling AMovieDllRegisterServer2 (with its
+// category table), and a DllMain calling DllEntryPoint. DllGetClassObject and DllCanUnloadNow
+// are defined here, beside DllEntryPoint: list them in the .def file and do not define them
+// in the module.
 #pragma once
 
 #include <windows.h>
@@ -32,7 +32,8 @@ struct AMOVIESETUP_CATEGORY
 // Records the module handle and the platform at process attach; turns thread notifications off.
 BOOL WINAPI DllEntryPoint(HINSTANCE hInstance, ULONG ulReason, LPVOID pv);
 
-// The class-object and unload checks over g_Templates.
+// The class-object and unload checks over g_Templates (DllGetClassObject and DllCanUnloadNow
+// of this layer call these).
 STDAPI AMovieDllGetClassObject(REFCLSID rClsID, REFIID riid, void** pv);
 STDAPI AMovieDllCanUnloadNow();
 

@@ -43,7 +43,7 @@ public:
 
     // Releases the allocator.
     HRESULT BreakConnect() override;
-    // Leaves the flushing state and the runtime error; decommits nothing (the allocator is upstream's).
+    // Leaves the flushing state and the runtime error; decommits the allocator.
     HRESULT Inactive() override;
 
     BOOL IsReadOnly() const { return m_bReadOnly; }
@@ -61,4 +61,7 @@ protected:
     BYTE m_bReadOnly;
     BYTE m_bFlushing;
     AM_SAMPLE2_PROPERTIES m_SampleProps;
+
+private:
+    AM_MEDIA_TYPE* m_pOwnedType;   // A sample's type read without IMediaSample2, freed at the next sample.
 };

@@ -52,40 +52,11 @@ public:
     // Whether this queue delivers on its own thread.
     BOOL IsQueued() const { return m_hThread != NULL; }
 
-protected:
-    static DWORD WINAPI InitialThreadProc(LPVOID pv);
-    DWORD ThreadProc();
-    void __QueueSample(IMediaSample* pSample);   // Under the lock: appends, wakes the thread.
-    void __FreeSamples();                         // Under the lock: releases queued samples and batch.
-    void __NotifyThread();
-    BOOL __IsSpecial(IMediaSample* pSample) const { return reinterpret_cast<ULONG_PTR>(pSample) < 16; }
-    HRESULT __DeliverBatch();                     // Direct mode: sends m_ppSamples.
+    // How long the destructor waits for the thread, in milliseconds.
+    static const DWORD THREAD_JOIN_TIMEOUT = 10000;
 
-    IPin* m_pPin;
-    IMemInputPin* m_pInputPin;
-    BOOL m_bBatchExact;
-    LONG m_lBatchSize;
-
-    // Queue (thread mode): a ring of entries, grown on demand.
-    struct __Entry;
-    __Entry* m_pQueue;
-    LONG m_lQueueCap;
-    LONG m_lQueueHead;
-    LONG m_lQueueCount;
-
+private:
+    struct __Core;     // State shared with the thread; outlives the queue if the thread is late.
+    __Core* m_pCore;
     HANDLE m_hThread;
-    HANDLE m_hSem;          // Counts wake-ups of the thread.
-    HANDLE m_evFlushComplete;
-    HANDLE m_hEventPop;
-
-    IMediaSample** m_ppSamples;   // The batch being built.
-    LONG m_nBatched;
-
-    BOOL m_bFlushing;
-    BOOL m_bFlushed;
-    bool m_bFlushingOpt;
-    BOOL m_bTerminate;
-    BOOL m_bSendAnyway;
-    BOOL m_bDelivering;
-    volatile HRESULT m_hr;
 };

@@ -35,8 +35,6 @@ public:
 
     STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** ppEnum) override;
     HRESULT CheckMediaType(const CMediaType* pmt) override;
-    // Uses the input pin's allocator when there is one.
-    HRESULT DecideAllocator(IMemInputPin* pPin, IMemAllocator** pAlloc) override;
 
     void SetAllocator(IMemAllocator* pAllocator);
     IMemInputPin* ConnectedIMemInputPin() { return m_pInputPin; }

@@ -48,10 +48,6 @@ class CTransformOutputPin : public CBaseOutputPin
 public:
     CTransformOutputPin(LPCTSTR pObjectName, CTransformFilter* pTransformFilter, HRESULT* phr, LPCWSTR pName);
     CTransformOutputPin(LPCSTR pObjectName, CTransformFilter* pTransformFilter, HRESULT* phr, LPCWSTR pName);
-    ~CTransformOutputPin() override;
-
-    // IMediaSeeking and IMediaPosition are passed to the upstream pin.
-    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
     STDMETHODIMP QueryId(LPWSTR* Id) override;
 

@@ -1,6 +1,7 @@
 // Bitmap and VIDEOINFO helpers that mingw-w64's amvideo.h lacks.
 #pragma once
 
+#include <stddef.h>
 #include <windows.h>
 #include <strmif.h>
 #include <amvideo.h>
