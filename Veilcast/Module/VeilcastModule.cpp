@@ -1,0 +1,66 @@
+// The Veilcast.ax module: its five COM classes, their registration and the entry point.
+#include <windows.h>
+
+#include "Platform/DShow/Streams.h"
+#include "Veilcast/WebCamSourceFilter.h"
+
+namespace {
+
+// Classes whose objects come with later parts of the filter.
+CUnknown* CALLBACK CreateNotYetAvailable(LPUNKNOWN owner, HRESULT* phr)
+{
+    (void)owner;
+    if (phr != NULL)
+        *phr = E_NOTIMPL;
+    return NULL;
+}
+
+const AMOVIESETUP_MEDIATYPE kOutputPinTypes[] = {
+    { &MEDIATYPE_Video, &MEDIASUBTYPE_RGB24 },
+};
+
+const AMOVIESETUP_PIN kFilterPins[] = {
+    { L"Output", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, NULL, 1, kOutputPinTypes },
+};
+
+const AMOVIESETUP_FILTER kFilterSetup = {
+    &CLSID_ZVWebCamSource, kFilterName, MERIT_DO_NOT_USE, 1, kFilterPins,
+};
+
+// Where each template's filter data goes, in template order.
+const AMOVIESETUP_CATEGORY kCategories[] = {
+    { &CLSID_VideoInputDeviceCategory, NULL, NULL },
+    { NULL, NULL, NULL },
+    { NULL, NULL, NULL },
+    { NULL, NULL, NULL },
+    { NULL, NULL, NULL },
+};
+
+}  // namespace
+
+CFactoryTemplate g_Templates[] = {
+    { kFilterName, &CLSID_ZVWebCamSource, &CWebCamSourceFilter::CreateInstance, NULL, &kFilterSetup },
+    { L"Norvane Web Camera Property", &CLSID_ZVWebCameraPropertyPage, &CreateNotYetAvailable, NULL, NULL },
+    { L"Norvane Time Stamp Maker", &CLSID_ZVTimeStampMaker, &CreateNotYetAvailable, NULL, NULL },
+    { L"Norvane Free Hand Drawer", &CLSID_ZVFreeHandDrawer, &CreateNotYetAvailable, NULL, NULL },
+    { L"Norvane Avatar Effects Enumerator", &CLSID_ZVAvatarEffectsEnumerator, &CreateNotYetAvailable, NULL, NULL },
+};
+int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+static_assert(sizeof(kCategories) / sizeof(kCategories[0]) == sizeof(g_Templates) / sizeof(g_Templates[0]),
+              "one category entry per template");
+
+STDAPI DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE, kCategories);
+}
+
+STDAPI DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE, kCategories);
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
+{
+    return DllEntryPoint(instance, reason, reserved);
+}

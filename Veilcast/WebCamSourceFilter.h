@@ -1,0 +1,360 @@
+// The virtual camera: a DirectShow video capture source that runs the real camera in a private
+// graph, processes its frames and delivers them on its output pin. Before a camera is in use it
+// delivers the logo picture.
+#pragma once
+#include <windows.h>
+#include <gdiplus.h>
+
+#include "Platform/DShow/Streams.h"
+#include "Veilcast/CameraSettings.h"
+#include "Veilcast/CaptureDeviceList.h"
+#include "Veilcast/DeviceGraph.h"
+#include "Veilcast/FaceTracker.h"
+#include "Veilcast/FastAccessLink.h"
+#include "Veilcast/FreeHandDrawer.h"
+#include "Veilcast/ISetWebCameraProperty.h"
+#include "Veilcast/IStillStreamConfig.h"
+#include "Veilcast/IWebCamEffectSetting.h"
+#include "Veilcast/IZVMotionDetect.h"
+#include "Veilcast/InstanceName.h"
+#include "Veilcast/TimeStampMaker.h"
+#include "Veilcast/VeilcastIds.h"
+
+class CVideoOutputPin;
+class CMjpgOutputPin;
+
+// Name under which the filter is registered and listed as a video input device.
+extern const WCHAR kFilterName[];
+// The picture shown before a camera is in use, beside the filter module.
+extern const WCHAR kLogoFileName[];
+// Text drawn over the logo in IM mode (string resource 2 of the module).
+const UINT IDS_NO_CAPTURE_DEVICE = 2;
+extern const WCHAR kNoCaptureDeviceText[];
+
+class CWebCamSourceFilter : public CBaseFilter,
+                            public CPersistStream,
+                            public IPersistPropertyBag,
+                            public ISpecifyPropertyPages,
+                            public ISetWebCameraProperty,
+                            public IWebCamEffectSetting,
+                            public IZVMotionDetect,
+                            public IStillStreamConfig,
+                            public ITimeStampMaker,
+                            public IFreeHandDrawer
+{
+    friend class CVideoOutputPin;
+    friend class CMjpgOutputPin;
+
+public:
+    // The class factory's creation function; E_OUTOFMEMORY in *phr when the object cannot be made.
+    static CUnknown* CALLBACK CreateInstance(LPUNKNOWN owner, HRESULT* phr);
+
+    CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr);
+    ~CWebCamSourceFilter() override;
+
+    DECLARE_IUNKNOWN
+    STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+    // CBaseFilter
+    int GetPinCount() override;
+    CBasePin* GetPin(int n) override;
+    const AMOVIESETUP_FILTER* GetSetupData() override { return NULL; }
+
+    // IPersist (IBaseFilter, IPersistStream and IPersistPropertyBag)
+    STDMETHODIMP GetClassID(CLSID* clsid) override;
+
+    // IMediaFilter
+    STDMETHODIMP Stop() override;
+    STDMETHODIMP Pause() override;
+    STDMETHODIMP SetSyncSource(IReferenceClock* clock) override;
+
+    // IPersistStream (contents empty)
+    HRESULT WriteToStream(IStream* stream) override;
+    HRESULT ReadFromStream(IStream* stream) override;
+    int SizeMax() override { return 0; }
+    DWORD GetSoftwareVersion() override { return 0; }
+
+    // IPersistPropertyBag
+    STDMETHODIMP InitNew() override;
+    STDMETHODIMP Load(IPropertyBag* bag, IErrorLog* log) override;
+    STDMETHODIMP Save(IPropertyBag* bag, BOOL clearDirty, BOOL saveAll) override;
+    using CPersistStream::Load;
+    using CPersistStream::Save;
+
+    // ISpecifyPropertyPages
+    STDMETHODIMP GetPages(CAUUID* pages) override;
+
+    // ISetWebCameraProperty
+    STDMETHODIMP GetDeviceCount(int* count) override;
+    STDMETHODIMP GetDeviceName(int index, WCHAR* name) override;
+    STDMETHODIMP GetCurrentDevice(int* index) override;
+    STDMETHODIMP SelectVideoDevice(int index) override;
+    STDMETHODIMP ShowDevicePropertyPage() override;
+    STDMETHODIMP SelectDevice(int index) override;
+    STDMETHODIMP SetIMMode(BOOL imMode) override;
+    STDMETHODIMP SetStandAloneApp(LPCWSTR windowClass, LPCWSTR windowTitle) override;
+    STDMETHODIMP ShowDevicePropertyPageEx(HWND parent, BOOL show) override;
+    STDMETHODIMP GetDeviceNameAndPath(int index, WCHAR* name, WCHAR* path) override;
+    STDMETHODIMP EnumVideoDevice() override;
+    STDMETHODIMP SetDeviceForAllApplications(int index) override;
+    STDMETHODIMP SetHoldDevice(BOOL hold) override;
+    STDMETHODIMP SetOptionFlag(DWORD value) override;
+    STDMETHODIMP GetOptionFlag(DWORD* value) override;
+    STDMETHODIMP SetLeftShiftFrames(int frames) override;
+    STDMETHODIMP GetLeftShiftFrames(int* frames) override;
+    STDMETHODIMP SetSkipFrames(int frames) override;
+    STDMETHODIMP GetSkipFrames(int* frames) override;
+    STDMETHODIMP AdjustExposure() override;
+    STDMETHODIMP RestoreExposure() override;
+    STDMETHODIMP SetMirrorImage(BOOL mirror) override;
+    STDMETHODIMP GetMirrorImage(BYTE* mirror) override;
+    STDMETHODIMP StopIPC() override;
+    STDMETHODIMP SetHorizontalFlip(BOOL flip) override;
+    STDMETHODIMP GetHorizontalFlip(BYTE* flip) override;
+    STDMETHODIMP SetVerticalFlip(BOOL flip) override;
+    STDMETHODIMP GetVerticalFlip(BYTE* flip) override;
+    STDMETHODIMP SetSupportMJPEG(BOOL support) override;
+    STDMETHODIMP SetAllowHighResolution(BOOL allow) override;
+    STDMETHODIMP GetDeviceMonikerName(int index, WCHAR* name) override;
+    STDMETHODIMP SetRestoreFastAccess(BOOL restore) override;
+
+    // IWebCamEffectSetting
+    STDMETHODIMP ApplyEffect(const BYTE params[520], int kind, int option) override;
+    STDMETHODIMP RemoveEffect(int kind) override;
+    STDMETHODIMP GetCurrentFrame(BYTE* dst, const DWORD format[4], DWORD out[2]) override;
+    STDMETHODIMP SaveTimeStampSnapshot(LPCWSTR path, int width, int height, const TimeStampFormat* format,
+                                       const TimeStampFont* font, const float pos[2]) override;
+    STDMETHODIMP SaveScaledSnapshot(LPCWSTR path, int width, int height) override;
+    STDMETHODIMP SaveSnapshot(LPCWSTR path) override;
+    STDMETHODIMP SaveSnapshotEx(LPCWSTR path, int flash) override;
+    STDMETHODIMP GetSnapshot(BYTE* dst, const ImageDesc* desc) override;
+    STDMETHODIMP GetSnapshotEx(BYTE* dst, const ImageDesc* desc, int flash) override;
+    STDMETHODIMP_(void) EnableFreeHandDraw(BYTE enable) override;
+    STDMETHODIMP_(BYTE) IsFreeHandDrawEnabled() override;
+    STDMETHODIMP_(void) EnableOverlayImage(BYTE enable) override;
+    STDMETHODIMP_(BYTE) IsOverlayImageEnabled() override;
+    STDMETHODIMP SetOverlayImage(int width, int height, const BYTE* bits, BYTE topDown) override;
+    STDMETHODIMP_(void) EnableFileSharing(BYTE enable) override;
+    STDMETHODIMP_(BYTE) IsFileSharingEnabled() override;
+    STDMETHODIMP_(void) SetFileSharingMode(int mode) override;
+    STDMETHODIMP_(int) GetFileSharingMode() override;
+    STDMETHODIMP_(void) SetSharingExtraRect(float left, float right, float top, float bottom) override;
+    STDMETHODIMP_(void) GetSharingExtraRect(float* left, float* right, float* top, float* bottom) override;
+    STDMETHODIMP_(void) SetSharingImageRect(float left, float right, float top, float bottom) override;
+    STDMETHODIMP_(void) GetSharingImageRect(float* left, float* right, float* top, float* bottom) override;
+    STDMETHODIMP SetFileSharingImage(int width, int height, const BYTE* bits, BYTE topDown,
+                                     Gdiplus::PixelFormat format) override;
+    STDMETHODIMP_(void) SetSharingVideoRect(float left, float right, float top, float bottom) override;
+    STDMETHODIMP_(void) GetSharingVideoRect(float* left, float* right, float* top, float* bottom) override;
+    STDMETHODIMP_(void) SetVideoRect(float left, float right, float top, float bottom) override;
+    STDMETHODIMP_(void) GetVideoRect(float* left, float* right, float* top, float* bottom) override;
+    STDMETHODIMP StartAvatar(const BYTE params[520]) override;
+    STDMETHODIMP StopAvatar() override;
+    STDMETHODIMP_(void) EnableSpeedupAvatar(BYTE enable) override;
+    STDMETHODIMP_(BYTE) IsSpeedupAvatarEnabled() override;
+    STDMETHODIMP_(void) SetEffectsDisabled(int value) override;
+    STDMETHODIMP_(int) GetEffectsDisabled() override;
+    STDMETHODIMP RegisterCallback(IWebCamEffectCallback* callback, DWORD* cookie) override;
+    STDMETHODIMP UnregisterCallback(DWORD cookie) override;
+    STDMETHODIMP_(void) SetSpeedupAvatarSmallFrameSize(int width, int height) override;
+    STDMETHODIMP_(void) GetSpeedupAvatarSmallFrameSize(int* width, int* height) override;
+    STDMETHODIMP SaveTimeStampSnapshotEx(LPCWSTR path, int width, int height, const TimeStampFormat* format,
+                                         const TimeStampFont* font, const float pos[2], int flash) override;
+    STDMETHODIMP SaveScaledSnapshotEx(LPCWSTR path, int width, int height, int flash) override;
+
+    // IZVMotionDetect
+    STDMETHODIMP EnableMotionDetect(BOOL enable) override;
+    STDMETHODIMP SetMotionDetectParameters(MotionCallback callback, void* context, BYTE sensitivity, int interval,
+                                           float left, float right, float top, float bottom,
+                                           const DWORD* pair) override;
+
+    // IStillStreamConfig
+    STDMETHODIMP IsStillPinSupported(BYTE* supported) override;
+    STDMETHODIMP SetStillStreamFormat(const AM_MEDIA_TYPE* type) override;
+    STDMETHODIMP GetStillStreamFormat(AM_MEDIA_TYPE** type) override;
+    STDMETHODIMP GetStillNumberOfCapabilities(int* count, int* size) override;
+    STDMETHODIMP GetStillStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) override;
+    STDMETHODIMP TakeStill(LPCWSTR path) override;
+    STDMETHODIMP IsStillPinConnected(BYTE* connected) override;
+    STDMETHODIMP EnableStillPin(BOOL enable) override;
+
+    // ITimeStampMaker, forwarded to the embedded maker
+    STDMETHODIMP_(void) Enable(BOOL enable) override;
+    STDMETHODIMP_(BYTE) IsEnabled() override;
+    STDMETHODIMP_(void) SetFormat(const TimeStampFormat* format) override;
+    STDMETHODIMP_(void) GetFormat(TimeStampFormat* format) override;
+    STDMETHODIMP SetFont(const TimeStampFont* font) override;
+    STDMETHODIMP_(void) GetFont(TimeStampFont* font) override;
+    STDMETHODIMP_(float*) GetPosition(float pos[2]) override;
+    STDMETHODIMP SetPosition(const float pos[2]) override;
+    STDMETHODIMP Draw(BYTE* bits, int width, int height, Gdiplus::PixelFormat format, DWORD flags,
+                      BYTE force) override;
+    STDMETHODIMP UpdateText() override;
+    STDMETHODIMP_(void) GetText(WCHAR* dst) override;
+
+    // IFreeHandDrawer, forwarded to the embedded drawer
+    STDMETHODIMP CreateCanvas(int width, int height) override;
+    STDMETHODIMP GetCanvasSize(int* width, int* height) override;
+    STDMETHODIMP ClearCanvas() override;
+    STDMETHODIMP GetCanvasBufferSize(DWORD* bytes) override;
+    STDMETHODIMP GetCanvasBits(BYTE* dst) override;
+    STDMETHODIMP SaveCanvas(LPCWSTR path) override;
+    STDMETHODIMP SetPenWidth(float width) override;
+    STDMETHODIMP GetPenWidth(float* width) override;
+    STDMETHODIMP SetPenColor(const Gdiplus::ARGB* colour) override;
+    STDMETHODIMP GetPenColor(Gdiplus::ARGB* colour) override;
+    STDMETHODIMP SetEraserWidth(float width) override;
+    STDMETHODIMP GetEraserWidth(float* width) override;
+    STDMETHODIMP PenDown(float x, float y) override;
+    STDMETHODIMP PenUp(float x, float y) override;
+    STDMETHODIMP EraserDown(float x, float y) override;
+    STDMETHODIMP EraserUp(float x, float y) override;
+    STDMETHODIMP MoveTo(float x, float y) override;
+    STDMETHODIMP SetStampImage(LPCWSTR path) override;
+    STDMETHODIMP SetStampSize(float widthFactor, float heightFactor) override;
+    STDMETHODIMP DrawStamp(float x, float y, const Gdiplus::ARGB* colour) override;
+
+    // Read by tests and the pins.
+    BOOL IsInitialized() const { return m_bInitialized; }
+    int OutputWidth() const { return m_nOutputWidth; }
+    int OutputHeight() const { return m_nOutputHeight; }
+    int ColourFactor() const { return m_nColourFactor; }
+    LPCWSTR FilterFolder() const { return m_szFilterFolder; }
+    LPCWSTR HostName() const { return m_szHostName; }
+    LPCWSTR InstanceName() const { return m_pInstanceName != NULL ? m_pInstanceName->Name() : L""; }
+    Gdiplus::Bitmap* Logo() const { return m_pLogo; }
+
+private:
+    // IAMVideoProcAmp and IAMCameraControl have methods of the same signatures; each lives in its
+    // own part that hands IUnknown to the filter.
+    class CProcAmpPart : public IAMVideoProcAmp
+    {
+    public:
+        explicit CProcAmpPart(CWebCamSourceFilter* filter) : m_pFilter(filter) {}
+        STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+        STDMETHODIMP_(ULONG) AddRef() override;
+        STDMETHODIMP_(ULONG) Release() override;
+        STDMETHODIMP GetRange(long property, long* min, long* max, long* step, long* defaultValue,
+                              long* flags) override;
+        STDMETHODIMP Set(long property, long value, long flags) override;
+        STDMETHODIMP Get(long property, long* value, long* flags) override;
+
+    private:
+        CWebCamSourceFilter* m_pFilter;
+    };
+    class CCameraControlPart : public IAMCameraControl
+    {
+    public:
+        explicit CCameraControlPart(CWebCamSourceFilter* filter) : m_pFilter(filter) {}
+        STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+        STDMETHODIMP_(ULONG) AddRef() override;
+        STDMETHODIMP_(ULONG) Release() override;
+        STDMETHODIMP GetRange(long property, long* min, long* max, long* step, long* defaultValue,
+                              long* flags) override;
+        STDMETHODIMP Set(long property, long value, long flags) override;
+        STDMETHODIMP Get(long property, long* value, long* flags) override;
+
+    private:
+        CWebCamSourceFilter* m_pFilter;
+    };
+
+    // Start of capture on the first pause (under m_csDevice).
+    HRESULT __StartCapture();
+    // First use of the device list.
+    HRESULT __InitDevices();
+    // Opens the entry at index in the inner graph.
+    HRESULT __OpenDevice(int index);
+    // Loads the logo picture from beside the filter module.
+    HRESULT __LoadLogo();
+    // Forwarder of the inner graph's still-saved callback to the client callback.
+    static void __OnStillSaved(void* context, HRESULT result, LPCWSTR path);
+    // The free-hand colour after the host program's colour remap.
+    Gdiplus::ARGB __RemapColour(Gdiplus::ARGB colour) const;
+
+    CTimeStampMaker m_timeStamp;
+    BYTE m_bTimeStampChanged;
+    CFreeHandDrawer m_drawer;
+    BYTE m_bCanvasRedraw;
+    ULONG_PTR m_gdiplusToken;
+    BOOL m_bInitialized;
+    CDeviceGraph m_deviceGraph;
+    void* m_pFrameHandlers[2];          // the frame pipeline's handlers, made when a camera is used
+    CFaceTracker m_faceTracker;
+    BOOL m_bDeviceListBuilt;
+    Gdiplus::Bitmap* m_pLogo;           // 24 bits per pixel, owned
+    HANDLE m_hFrameMutex;
+    HANDLE m_hFrameRequestEvent;
+    HANDLE m_hFrameReadyEvent;
+    CCritSec m_csFrameBuffer;
+    BYTE* m_pFrameBlock;
+    int m_nFrameBlockSize;
+    BYTE* m_pFrameBuffer;
+    int m_nFrameBufferSize;
+    BOOL m_bDeviceOpen;
+    CVideoOutputPin* m_pOutputPin;
+    CCaptureDeviceList m_devices;
+    int m_nSelectedDevice;
+    BOOL m_bCapturing;
+    CCritSec m_csFilter;
+    CCritSec m_csDevice;
+    CCritSec m_csEffect;
+    CCritSec m_csOutputFormat;
+    int m_nOutputFrameFormat[2];
+    BOOL m_bIPCStop;
+    HANDLE m_hIPCStopEvent;
+    HANDLE m_hGraphEventThread;
+    HANDLE m_hAvatarMonitorThread;
+    HANDLE m_hAvatarMonitorStop;
+    float m_fPreviousAvatarRate;
+    CCameraSettings m_settings;
+    WCHAR m_szHostName[MAX_PATH];
+    WCHAR m_szFilterFolder[MAX_PATH];
+    WCHAR m_szMainProgramPath[MAX_PATH];
+    WCHAR m_szChannelInfoPath[MAX_PATH];
+    WCHAR m_szInstanceSuffix[MAX_PATH];
+    WCHAR m_szSuffixFile[MAX_PATH];
+    CCritSec m_csSnapshotFormat;
+    int m_nSnapshotFormat[2];
+    int m_nAspectX;
+    int m_nAspectY;
+    REFERENCE_TIME m_rtSampleFrameDuration;
+    int m_nOutputWidth;
+    int m_nOutputHeight;
+    REFERENCE_TIME m_rtOutputFrameDuration;
+    REFERENCE_TIME m_rtConnectedFrameDuration;
+    int m_nRequestedWidth;
+    int m_nRequestedHeight;
+    BOOL m_bSizeRequested;
+    BOOL m_bIMMode;
+    CMediaType m_mtStill;
+    DWORD m_dwOptionFlag;
+    int m_nFlashMode;
+    int m_nBrightenStep;
+    int m_nShutterStep;
+    REFERENCE_TIME m_rtReferenceBase;
+    REFERENCE_TIME m_rtLastDelivered;
+    BYTE m_bSyncWithOuterRC;
+    BYTE m_bSpeedupAvatar;
+    int m_nAvatarSmallWidth;
+    int m_nAvatarSmallHeight;
+    int m_nOutputStride;
+    int m_nColourFactor;
+    float m_fColourScale;
+    BOOL m_bHoldDevice;
+    REFERENCE_TIME m_rtSampleTimeBase;
+    CInstanceName* m_pInstanceName;
+    int m_nLeftShiftFrames;
+    int m_nSkipFrames;
+    IWebCamEffectCallback* m_pCallback;
+    BYTE m_bDumpInfo;
+    BYTE m_bDisplayTracking;
+    DWORD m_dwOutputFrameInterval;
+    BYTE m_bUseFixedFrameRateInIM;
+    CFastAccessLink m_fastAccess;
+    CMjpgOutputPin* m_pMjpgPin;
+    BYTE m_bAllowHighResolution;
+    BYTE m_bSupportMJPEG;
+    BYTE m_bMjpgPinInUse;
+    CProcAmpPart m_procAmp;
+    CCameraControlPart m_cameraControl;
+};
