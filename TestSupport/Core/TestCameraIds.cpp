@@ -1,0 +1,3 @@
+#include <initguid.h>
+
+#include "TestSupport/Core/TestCameraIds.h"
