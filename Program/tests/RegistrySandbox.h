@@ -13,7 +13,8 @@
 class CRegistrySandbox
 {
 public:
-    CRegistrySandbox() : m_hUser(NULL), m_hMachine(NULL), m_bActive(false)
+    // bCrypto: copy the crypto provider keys, which the data-protection calls need.
+    explicit CRegistrySandbox(bool bCrypto = true) : m_hUser(NULL), m_hMachine(NULL), m_bActive(false)
     {
         static LONG s_counter = 0;
         swprintf(m_szBase, 128, L"Software\\ValdrexTests\\%lu_%lu_%ld", GetCurrentProcessId(), GetTickCount(),
@@ -28,7 +29,7 @@ public:
         // The crypto providers are looked up machine-wide: the data-protection
         // calls need their keys in the substitute.
         HKEY crypto = NULL;
-        if (RegCreateKeyExW(m_hMachine, L"Software\\Microsoft\\Cryptography", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &crypto,
+        if (bCrypto && RegCreateKeyExW(m_hMachine, L"Software\\Microsoft\\Cryptography", 0, NULL, 0, KEY_ALL_ACCESS, NULL, &crypto,
                             NULL) == ERROR_SUCCESS)
         {
             SHCopyKeyW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Cryptography", crypto, 0);
@@ -106,6 +107,15 @@ inline bool WriteRaw(HKEY root, LPCWSTR subKey, LPCWSTR name, DWORD type, const 
     LONG rc = RegSetValueExW(h, name, 0, type, (const BYTE*)data, cb);
     RegCloseKey(h);
     return rc == ERROR_SUCCESS;
+}
+
+inline void DeleteRaw(HKEY root, LPCWSTR subKey, LPCWSTR name)
+{
+    HKEY h = NULL;
+    if (RegOpenKeyExW(root, subKey, 0, KEY_SET_VALUE, &h) != ERROR_SUCCESS)
+        return;
+    RegDeleteValueW(h, name);
+    RegCloseKey(h);
 }
 
 inline bool WriteRawDword(HKEY root, LPCWSTR subKey, LPCWSTR name, DWORD value)
