@@ -5,6 +5,7 @@
 
 #include "Veilcast/ImageFiles.h"
 #include "Veilcast/MjpgOutputPin.h"
+#include "Veilcast/ReceivePinAdapter.h"
 #include "Veilcast/WebCamSourceFilter.h"
 
 const FixedVideoFormat kFixedFormats[kFixedFormatCount] = {
@@ -88,6 +89,23 @@ DWORD CVideoOutputPin::ImageSize(const CMediaType& type)
 }
 
 HRESULT CVideoOutputPin::GetMediaType(int position, CMediaType* type)
+{
+    if (position < 0)
+        return E_INVALIDARG;
+    if (type == NULL)
+        return E_POINTER;
+    CAutoLock lock(&m_pFilter->m_csFilter);
+    // A format set through IAMStreamConfig is offered first: a downstream filter that matches its
+    // own output to our first type then keeps that format.
+    if (m_bFormatRequested && !m_pFilter->m_bInitialized) {
+        if (position == 0)
+            return type->Set(m_mtRequested);
+        --position;
+    }
+    return __GetOfferedType(position, type);
+}
+
+HRESULT CVideoOutputPin::__GetOfferedType(int position, CMediaType* type)
 {
     if (position < 0)
         return E_INVALIDARG;
@@ -266,10 +284,14 @@ HRESULT CVideoOutputPin::Active()
     CallWorker(CMD_INIT);
     if (m_pOutputQueue == NULL) {
         hr = S_OK;
-        m_pOutputQueue = new (std::nothrow)
-            COutputQueue(GetConnected(), &hr, TRUE, FALSE, 1, FALSE, 10, THREAD_PRIORITY_NORMAL);
+        CReceivePinAdapter* downstream = CReceivePinAdapter::Create(GetConnected());
+        if (downstream != NULL) {
+            m_pOutputQueue = new (std::nothrow)
+                COutputQueue(downstream, &hr, TRUE, FALSE, 1, FALSE, 10, THREAD_PRIORITY_NORMAL);
+            downstream->Release();
+        }
         if (m_pOutputQueue == NULL)
-            hr = E_OUTOFMEMORY;
+            hr = FAILED(hr) ? hr : E_OUTOFMEMORY;
         if (FAILED(hr)) {
             delete m_pOutputQueue;
             m_pOutputQueue = NULL;
@@ -519,7 +541,7 @@ STDMETHODIMP CVideoOutputPin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYT
     if (mt == NULL)
         return E_OUTOFMEMORY;
     ZeroMemory(mt, sizeof(AM_MEDIA_TYPE));
-    HRESULT hr = GetMediaType(index, reinterpret_cast<CMediaType*>(mt));
+    HRESULT hr = __GetOfferedType(index, reinterpret_cast<CMediaType*>(mt));
     if (hr != S_OK) {
         DeleteMediaType(mt);
         *type = NULL;
@@ -568,7 +590,7 @@ STDMETHODIMP CVideoOutputPin::GetFormat(AM_MEDIA_TYPE** type)
     if (mt == NULL)
         return E_OUTOFMEMORY;
     ZeroMemory(mt, sizeof(AM_MEDIA_TYPE));
-    HRESULT hr = GetMediaType(0, reinterpret_cast<CMediaType*>(mt));
+    HRESULT hr = __GetOfferedType(0, reinterpret_cast<CMediaType*>(mt));
     if (FAILED(hr)) {
         DeleteMediaType(mt);
         *type = NULL;
