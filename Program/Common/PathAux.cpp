@@ -194,8 +194,11 @@ LPWSTR GetDriveAndDir(LPCWSTR path, LPWSTR out, size_t cchOut)
     out[0] = 0;
     if (!path)
         return out;
-    LPCWSTR name = ::PathFindFileNameW(path);
-    size_t n = (size_t)(name - path);
+    // Everything up to the last separator (or the drive's colon).
+    size_t n = 0;
+    for (size_t i = 0; path[i]; ++i)
+        if (path[i] == L'\\' || path[i] == L'/' || (i == 1 && path[i] == L':'))
+            n = i + 1;
     if (n >= cchOut)
         n = cchOut - 1;
     wcsncpy(out, path, n);
