@@ -56,6 +56,7 @@ protected:
     HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
     virtual HRESULT GetMediaType(CMediaType* pMediaType) { (void)pMediaType; return E_UNEXPECTED; }
 
-    // The pin's index in its source, as text.
+public:
+    // The pin's 1-based index in its source, as text (CSource::FindPin takes it back).
     STDMETHODIMP QueryId(LPWSTR* Id) override;
 };

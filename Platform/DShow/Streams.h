@@ -1,6 +1,7 @@
 // The DirectShow part of the platform layer (includes the COM part).
 #pragma once
 
+#include <new>
 #include <windows.h>
 #include <dshow.h>
 
