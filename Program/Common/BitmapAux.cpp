@@ -296,6 +296,38 @@ HBITMAP ScaleBitmapToSize(HBITMAP source, int width, int height, BOOL limitArea,
     return ScaleBitmap(source, &rc, width, height, limitArea, maxArea);
 }
 
+BOOL IsTopDownDib(HBITMAP dib, HDC selectedInto)
+{
+    DIBSECTION section = {};
+    if (!dib || GetObjectW(dib, sizeof(section), &section) != sizeof(section) || !section.dsBm.bmBits)
+        return FALSE;
+    if (section.dsBmih.biHeight < 0)
+        return TRUE;
+    int rows = abs(section.dsBm.bmHeight);
+    if (rows <= 1 || (section.dsBm.bmBitsPixel != 32 && section.dsBm.bmBitsPixel != 24))
+        return FALSE;
+    // Some systems report a positive height for top-down sections: mark the
+    // first pixel in memory for a moment and see which row GDI finds it in.
+    GdiFlush();
+    BYTE* first = (BYTE*)section.dsBm.bmBits;
+    BYTE* last = first + (size_t)(rows - 1) * section.dsBm.bmWidthBytes;
+    BYTE saved[3] = {first[0], first[1], first[2]};
+    BYTE mark[3] = {(BYTE)~last[0], (BYTE)~last[1], (BYTE)~last[2]};
+    memcpy(first, mark, 3);
+    BOOL topDown = FALSE;
+    if (selectedInto)
+        topDown = GetPixel(selectedInto, 0, 0) == RGB(mark[2], mark[1], mark[0]);
+    else
+    {
+        CMemoryDC dc(dib);
+        if (dc.IsValid())
+            topDown = GetPixel(dc, 0, 0) == RGB(mark[2], mark[1], mark[0]);
+    }
+    GdiFlush();
+    memcpy(first, saved, 3);
+    return topDown;
+}
+
 Gdiplus::Bitmap* CreateGdipBitmapFromHBITMAP(HBITMAP dib)
 {
     DIBSECTION section = {};
@@ -309,7 +341,7 @@ Gdiplus::Bitmap* CreateGdipBitmapFromHBITMAP(HBITMAP dib)
     int stride = section.dsBm.bmWidthBytes;
     BYTE* bits = (BYTE*)section.dsBm.bmBits;
     Gdiplus::Bitmap* picture;
-    if (section.dsBmih.biHeight < 0)
+    if (IsTopDownDib(dib))
         picture = new Gdiplus::Bitmap(width, rows, stride, PixelFormat32bppARGB, bits);
     else
         picture = new Gdiplus::Bitmap(width, rows, -stride, PixelFormat32bppARGB, bits + (rows - 1) * stride);

@@ -51,6 +51,9 @@ HBITMAP RotateBitmap(HBITMAP bitmap, int degrees);
 // proportions when limitArea) with the source rectangle drawn stretched into it.
 HBITMAP ScaleBitmap(HBITMAP source, const RECT* sourceRect, int cx, int cy, BOOL limitArea, UINT maxArea);
 HBITMAP ScaleBitmapToSize(HBITMAP source, int width, int height, BOOL limitArea, UINT maxArea);
+// TRUE for a DIB section whose first row in memory is its top row; selectedInto:
+// the DC the section is selected into, if any.
+BOOL IsTopDownDib(HBITMAP dib, HDC selectedInto = NULL);
 // A GDI+ ARGB bitmap over the pixels of a 32-bit DIB section, without copying
 // (the section must outlive it); NULL for other bitmaps. The caller deletes it.
 Gdiplus::Bitmap* CreateGdipBitmapFromHBITMAP(HBITMAP dib);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "Program/Common/BitmapAux.h"
+
 namespace {
 
 // Adds rects to region in batches (ExtCreateRegion takes many rectangles at once).
@@ -84,7 +86,7 @@ public:
             m_nStride = dib.dsBm.bmWidthBytes;
             m_nWidth = dib.dsBm.bmWidth;
             m_nHeight = abs(dib.dsBm.bmHeight);
-            m_bTopDown = dib.dsBmih.biHeight < 0;
+            m_bTopDown = IsTopDownDib(bitmap, dc) != FALSE;
         }
     }
     // CLR_INVALID outside the picture.
