@@ -75,7 +75,7 @@ HRESULT CTestPushSource::CPin::FillBuffer(IMediaSample* pSample)
 
 CTestCaptureSink::CTestCaptureSink(std::function<bool(const CMediaType&)> accept)
     : CBaseFilter(TEXT("Test capture sink"), NULL, &m_csFilter, GUID_NULL), m_pPin(NULL), m_accept(accept),
-      m_bEos(false), m_hEos(CreateEventW(NULL, TRUE, FALSE, NULL))
+      m_bEos(false), m_bEosPending(false), m_hEos(CreateEventW(NULL, TRUE, FALSE, NULL))
 {
     HRESULT hr = S_OK;
     m_pPin = new CPin(this, &hr);
@@ -91,6 +91,24 @@ STDMETHODIMP CTestCaptureSink::NonDelegatingQueryInterface(REFIID riid, void** p
 {
     if (riid == IID_IAMFilterMiscFlags) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
     return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+STDMETHODIMP CTestCaptureSink::Run(REFERENCE_TIME tStart)
+{
+    CAutoLock lock(&m_csFilter);
+    HRESULT hr = CBaseFilter::Run(tStart);
+    if (SUCCEEDED(hr) && m_bEosPending) {
+        m_bEosPending = false;
+        NotifyEvent(EC_COMPLETE, S_OK, 0);
+    }
+    return hr;
+}
+
+STDMETHODIMP CTestCaptureSink::Stop()
+{
+    CAutoLock lock(&m_csFilter);
+    m_bEosPending = false;
+    return CBaseFilter::Stop();
 }
 
 CBasePin* CTestCaptureSink::GetPin(int n) { return n == 0 ? m_pPin : NULL; }
@@ -141,7 +159,9 @@ STDMETHODIMP CTestCaptureSink::CPin::EndOfStream()
 {
     m_pOwner->m_bEos = true;
     SetEvent(m_pOwner->m_hEos);
-    m_pOwner->NotifyEvent(EC_COMPLETE, S_OK, 0);
+    CAutoLock lock(&m_pOwner->m_csFilter);
+    if (m_pOwner->m_State == State_Running) m_pOwner->NotifyEvent(EC_COMPLETE, S_OK, 0);
+    else m_pOwner->m_bEosPending = true;   // reported when the graph runs
     return S_OK;
 }
 

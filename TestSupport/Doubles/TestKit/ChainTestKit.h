@@ -62,6 +62,8 @@ public:
 
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override;
+    STDMETHODIMP Run(REFERENCE_TIME tStart) override;
+    STDMETHODIMP Stop() override;
 
     // Copies of what arrived so far.
     std::vector<Sample> Samples();
@@ -91,6 +93,7 @@ private:
     std::function<bool(const CMediaType&)> m_accept;
     std::vector<Sample> m_samples;
     volatile bool m_bEos;
+    bool m_bEosPending;
     HANDLE m_hEos;
 };
 
