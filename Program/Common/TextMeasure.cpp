@@ -36,7 +36,12 @@ void MeasureTextGdiplus(SIZE* out, LPCWSTR text, LPCWSTR face, int points, int l
         ReleaseDC(desktop, dc);
 }
 
-void MeasureTextWithFont(SIZE* out, LPCWSTR text, HFONT font, int layoutWidth, int layoutHeight, HDC dc)
+void MeasureTextWithFont(SIZE* out, LPCWSTR text, CFont* font, int layoutWidth, int layoutHeight, HDC dc)
+{
+    MeasureTextWithHFont(out, text, font ? font->GetSafeHandle() : (HFONT)NULL, layoutWidth, layoutHeight, dc);
+}
+
+void MeasureTextWithHFont(SIZE* out, LPCWSTR text, HFONT font, int layoutWidth, int layoutHeight, HDC dc)
 {
     if (!out)
         return;

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <vector>
 
+#include "Platform/Afx/AfxFont.h"
 #include "Platform/Afx/AfxString.h"
 
 // Bounding box of text in a font of face (regular, points in UnitPoint), far
@@ -11,12 +12,8 @@
 void MeasureTextGdiplus(SIZE* out, LPCWSTR text, LPCWSTR face, int points, int layoutWidth, int layoutHeight,
                         HDC dc);
 // The same with a font's face name and the absolute value of its height as the size.
-void MeasureTextWithFont(SIZE* out, LPCWSTR text, HFONT font, int layoutWidth, int layoutHeight, HDC dc);
-template <class TFont>
-void MeasureTextWithFont(SIZE* out, LPCWSTR text, TFont* font, int layoutWidth, int layoutHeight, HDC dc)
-{
-    MeasureTextWithFont(out, text, font ? static_cast<HFONT>(*font) : (HFONT)NULL, layoutWidth, layoutHeight, dc);
-}
+void MeasureTextWithFont(SIZE* out, LPCWSTR text, CFont* font, int layoutWidth, int layoutHeight, HDC dc);
+void MeasureTextWithHFont(SIZE* out, LPCWSTR text, HFONT font, int layoutWidth, int layoutHeight, HDC dc);
 
 // Family names of the installed fonts in the collection's order, kept for the run.
 const std::vector<CString>& GetInstalledFontNames();

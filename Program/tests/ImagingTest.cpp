@@ -633,12 +633,15 @@ TEST_F(ImagingTest, TextMeasureAndFontList)
     EXPECT_GT(two.cx, one.cx + one.cx / 2);
     EXPECT_EQ(two.cy, one.cy);
 
-    HFONT font = CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial");
+    CFont font;
+    ASSERT_TRUE(font.Attach(CreateFontW(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"Arial")));
     SIZE viaFont = {};
-    MeasureTextWithFont(&viaFont, L"Snapshot", font, 1000, 100, NULL);
+    MeasureTextWithFont(&viaFont, L"Snapshot", &font, 1000, 100, NULL);
     EXPECT_EQ(viaFont.cx, one.cx);
     EXPECT_EQ(viaFont.cy, one.cy);
-    DeleteObject(font);
+    SIZE none = {5, 5};
+    MeasureTextWithFont(&none, L"Snapshot", (CFont*)NULL, 1000, 100, NULL);
+    EXPECT_EQ(none.cx, 0);
 
     const std::vector<CString>& names = GetInstalledFontNames();
     ASSERT_FALSE(names.empty());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Program/Common/DumpMsg.h"
+#include "Program/Common/PathAux.h"
 #include "Program/Helper/IniSection.h"
 #include "Program/Helper/MachineBlackList.h"
 #include "Program/Helper/PreferEffectList.h"
@@ -204,4 +205,16 @@ TEST_F(IniReaderTest, ThisMachineIsCheckedOnlyWhenTheFileExists)
     Write(L"black_list.ini", "[AVATAR]\r\nBLACK_0_BaseBoardProduct=x\r\nBLACK_0_SystemProductName=y\r\n"
                              "BLACK_0_ProcessorName=z\r\n");
     EXPECT_FALSE(IsMachineBlackListed(m_folder.Path().c_str()));
+}
+
+TEST(DevicePidIniTest, OneTableForTheProcessOverTheProgramFolder)
+{
+    CIniSection& table = GetDevicePidIni();
+    EXPECT_EQ(&table, &GetDevicePidIni());
+    EXPECT_STREQ(table.GetSection(), L"DevicePID");
+    EXPECT_STREQ(table.GetPath(), GetDevicePidIniPath());
+    // The test folder has no DevicePID.ini: cameras keep their own names.
+    EXPECT_EQ(table.GetKeyCount(), 0);
+    EXPECT_STREQ(table.GetValue(L"USB#VID_05C8&PID_010C"), L"");
+    EXPECT_EQ(GetFileAttributesW(GetDevicePidIniPath()), INVALID_FILE_ATTRIBUTES) << "not created";
 }
