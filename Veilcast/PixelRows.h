@@ -1,0 +1,15 @@
+// Row kernels shared between the pixel sources. Each takes the SSE2 path when enabled.
+#pragma once
+#include <windows.h>
+
+void PixelRowExpand24To32(const BYTE* src, BYTE* dst, int width);
+void PixelRowPack32To24(const BYTE* src, BYTE* dst, int width);
+// B, G, R of each pixel moved towards its grey by weight; the destination's alpha bytes
+// are left as they are. src may equal dst.
+void PixelRowDesaturate32(const BYTE* src, BYTE* dst, int width, int weight);
+// The same for RGB24 pixels.
+void PixelRowDesaturate24(const BYTE* src, BYTE* dst, int width, int weight);
+// 32 bits in, 24 out.
+void PixelRowDesaturate32To24(const BYTE* src, BYTE* dst, int width, int weight);
+// 24 bits in, 32 out with alpha 255.
+void PixelRowDesaturate24To32(const BYTE* src, BYTE* dst, int width, int weight);
