@@ -1,0 +1,24 @@
+// COM module of the Infinite Pin Tee double (test prefix only, system class id).
+#include "TestSupport/Doubles/InfTee/InfTee.h"
+
+namespace {
+const AMOVIESETUP_MEDIATYPE kTypes[] = {{&MEDIATYPE_NULL, &MEDIASUBTYPE_NULL}};
+const AMOVIESETUP_PIN kPins[] = {
+    {L"Input", FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, NULL, 1, kTypes},
+    {L"Output", FALSE, TRUE, FALSE, TRUE, &CLSID_NULL, NULL, 1, kTypes},
+};
+const AMOVIESETUP_FILTER kFilter = {&CLSID_InfTee, L"Infinite Pin Tee Filter", MERIT_DO_NOT_USE, 2, kPins};
+}
+
+CFactoryTemplate g_Templates[] = {
+    {L"Infinite Pin Tee Filter", &CLSID_InfTee, CInfTee::CreateInstance, NULL, &kFilter},
+};
+int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
+STDAPI DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pv)
+{
+    return DllEntryPoint(hInstance, dwReason, pv);
+}
