@@ -101,6 +101,31 @@ TEST_F(LanguageSwitchTest, WithoutTheComponentEverythingFallsBack)
     FreeLibrary(resora);
 }
 
+// Every text id the program asks the resource DLL for has a text.
+TEST(ResoraTest, CarriesEveryTextThePartsNameById)
+{
+    const UINT ids[] = {130, 155, 158, 410, 160, 156, 744, 789, 1259, 743, 268, 134, 150, 151, 603, 604, 1020, 135,
+                        301, 302, 144, 145, 254, 354, 253, 351, 251, 913, 1050, 1445, 1446, 1447, 1448, 1478, 1449,
+                        255, 256, 257, 215, 1251, 260, 261, 262, 263, 267, 736, 737, 738, 740, 742, 791, 1019, 1190,
+                        1210, 1211, 1255, 1257, 1258, 1261, 1262, 1263, 1264, 1265, 1274, 1275, 1276, 1277, 1411,
+                        1480, 357, 618, 623, 624, 1356, 1192, 1193, 1194, 1200, 1201, 1252, 1253, 1357, 1440, 152,
+                        729, 730, 852, 871, 252, 259, 265, 266, 1441, 614, 615, 616, 716, 726, 727, 728, 735, 853,
+                        854, 856, 857, 881, 882, 883, 884, 1049, 1052, 905, 909, 952, 955, 1470, 1471, 1472, 1473,
+                        1474, 1475, 1476, 1477, 1479, 1483, 1484, 1485, 1486, 233, 238, 219, 222, 223, 224, 423,
+                        424, 434, 435, 441, 444, 446, 447, 448, 612, 613, 1358};
+    HMODULE resora = LoadLibraryExW((DeliverablesFolder() + L"Resora.dll").c_str(), NULL, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(resora, nullptr);
+    for (UINT id : ids)
+        EXPECT_FALSE(Text(resora, id).empty()) << id;
+    // Format strings take what the program fills in.
+    CString s;
+    s.Format(Text(resora, 716).c_str(), 1, 10);
+    EXPECT_NE(s.Find(L"1 to 10"), -1) << s.GetString();
+    s.Format(Text(resora, 265).c_str(), L"C:\\Pictures");
+    EXPECT_NE(s.Find(L"C:\\Pictures"), -1) << s.GetString();
+    FreeLibrary(resora);
+}
+
 TEST_F(LanguageSwitchTest, AResoraOnTheSearchPathIsNeverLoaded)
 {
     CScratchFolder planted;
