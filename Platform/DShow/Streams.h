@@ -4,6 +4,7 @@
 #include <new>
 #include <windows.h>
 #include <dshow.h>
+#include <dvdmedia.h>
 
 #include "Platform/Com/ComBase.h"
 #include "Platform/DShow/Guids.h"

@@ -230,3 +230,31 @@ TEST(ClassFactory, CreatesQueriesAndRefuses)
     spAgain.Release();
     EXPECT_EQ(module.pCanUnload(), S_OK);
 }
+
+TEST(Registration, OlderFilterMapperRoundTrip)
+{
+    // {9E3B5C21-7A44-4D0B-8F5E-1C2A3B4D5E06}
+    static const CLSID clsid = {0x9e3b5c21, 0x7a44, 0x4d0b, {0x8f, 0x5e, 0x1c, 0x2a, 0x3b, 0x4d, 0x5e, 0x06}};
+    static const AMOVIESETUP_MEDIATYPE types[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24}};
+    static const AMOVIESETUP_PIN pins[] = {{L"Out", FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, NULL, 1, types}};
+    static const AMOVIESETUP_FILTER setup = {&clsid, L"Platform Mapper Test", MERIT_DO_NOT_USE, 1, pins};
+
+    CComPtr<IFilterMapper> spMapper;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterMapper, NULL, CLSCTX_INPROC_SERVER, IID_IFilterMapper,
+                               reinterpret_cast<void**>(&spMapper)),
+              S_OK);
+    const std::wstring filterKey = L"Filter\\" + GuidText(clsid);
+    const std::wstring clsidKey = L"CLSID\\" + GuidText(clsid);
+    ASSERT_EQ(AMovieSetupRegisterFilter(&setup, spMapper, TRUE), S_OK);
+    EXPECT_TRUE(KeyExists(filterKey));
+    EXPECT_TRUE(KeyExists(clsidKey + L"\\Pins\\Out"));
+    EXPECT_EQ(AMovieSetupRegisterFilter(&setup, spMapper, FALSE), S_OK);
+    EXPECT_FALSE(KeyExists(filterKey));
+    EXPECT_FALSE(KeyExists(clsidKey + L"\\Pins"));
+    // Nothing registered: still success.
+    EXPECT_EQ(AMovieSetupRegisterFilter(&setup, spMapper, FALSE), S_OK);
+    EXPECT_EQ(AMovieSetupUnregisterServer(clsid), S_OK);
+    EXPECT_FALSE(KeyExists(clsidKey));
+    // No setup data: nothing to do.
+    EXPECT_EQ(AMovieSetupRegisterFilter(NULL, spMapper, TRUE), S_OK);
+}
