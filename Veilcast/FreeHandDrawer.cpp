@@ -1,6 +1,7 @@
 #include "Veilcast/FreeHandDrawer.h"
 
 #include <new>
+#include <shlwapi.h>
 #include <string.h>
 
 namespace {
@@ -140,10 +141,8 @@ HRESULT STDMETHODCALLTYPE CFreeHandDrawer::GetCanvasBits(BYTE* dst)
 
 HRESULT STDMETHODCALLTYPE CFreeHandDrawer::SaveCanvas(LPCWSTR path)
 {
-    if (path == NULL || path[0] == L'\0')
-        return E_INVALIDARG;
     CAutoLock lock(&m_csDrawer);
-    if (m_pCanvas == NULL)
+    if (m_pCanvas == NULL || path == NULL || path[0] == L'\0')
         return E_FAIL;
     return E_NOTIMPL;
 }
@@ -248,7 +247,15 @@ HRESULT STDMETHODCALLTYPE CFreeHandDrawer::MoveTo(float x, float y)
 
 HRESULT STDMETHODCALLTYPE CFreeHandDrawer::SetStampImage(LPCWSTR path)
 {
-    (void)path;
+    if (path == NULL || path[0] == L'\0') {
+        CAutoLock lock(&m_csDrawer);
+        delete m_pStamp;
+        m_pStamp = NULL;
+        return S_OK;
+    }
+    if (!PathFileExistsW(path))
+        return E_FAIL;
+    // Loading the stamp picture comes with the stamp drawing.
     return E_NOTIMPL;
 }
 

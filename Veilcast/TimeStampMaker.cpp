@@ -156,7 +156,19 @@ HRESULT STDMETHODCALLTYPE CTimeStampMaker::SetPosition(const float pos[2])
 HRESULT STDMETHODCALLTYPE CTimeStampMaker::Draw(BYTE* bits, int width, int height, Gdiplus::PixelFormat format,
                                                 DWORD flags, BYTE force)
 {
-    (void)bits, (void)width, (void)height, (void)format, (void)flags, (void)force;
+    (void)flags;
+    if (!force && !m_bEnabled)
+        return S_OK;
+    CAutoLock lock(&m_csMaker);
+    if (m_fY >= 1.0f || m_fX >= 1.0f)
+        return S_OK;
+    if (bits == NULL || width <= 0 || height <= 0)
+        return E_INVALIDARG;
+    if (format != PixelFormat24bppRGB && format != PixelFormat32bppARGB && format != PixelFormat32bppRGB)
+        return E_NOTIMPL;
+    if (m_szText[0] == L'\0')
+        return S_FALSE;
+    // Drawing the text into the frame comes with the stamp's composition.
     return E_NOTIMPL;
 }
 
