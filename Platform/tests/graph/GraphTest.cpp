@@ -413,3 +413,22 @@ TEST_F(GraphTest, TransInPlaceFilterSharesTheAllocator)
     EXPECT_EQ(RefsOf(static_cast<IBaseFilter*>(pInc)), 1u);
     static_cast<IBaseFilter*>(pInc)->Release();
 }
+
+TEST_F(GraphTest, WorkerThatFailsToStartFailsThePause)
+{
+    ASSERT_EQ(m_spGraph->ConnectDirect(SourcePin(), SinkPin(), NULL), S_OK);
+    CTestStream* pStream = m_pSource->Stream(0);
+    pStream->m_hrThreadCreate = E_ACCESSDENIED;
+    EXPECT_TRUE(FAILED(m_spControl->Pause()));
+    EXPECT_FALSE(pStream->ThreadExists());
+    EXPECT_EQ(pStream->m_lThreadCreates, 1);
+    EXPECT_EQ(pStream->m_lThreadDestroys, 1);
+    m_spControl->Stop();
+    // A later start works again.
+    pStream->m_hrThreadCreate = S_OK;
+    m_pSink->m_lTarget = 2;
+    ASSERT_EQ(m_spControl->Run(), S_OK);
+    EXPECT_TRUE(m_pSink->m_evTarget.Wait(10000));
+    ASSERT_EQ(m_spControl->Stop(), S_OK);
+    EXPECT_FALSE(pStream->ThreadExists());
+}
