@@ -98,10 +98,11 @@ public:
     CStringT& operator=(CStringT&& src) noexcept { m_str = std::move(src.m_str); return *this; }
     CStringT& operator=(PCXSTR psz)
     {
-        Str tmp;
-        tmp.swap(m_str);
-        if (psz == tmp.c_str())
-            m_str = tmp;                 // self-assignment from our own buffer
+        if (psz && !IS_INTRESOURCE(psz))
+        {
+            Str copy(psz);               // psz may point into our own buffer
+            m_str.swap(copy);
+        }
         else
             __AssignPsz(psz);
         return *this;
@@ -421,8 +422,9 @@ public:
     {
         if (!set || !*set)
             return *this;
+        const Str chars(set);
         size_t n = m_str.size();
-        while (n > 0 && Str(set).find(m_str[n - 1]) != Str::npos)
+        while (n > 0 && chars.find(m_str[n - 1]) != Str::npos)
             --n;
         m_str.resize(n);
         return *this;
@@ -431,8 +433,9 @@ public:
     {
         if (!set || !*set)
             return *this;
+        const Str chars(set);
         size_t i = 0;
-        while (i < m_str.size() && Str(set).find(m_str[i]) != Str::npos)
+        while (i < m_str.size() && chars.find(m_str[i]) != Str::npos)
             ++i;
         m_str.erase(0, i);
         return *this;

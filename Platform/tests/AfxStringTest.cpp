@@ -92,6 +92,11 @@ TEST(AfxString, ConcatenatesWithEveryOperandKind)
     EXPECT_EQ(W(s), L"abcdeabcde");
     s = s.GetString() + 5;               // assigning from its own buffer
     EXPECT_EQ(W(s), L"abcde");
+    CString shortOne(L"xyz");
+    shortOne = shortOne.GetString() + 1; // a short text lives inside the object
+    EXPECT_EQ(W(shortOne), L"yz");
+    shortOne = (LPCWSTR)shortOne;
+    EXPECT_EQ(W(shortOne), L"yz");
 }
 
 TEST(AfxString, FormatsWithTheRuntimeConventions)
