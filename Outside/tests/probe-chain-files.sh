@@ -19,8 +19,14 @@ fi
 for f in "$dir"/*.mpg; do
   [ -f "$f" ] || continue
   n=$(basename "$f")
-  want=$(echo "$n" | sed -n 's/.*_\([a-z0-9]*\)_\([0-9]*\)x\([0-9]*\)_\([0-9]*\)f\.mpg/\1 \2 \3 \4/p')
-  read -r codec w h frames <<<"$want"
+  want=$(echo "$n" | sed -n 's/^\([a-z0-9-]*\)_\([a-z0-9]*\)_\([0-9]*\)x\([0-9]*\)_\([0-9]*\)f\.mpg/\1 \2 \3 \4 \5/p')
+  read -r audio codec w h frames <<<"$want"
+  audio=${audio//-/_}
+  if [ "$audio" = none ]; then
+    check "$n audio streams" 0 "$(ffprobe -v error -select_streams a -show_entries stream=index -of csv=p=0 "$f" | wc -l)"
+  else
+    check "$n audio codec" "$audio" "$(probe "$n" a:0 stream=codec_name)"
+  fi
   check "$n codec" "$codec" "$(probe "$n" v:0 stream=codec_name)"
   check "$n width" "$w" "$(probe "$n" v:0 stream=width)"
   check "$n height" "$h" "$(probe "$n" v:0 stream=height)"
