@@ -404,8 +404,33 @@ DWORD CVideoOutputPin::ThreadProc()
     }
 }
 
+namespace {
+
+// Milliseconds of a steady high-resolution counter.
+double NowMilliseconds()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        if (!QueryPerformanceFrequency(&f) || f.QuadPart == 0)
+            f.QuadPart = 1000;
+        return f;
+    }();
+    LARGE_INTEGER now;
+    if (!QueryPerformanceCounter(&now))
+        return static_cast<double>(GetTickCount());
+    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+}  // namespace
+
 void CVideoOutputPin::__ProduceDevicelessFrames()
 {
+    // Frames go out at the rate their times give. A loop that took every buffer as soon as it came
+    // free would keep it from filters that share the allocator (a tee copying into it) and spin a
+    // processor whenever downstream does not block.
+    const double frameMs = kDevicelessFrameTime / 10000.0;
+    double due = 0.0;
+    bool first = true;
     for (;;) {
         DWORD command = 0;
         if (CheckRequest(&command)) {
@@ -417,6 +442,13 @@ void CVideoOutputPin::__ProduceDevicelessFrames()
         // Once a camera is in use its frames come through the frame pipeline instead.
         if (m_pFilter->m_bInitialized)
             return;
+        if (!first) {
+            double wait = due - NowMilliseconds();
+            if (wait > 0.0) {
+                WaitForSingleObject(GetRequestHandle(), wait > 20.0 ? 20 : static_cast<DWORD>(wait) + 1);
+                continue;
+            }
+        }
 
         IMediaSample* sample = NULL;
         if (FAILED(GetDeliveryBuffer(&sample, NULL, NULL, 0)) || sample == NULL) {
@@ -448,6 +480,12 @@ void CVideoOutputPin::__ProduceDevicelessFrames()
         Deliver(sample);
         m_pFilter->m_rtLastDelivered = start;
         sample->Release();
+
+        // The next frame is due one frame time later; after a long block downstream the schedule
+        // starts again from now instead of catching up in a burst.
+        double now = NowMilliseconds();
+        due = first || now - due > 2.0 * frameMs ? now + frameMs : due + frameMs;
+        first = false;
     }
 }
 

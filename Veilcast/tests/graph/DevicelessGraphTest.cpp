@@ -191,6 +191,13 @@ private:
 class CGrabberGraph
 {
 public:
+    // With a Smart Tee between the source's pin and the grabber (its preview pin left open).
+    HRESULT BuildThroughSmartTee(IBaseFilter* source)
+    {
+        m_useTee = true;
+        return Build(source);
+    }
+
     HRESULT Build(IBaseFilter* source)
     {
         HRESULT hr = m_graph.CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER);
@@ -216,6 +223,21 @@ public:
         if (FAILED(hr = m_graph->AddFilter(m_null, L"Null Renderer")))
             return hr;
         CComPtr<IPin> out = FirstPin(source, PINDIR_OUTPUT);
+        if (m_useTee) {
+            if (FAILED(hr = m_tee.CoCreateInstance(CLSID_SmartTee, NULL, CLSCTX_INPROC_SERVER)))
+                return hr;
+            if (FAILED(hr = m_graph->AddFilter(m_tee, L"Smart Tee")))
+                return hr;
+            CComPtr<IPin> teeIn = FirstPin(m_tee, PINDIR_INPUT);
+            if (FAILED(hr = m_graph->ConnectDirect(out, teeIn, NULL)))
+                return hr;
+            out.Release();
+            if (FAILED(hr = m_tee->FindPin(L"Capture", &out)) || !out) {
+                out = FirstPin(m_tee, PINDIR_OUTPUT);   // the first output is the capture pin
+                if (!out)
+                    return E_FAIL;
+            }
+        }
         CComPtr<IPin> grabIn = FirstPin(m_grabberFilter, PINDIR_INPUT);
         CComPtr<IPin> grabOut = FirstPin(m_grabberFilter, PINDIR_OUTPUT);
         CComPtr<IPin> nullIn = FirstPin(m_null, PINDIR_INPUT);
@@ -259,6 +281,8 @@ public:
     CComPtr<IBaseFilter> m_grabberFilter;
     CComPtr<ISampleGrabber> m_grabber;
     CComPtr<IBaseFilter> m_null;
+    CComPtr<IBaseFilter> m_tee;
+    bool m_useTee = false;
     CFrameRecorder m_recorder;
 };
 
@@ -580,4 +604,35 @@ TEST(DevicelessGraph, HighResolutionWithMjpegSupportAddsTheMjpgPin)
     EXPECT_EQ(1u, fetched);
     for (ULONG i = 0; i < fetched; ++i)
         all[i]->Release();
+}
+
+// Wine's Smart Tee copies each sample into a buffer of the same allocator: a source that kept every
+// free buffer would starve it. The stream keeps flowing at its frame rate.
+TEST(DevicelessGraph, FramesFlowThroughASmartTeeThatSharesTheAllocator)
+{
+    CComPtr<IBaseFilter> source = OpenVeilcast();
+    ASSERT_TRUE(source);
+    CGrabberGraph rig;
+    ASSERT_EQ(S_OK, rig.BuildThroughSmartTee(source));
+    ASSERT_EQ(S_OK, rig.RunFor(2000));
+    EXPECT_GE(rig.m_recorder.Count(), 30);
+}
+
+// Without a clock nothing downstream waits; the frames still go out at their own rate.
+TEST(DevicelessGraph, WithoutAClockFramesKeepTheirRate)
+{
+    CComPtr<IBaseFilter> source = OpenVeilcast();
+    ASSERT_TRUE(source);
+    CGrabberGraph rig;
+    ASSERT_EQ(S_OK, rig.Build(source));
+    CComQIPtr<IMediaFilter> graph(rig.m_graph.p);
+    ASSERT_TRUE(graph);
+    ASSERT_EQ(S_OK, graph->SetSyncSource(NULL));
+    ASSERT_EQ(S_OK, rig.RunFor(2000));
+    const int frames = rig.m_recorder.Count();
+    EXPECT_GE(frames, 30);
+    EXPECT_LE(frames, 120) << "about 30 frames a second, not as fast as the processor goes";
+    std::vector<CFrameRecorder::Times> times = rig.m_recorder.TimesSeen();
+    ASSERT_FALSE(times.empty());
+    EXPECT_EQ(0, times[0].start);
 }
