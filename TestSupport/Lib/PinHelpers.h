@@ -1,0 +1,22 @@
+// Small pin helpers for tests.
+#pragma once
+
+#include <windows.h>
+#include <strmif.h>
+
+namespace TestSupport
+{
+
+// The pin's category (AMPROPSETID_Pin / AMPROPERTY_PIN_CATEGORY through IKsPropertySet).
+HRESULT GetPinCategory(IPin* pin, GUID* category);
+
+// The first pin of the filter with this category; VFW_E_NOT_FOUND when none.
+HRESULT FindPinByCategory(IBaseFilter* filter, const GUID& category, IPin** pin);
+
+// The first pin of the direction (connected or not); VFW_E_NOT_FOUND when none.
+HRESULT FindPinByDirection(IBaseFilter* filter, PIN_DIRECTION dir, IPin** pin);
+
+// Number of pins of the filter.
+int CountPins(IBaseFilter* filter);
+
+} // namespace TestSupport
