@@ -47,7 +47,6 @@ CVideoOutputPin::CVideoOutputPin(HRESULT* phr, CWebCamSourceFilter* filter, LPCW
     : CAMThread(phr), CBaseOutputPin(L"Video Output Pin", filter, &filter->m_csFilter, phr, name),
       m_pFilter(filter), m_rtNext(0), m_pOutputQueue(NULL), m_pIMModeLogo(NULL), m_bFormatRequested(FALSE)
 {
-    CAutoLock lock(&m_csPin);
 }
 
 CVideoOutputPin::~CVideoOutputPin()
