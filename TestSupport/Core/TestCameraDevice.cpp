@@ -19,6 +19,7 @@ const wchar_t kValueCaps[] = L"ValdrexCaps";
 const wchar_t kValueStillCaps[] = L"ValdrexStillCaps";
 const wchar_t kValueFeatures[] = L"ValdrexFeatures";
 const wchar_t kValueCapsSize[] = L"ValdrexCapsSize";
+const wchar_t kValueControls[] = L"ValdrexControls";
 
 const wchar_t kSwitchRoot[] = L"Software\\Valdrex\\TestCamera";
 const wchar_t kSwitchRefuseConnect[] = L"RefuseConnect";
@@ -216,6 +217,142 @@ bool ParseCaps(const std::wstring& text, std::vector<CaptureCap>* caps)
     return true;
 }
 
+bool ControlSetting::operator==(const ControlSetting& o) const
+{
+    return _wcsicmp(name.c_str(), o.name.c_str()) == 0 && min == o.min && max == o.max && step == o.step &&
+           def == o.def && value == o.value && caps == o.caps && flags == o.flags;
+}
+
+namespace
+{
+
+const wchar_t* const kControlNames[] = {L"Brightness", L"Contrast", L"Saturation", L"Sharpness", L"WhiteBalance",
+                                        L"Gain", L"Exposure", L"Iris", L"Zoom", L"Focus"};
+
+bool KnownControl(const std::wstring& name, std::wstring* canonical)
+{
+    for (const wchar_t* n : kControlNames)
+    {
+        if (_wcsicmp(n, name.c_str()) == 0)
+        {
+            *canonical = n;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AutoCapable(const std::wstring& name)
+{
+    return name == L"Exposure" || name == L"Iris" || name == L"Focus" || name == L"WhiteBalance";
+}
+
+const wchar_t* CapsText(long caps)
+{
+    return caps == 1 ? L"auto" : (caps == 2 ? L"manual" : L"both");
+}
+
+} // namespace
+
+std::wstring FormatControls(const std::vector<ControlSetting>& controls)
+{
+    std::wstring out;
+    for (const ControlSetting& c : controls)
+    {
+        if (!out.empty())
+            out += L';';
+        wchar_t buf[160];
+        swprintf(buf, 160, L"%ls %ld..%ld step=%ld default=%ld value=%ld %ls caps=%ls", c.name.c_str(), c.min, c.max,
+                 c.step, c.def, c.value, c.flags == 1 ? L"auto" : L"manual", CapsText(c.caps));
+        out += buf;
+    }
+    return out;
+}
+
+bool ParseControls(const std::wstring& text, std::vector<ControlSetting>* controls)
+{
+    std::vector<ControlSetting> result;
+    size_t pos = 0;
+    while (pos <= text.size())
+    {
+        size_t end = text.find(L';', pos);
+        if (end == std::wstring::npos)
+            end = text.size();
+        std::wstring entry = text.substr(pos, end - pos);
+        pos = end + 1;
+        std::vector<std::wstring> tokens;
+        size_t i = 0;
+        while (i < entry.size())
+        {
+            while (i < entry.size() && iswspace(entry[i]))
+                ++i;
+            size_t j = i;
+            while (j < entry.size() && !iswspace(entry[j]))
+                ++j;
+            if (j > i)
+                tokens.push_back(entry.substr(i, j - i));
+            i = j;
+        }
+        if (tokens.empty())
+        {
+            if (end == text.size())
+                break;
+            continue;
+        }
+        ControlSetting c;
+        if (tokens.size() < 2 || !KnownControl(tokens[0], &c.name))
+            return false;
+        if (swscanf(tokens[1].c_str(), L"%ld..%ld", &c.min, &c.max) != 2 || c.max < c.min)
+            return false;
+        c.caps = AutoCapable(c.name) ? 3 : 2;
+        bool haveDef = false, haveValue = false, haveMode = false;
+        for (size_t t = 2; t < tokens.size(); ++t)
+        {
+            const std::wstring& k = tokens[t];
+            long v = 0;
+            if (swscanf(k.c_str(), L"step=%ld", &v) == 1 && v > 0)
+                c.step = v;
+            else if (swscanf(k.c_str(), L"default=%ld", &v) == 1)
+            {
+                c.def = v;
+                haveDef = true;
+            }
+            else if (swscanf(k.c_str(), L"value=%ld", &v) == 1)
+            {
+                c.value = v;
+                haveValue = true;
+            }
+            else if (k == L"auto" || k == L"manual")
+            {
+                c.flags = k == L"auto" ? 1 : 2;
+                haveMode = true;
+            }
+            else if (k == L"caps=auto")
+                c.caps = 1;
+            else if (k == L"caps=manual")
+                c.caps = 2;
+            else if (k == L"caps=both")
+                c.caps = 3;
+            else
+                return false;
+        }
+        if (!haveDef)
+            c.def = c.min;
+        if (!haveValue)
+            c.value = c.def;
+        if (!haveMode)
+            c.flags = (c.caps & 1) ? 1 : 2;
+        if (c.def < c.min || c.def > c.max || c.value < c.min || c.value > c.max || !(c.flags & c.caps))
+            return false;
+        result.push_back(c);
+        if (end == text.size())
+            break;
+    }
+    if (controls)
+        *controls = result;
+    return true;
+}
+
 std::vector<CaptureCap> StandardCaps(PixelFormat format)
 {
     std::vector<CaptureCap> caps;
@@ -356,6 +493,8 @@ HRESULT RegisterDevice(const DeviceSpec& spec)
         hr = SetDword(key, kValueFeatures, spec.features);
     if (SUCCEEDED(hr))
         hr = SetDword(key, kValueCapsSize, spec.capsSize);
+    if (SUCCEEDED(hr))
+        hr = SetString(key, kValueControls, FormatControls(spec.controls));
     RegCloseKey(key);
     return hr;
 }

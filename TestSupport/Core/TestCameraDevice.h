@@ -13,6 +13,8 @@
 //     "ValdrexStillCaps"  REG_SZ     still-pin capabilities; empty: no still pin
 //     "ValdrexFeatures"   REG_DWORD  TestCamera::Feature bits
 //     "ValdrexCapsSize"   REG_DWORD  the capability record size the pins report (128)
+//     "ValdrexControls"   REG_SZ     control ranges that differ from the standard ones, see
+//                                    FormatControls
 // A filter created without a bag (plain CoCreateInstance) is the device "Valdrex Test Camera".
 //
 // Switches. DWORD values under HKCU\Software\Valdrex\TestCamera\<name>, read by the filter
@@ -68,6 +70,21 @@ enum Feature : DWORD
                        kFeaturePropertyPages,
 };
 
+// A control whose range or start state differs from the standard one (CameraControls.h in
+// the filter lists the standard controls). A setting makes the control present whatever the
+// features say.
+struct ControlSetting
+{
+    std::wstring name;   // Brightness, Contrast, Saturation, Sharpness, WhiteBalance, Gain,
+                         // Exposure, Iris, Zoom, Focus
+    long min = 0, max = 0, step = 1, def = 0;
+    long value = 0;      // the value at start
+    long caps = 2;       // CameraControl_Flags_Auto (1) | CameraControl_Flags_Manual (2)
+    long flags = 2;      // the mode at start
+
+    bool operator==(const ControlSetting& o) const;
+};
+
 struct DeviceSpec
 {
     std::wstring name;          // instance name and switch key
@@ -77,6 +94,7 @@ struct DeviceSpec
     std::vector<CaptureCap> stillCaps; // empty: no still pin
     DWORD features = kDefaultFeatures;
     DWORD capsSize = 128;
+    std::vector<ControlSetting> controls;
 
     const std::wstring& FriendlyName() const { return friendlyName.empty() ? name : friendlyName; }
     std::wstring DevicePath() const;
@@ -89,6 +107,14 @@ struct DeviceSpec
 //     "RGB24 640x480@30;YUY2 1280x720@15;MJPG 1280x720"
 std::wstring FormatCaps(const std::vector<CaptureCap>& caps);
 bool ParseCaps(const std::wstring& text, std::vector<CaptureCap>* caps);
+
+// Control settings as text: entries separated by ';', each
+//     <name> <min>..<max> [step=<n>] [default=<n>] [value=<n>] [auto|manual] [caps=auto|manual|both]
+// default defaults to min, value to default; the mode defaults to auto when the caps allow it;
+// caps default to both for Exposure, Iris, Focus and WhiteBalance, manual for the others.
+// Example: "Exposure -10..-1 default=-5 manual;Iris 0..8 auto"
+std::wstring FormatControls(const std::vector<ControlSetting>& controls);
+bool ParseControls(const std::wstring& text, std::vector<ControlSetting>* controls);
 
 // The standard sizes: 160x120, 176x144, 320x240, 352x288, 640x480, 800x600, 1280x720.
 extern const SIZE kStandardSizes[7];
@@ -116,6 +142,7 @@ extern const wchar_t kValueCaps[];
 extern const wchar_t kValueStillCaps[];
 extern const wchar_t kValueFeatures[];
 extern const wchar_t kValueCapsSize[];
+extern const wchar_t kValueControls[];
 
 extern const wchar_t kSwitchRoot[];          // "Software\\Valdrex\\TestCamera" under HKCU
 extern const wchar_t kSwitchRefuseConnect[];

@@ -16,25 +16,25 @@ const long kManual = CameraControl_Flags_Manual;
 
 } // namespace
 
-CCameraControls::CCameraControls(DWORD features) : m_nControls(0)
+CCameraControls::CCameraControls(DWORD features, const std::vector<ControlSetting>& settings) : m_nControls(0)
 {
-    Reset(features);
+    Reset(features, settings);
 }
 
-void CCameraControls::Reset(DWORD features)
+void CCameraControls::Reset(DWORD features, const std::vector<ControlSetting>& settings)
 {
     CAutoLock lock(&m_csLock);
     const Control table[] = {
-        {kProcAmp, VideoProcAmp_Brightness, -64, 64, 1, 0, kManual, kFeatureProcAmp, false, 0, 0},
-        {kProcAmp, VideoProcAmp_Contrast, 0, 200, 1, 100, kManual, kFeatureProcAmp, false, 0, 0},
-        {kProcAmp, VideoProcAmp_Saturation, 0, 200, 1, 100, kManual, kFeatureProcAmp, false, 0, 0},
-        {kProcAmp, VideoProcAmp_Sharpness, 0, 10, 1, 5, kManual, kFeatureProcAmp, false, 0, 0},
-        {kProcAmp, VideoProcAmp_WhiteBalance, 2800, 6500, 10, 4600, kAuto | kManual, kFeatureProcAmp, false, 0, 0},
-        {kProcAmp, VideoProcAmp_Gain, 0, 100, 1, 0, kManual, kFeatureProcAmp, false, 0, 0},
-        {kCameraControl, CameraControl_Exposure, -11, -2, 1, -6, kAuto | kManual, kFeatureExposure, false, 0, 0},
-        {kCameraControl, CameraControl_Iris, 0, 10, 1, 5, kAuto | kManual, kFeatureIris, false, 0, 0},
-        {kCameraControl, CameraControl_Zoom, 100, 400, 10, 100, kManual, kFeatureZoomFocus, false, 0, 0},
-        {kCameraControl, CameraControl_Focus, 0, 250, 5, 0, kAuto | kManual, kFeatureZoomFocus, false, 0, 0},
+        {L"Brightness", kProcAmp, VideoProcAmp_Brightness, -64, 64, 1, 0, kManual, kFeatureProcAmp, false, 0, 0},
+        {L"Contrast", kProcAmp, VideoProcAmp_Contrast, 0, 200, 1, 100, kManual, kFeatureProcAmp, false, 0, 0},
+        {L"Saturation", kProcAmp, VideoProcAmp_Saturation, 0, 200, 1, 100, kManual, kFeatureProcAmp, false, 0, 0},
+        {L"Sharpness", kProcAmp, VideoProcAmp_Sharpness, 0, 10, 1, 5, kManual, kFeatureProcAmp, false, 0, 0},
+        {L"WhiteBalance", kProcAmp, VideoProcAmp_WhiteBalance, 2800, 6500, 10, 4600, kAuto | kManual, kFeatureProcAmp, false, 0, 0},
+        {L"Gain", kProcAmp, VideoProcAmp_Gain, 0, 100, 1, 0, kManual, kFeatureProcAmp, false, 0, 0},
+        {L"Exposure", kCameraControl, CameraControl_Exposure, -11, -2, 1, -6, kAuto | kManual, kFeatureExposure, false, 0, 0},
+        {L"Iris", kCameraControl, CameraControl_Iris, 0, 10, 1, 5, kAuto | kManual, kFeatureIris, false, 0, 0},
+        {L"Zoom", kCameraControl, CameraControl_Zoom, 100, 400, 10, 100, kManual, kFeatureZoomFocus, false, 0, 0},
+        {L"Focus", kCameraControl, CameraControl_Focus, 0, 250, 5, 0, kAuto | kManual, kFeatureZoomFocus, false, 0, 0},
     };
     static_assert(sizeof(table) / sizeof(table[0]) == sizeof(m_controls) / sizeof(m_controls[0]),
                   "one slot per control");
@@ -45,6 +45,19 @@ void CCameraControls::Reset(DWORD features)
         x.present = (features & c.feature) != 0;
         x.value = c.def;
         x.flags = (c.caps & kAuto) ? kAuto : kManual;
+        for (const ControlSetting& setting : settings)
+        {
+            if (_wcsicmp(setting.name.c_str(), c.name) != 0)
+                continue;
+            x.present = true;
+            x.min = setting.min;
+            x.max = setting.max;
+            x.step = setting.step;
+            x.def = setting.def;
+            x.caps = setting.caps;
+            x.value = setting.value;
+            x.flags = setting.flags;
+        }
         m_controls[m_nControls++] = x;
     }
 }
@@ -55,6 +68,15 @@ CCameraControls::Control* CCameraControls::__Find(Kind kind, long property)
         if (m_controls[i].kind == kind && m_controls[i].property == property && m_controls[i].present)
             return &m_controls[i];
     return nullptr;
+}
+
+bool CCameraControls::HasKind(Kind kind)
+{
+    CAutoLock lock(&m_csLock);
+    for (int i = 0; i < m_nControls; ++i)
+        if (m_controls[i].kind == kind && m_controls[i].present)
+            return true;
+    return false;
 }
 
 HRESULT CCameraControls::GetRange(Kind kind, long property, long* min, long* max, long* step, long* def,

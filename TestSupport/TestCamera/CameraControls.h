@@ -6,13 +6,16 @@
 // body moves by (value + 6) * 16 levels), Iris 0..10 (5, auto; manual moves the body by
 // (value - 5) * 8), Zoom 100..400 step 10 (100), Focus 0..250 step 5 (0, auto).
 // Saturation, sharpness, white balance, gain, zoom and focus are kept but do not change the
-// picture. A property the device lacks answers E_PROP_ID_UNSUPPORTED.
+// picture. A property the device lacks answers E_PROP_ID_UNSUPPORTED. A device's
+// ControlSettings replace a control's range and start state (and make it present).
 #pragma once
 
 #include "Platform/Com/CritSec.h"
+#include "TestSupport/Core/TestCameraDevice.h"
 #include "TestSupport/Core/TestPattern.h"
 
 #include <windows.h>
+#include <vector>
 
 namespace TestCamera
 {
@@ -26,14 +29,18 @@ public:
         kCameraControl
     };
 
-    // features: TestCamera::Feature bits choosing which properties exist.
-    explicit CCameraControls(DWORD features);
+    // features: TestCamera::Feature bits choosing which properties exist; settings: ranges
+    // and start states that differ from the standard ones.
+    explicit CCameraControls(DWORD features, const std::vector<ControlSetting>& settings = {});
 
-    void Reset(DWORD features);
+    void Reset(DWORD features, const std::vector<ControlSetting>& settings = {});
 
     HRESULT GetRange(Kind kind, long property, long* min, long* max, long* step, long* def, long* caps);
     HRESULT Set(Kind kind, long property, long value, long flags);
     HRESULT Get(Kind kind, long property, long* value, long* flags);
+
+    // Some control of this kind is present (the filter then answers its interface).
+    bool HasKind(Kind kind);
 
     // What the current values do to the picture (brightness, contrast, exposure offset).
     TestPattern::PictureControls PictureEffect();
@@ -41,6 +48,7 @@ public:
 private:
     struct Control
     {
+        const wchar_t* name;
         Kind kind;
         long property;
         long min, max, step, def, caps;

@@ -73,7 +73,7 @@ CUnknown* WINAPI CTestCameraFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr)
 
 CTestCameraFilter::CTestCameraFilter(LPUNKNOWN pUnk, HRESULT* phr)
     : CSource(NAME("Valdrex Test Camera"), pUnk, CLSID_ValdrexTestCamera), m_spec(DefaultDevice()),
-      m_pCapture(nullptr), m_pStill(nullptr), m_controls(m_spec.features), m_cameraControl(this),
+      m_pCapture(nullptr), m_pStill(nullptr), m_controls(m_spec.features, m_spec.controls), m_cameraControl(this),
       m_dwSwitchTick(0), m_bSwitchesRead(false), m_dwLastStillButton(0), m_bDeviceFailed(false),
       m_lCaptureMode(0), m_lStillMode(0), m_dwLastFrame(0), m_bHaveFrame(false), m_qpcFrequency(1),
       m_qpcRunStart(0), m_rtRunAccumulated(0), m_bTimerRunning(false)
@@ -122,9 +122,9 @@ STDMETHODIMP CTestCameraFilter::NonDelegatingQueryInterface(REFIID riid, void** 
     if (ppv == nullptr)
         return E_POINTER;
     DWORD f = m_spec.features;
-    if (IsEqualIID(riid, IID_IAMVideoProcAmp) && (f & kFeatureProcAmp))
+    if (IsEqualIID(riid, IID_IAMVideoProcAmp) && m_controls.HasKind(CCameraControls::kProcAmp))
         return GetInterface(static_cast<IAMVideoProcAmp*>(this), ppv);
-    if (IsEqualIID(riid, IID_IAMCameraControl) && (f & (kFeatureExposure | kFeatureIris | kFeatureZoomFocus)))
+    if (IsEqualIID(riid, IID_IAMCameraControl) && m_controls.HasKind(CCameraControls::kCameraControl))
         return GetInterface(static_cast<IAMCameraControl*>(&m_cameraControl), ppv);
     if (IsEqualIID(riid, IID_IAMVideoControl) && (f & kFeatureVideoControl))
         return GetInterface(static_cast<IAMVideoControl*>(this), ppv);
@@ -360,10 +360,12 @@ STDMETHODIMP CTestCameraFilter::Load(IPropertyBag* pPropBag, IErrorLog* pErrorLo
         spec.features = value;
     if (ReadBagDword(pPropBag, pErrorLog, kValueCapsSize, &value) && value > 0 && value <= 4096)
         spec.capsSize = value;
+    if (ReadBagString(pPropBag, pErrorLog, kValueControls, &text) && !ParseControls(text, &spec.controls))
+        return E_INVALIDARG;
 
     __DeletePins();
     m_spec = spec;
-    m_controls.Reset(spec.features);
+    m_controls.Reset(spec.features, spec.controls);
     {
         CAutoLock state(&m_csState);
         m_bSwitchesRead = false;

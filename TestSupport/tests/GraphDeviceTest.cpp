@@ -297,3 +297,28 @@ TEST(TestCameraDevices, ControlsHaveRangesAndRefuseBadValues)
     EXPECT_EQ(S_OK, procAmp->Set(VideoProcAmp_Brightness, 10, CameraControl_Flags_Manual));
     EXPECT_EQ(E_PROP_ID_UNSUPPORTED, procAmp->Get(VideoProcAmp_Hue, &value, &flags));
 }
+
+// A device can carry other control ranges and start states (for example a camera already in
+// manual exposure, or one with iris only); they reach the filter through its property bag.
+TEST(TestCameraDevices, ControlSettingsReachTheFilter)
+{
+    DeviceSpec spec = CTestCameraDevice::Spec({PixelFormat::RGB24}, false);
+    spec.features = 0;
+    ASSERT_TRUE(TestCamera::ParseControls(L"Exposure -10..-1 default=-4 value=-7 manual", &spec.controls));
+    CTestCameraDevice device(spec);
+    ASSERT_HRESULT_SUCCEEDED(device.Result());
+    CComPtr<IBaseFilter> filter;
+    ASSERT_HRESULT_SUCCEEDED(device.CreateFilter(&filter));
+    EXPECT_FALSE(CComQIPtr<IAMVideoProcAmp>(filter));
+    CComQIPtr<IAMCameraControl> camera(filter);
+    ASSERT_TRUE(camera);
+    long mn, mx, step, def, caps, value, flags;
+    ASSERT_EQ(S_OK, camera->GetRange(CameraControl_Exposure, &mn, &mx, &step, &def, &caps));
+    EXPECT_EQ(-10, mn);
+    EXPECT_EQ(-1, mx);
+    EXPECT_EQ(-4, def);
+    ASSERT_EQ(S_OK, camera->Get(CameraControl_Exposure, &value, &flags));
+    EXPECT_EQ(-7, value);
+    EXPECT_EQ(CameraControl_Flags_Manual, flags);
+    EXPECT_EQ(E_PROP_ID_UNSUPPORTED, camera->Get(CameraControl_Zoom, &value, &flags));
+}

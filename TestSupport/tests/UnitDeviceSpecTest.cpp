@@ -60,3 +60,29 @@ TEST(DeviceSpec, BuiltInDevices)
     EXPECT_EQ(1280, yuy2hd.width);
     EXPECT_EQ(666667, yuy2hd.minInterval);
 }
+
+TEST(DeviceSpec, ControlSettingsRoundTrip)
+{
+    std::vector<ControlSetting> controls;
+    ASSERT_TRUE(ParseControls(L"Exposure -10..-1 default=-5 manual; iris 0..8;Zoom 100..500 step=50 value=200", &controls));
+    ASSERT_EQ(3u, controls.size());
+    EXPECT_EQ(std::wstring(L"Exposure"), controls[0].name);
+    EXPECT_EQ(-10, controls[0].min);
+    EXPECT_EQ(-1, controls[0].max);
+    EXPECT_EQ(-5, controls[0].def);
+    EXPECT_EQ(-5, controls[0].value);
+    EXPECT_EQ(2, controls[0].flags);
+    EXPECT_EQ(3, controls[0].caps);
+    EXPECT_EQ(std::wstring(L"Iris"), controls[1].name);
+    EXPECT_EQ(1, controls[1].flags); // auto when it can
+    EXPECT_EQ(2, controls[2].caps);  // zoom is manual only
+    EXPECT_EQ(200, controls[2].value);
+    std::vector<ControlSetting> again;
+    ASSERT_TRUE(ParseControls(FormatControls(controls), &again));
+    EXPECT_EQ(controls, again);
+
+    const wchar_t* bad[] = {L"Pan 0..10", L"Exposure", L"Exposure 5..1", L"Exposure 0..5 default=9",
+                            L"Zoom 100..400 auto", L"Gain 0..10 loud"};
+    for (const wchar_t* text : bad)
+        EXPECT_FALSE(ParseControls(text, &again)) << text;
+}
