@@ -97,14 +97,39 @@ HRESULT __SetClock(const InnerGraphContext& ctx)
     return hr;
 }
 
-// The file writer after a multiplexer: add, path, connect, clock.
-HRESULT __FinishWithFileWriter(const InnerGraphContext& ctx, LPCWSTR pszMux, LPCWSTR pszConnectStep)
+// The AVI multiplexer, interleaving its streams by time whatever order the two input
+// threads deliver in.
+HRESULT __AddAviMux(const InnerGraphContext& ctx)
+{
+    HRESULT hr = __Add(ctx, CLSID_AviDest, AVI_MUX, L"Add AVI Mux");
+    if (FAILED(hr))
+        return hr;
+    CComPtr<IConfigInterleaving> pInterleaving;
+    if (SUCCEEDED(FindFilterInterface(ctx.pGraph, AVI_MUX, IID_IConfigInterleaving,
+                                      reinterpret_cast<void**>(&pInterleaving)))
+        && pInterleaving != NULL) {
+        hr = pInterleaving->put_Mode(INTERLEAVE_FULL);
+        if (FAILED(hr))
+            TapewellLog(L"%s Failed with code 0x%x", L"AVI Mux put_Mode", hr);
+    }
+    return S_OK;
+}
+
+// The file writer after a multiplexer: add, path, connect.
+HRESULT __ConnectFileWriter(const InnerGraphContext& ctx, LPCWSTR pszMux, LPCWSTR pszConnectStep)
 {
     HRESULT hr = __Add(ctx, CLSID_FileWriter, FILE_WRITER, L"Add File Writer");
     if (SUCCEEDED(hr))
         hr = __SetFileName(ctx, FILE_WRITER);
     if (SUCCEEDED(hr))
         hr = __Connect(ctx, pszMux, NULL, FILE_WRITER, NULL, FALSE, pszConnectStep);
+    return hr;
+}
+
+// The same, then the clock.
+HRESULT __FinishWithFileWriter(const InnerGraphContext& ctx, LPCWSTR pszMux, LPCWSTR pszConnectStep)
+{
+    HRESULT hr = __ConnectFileWriter(ctx, pszMux, pszConnectStep);
     if (SUCCEEDED(hr))
         hr = __SetClock(ctx);
     return hr;
@@ -181,7 +206,12 @@ HRESULT BuildGraph2(const InnerGraphContext& ctx, DWORD f)
 
 HRESULT BuildAVIGraph(const InnerGraphContext& ctx, DWORD f)
 {
-    HRESULT hr = __Add(ctx, CLSID_AviDest, AVI_MUX, L"Add AVI Mux");
+    HRESULT hr = __AddAviMux(ctx);
+    if (FAILED(hr))
+        return hr;
+    // The multiplexer's output goes first: connecting it later makes the multiplexer
+    // reconnect its inputs, which not every implementation survives.
+    hr = __ConnectFileWriter(ctx, AVI_MUX, L"Connect AVI Mux to File Writer");
     if (FAILED(hr))
         return hr;
     if (!(f & TPWD_RECFLAG_NO_VIDEO)) {
@@ -200,7 +230,7 @@ HRESULT BuildAVIGraph(const InnerGraphContext& ctx, DWORD f)
         if (FAILED(hr))
             return hr;
     }
-    return __FinishWithFileWriter(ctx, AVI_MUX, L"Connect AVI Mux to File Writer");
+    return __SetClock(ctx);
 }
 
 HRESULT BuildWAVGraph(const InnerGraphContext& ctx, DWORD f)
@@ -325,7 +355,10 @@ HRESULT BuildMPEGGraph(const InnerGraphContext& ctx, DWORD f)
 HRESULT BuildDVAVIGraph(const InnerGraphContext& ctx, DWORD f)
 {
     const RecordProfile& p = *ctx.pProfile;
-    HRESULT hr = __Add(ctx, CLSID_AviDest, AVI_MUX, L"Add AVI Mux");
+    HRESULT hr = __AddAviMux(ctx);
+    if (FAILED(hr))
+        return hr;
+    hr = __ConnectFileWriter(ctx, AVI_MUX, L"Connect AVI Mux to File Writer");
     if (FAILED(hr))
         return hr;
     if (!(f & TPWD_RECFLAG_NO_VIDEO)) {
@@ -359,5 +392,5 @@ HRESULT BuildDVAVIGraph(const InnerGraphContext& ctx, DWORD f)
         if (FAILED(hr))
             return hr;
     }
-    return __FinishWithFileWriter(ctx, AVI_MUX, L"Connect AVI Mux to File Writer");
+    return __SetClock(ctx);
 }

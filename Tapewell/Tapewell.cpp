@@ -49,6 +49,26 @@ void __HostName(WCHAR* pszName, DWORD cch)
         *pszDot = 0;
 }
 
+// Stops the graph, then every filter in it that still runs: a graph whose start failed half
+// way may have filters paused while it counts itself stopped.
+void __StopEveryFilter(IGraphBuilder* pGraph)
+{
+    if (pGraph == NULL)
+        return;
+    StopGraph(pGraph);
+    CComPtr<IEnumFilters> pEnum;
+    if (FAILED(pGraph->EnumFilters(&pEnum)) || pEnum == NULL)
+        return;
+    for (int i = 0; i < 100; i++) {
+        CComPtr<IBaseFilter> pFilter;
+        if (pEnum->Next(1, &pFilter, NULL) != S_OK || pFilter == NULL)
+            break;
+        FILTER_STATE state = State_Stopped;
+        if (FAILED(pFilter->GetState(0, &state)) || state != State_Stopped)
+            pFilter->Stop();
+    }
+}
+
 }  // namespace
 
 CUnknown* WINAPI CTapewell::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr)
@@ -141,7 +161,7 @@ CTapewell::CTapewell(LPUNKNOWN pUnk, HRESULT* phr)
 CTapewell::~CTapewell()
 {
     if (m_pGraphBuilder != NULL) {
-        StopGraph(m_pGraphBuilder);
+        __StopEveryFilter(m_pGraphBuilder);
         __ReleasePinBuffers();
         ClearGraph(m_pGraphBuilder);
         if (m_bInRot)
@@ -200,6 +220,7 @@ void CTapewell::__ReadRegistryKeys()
     __HostName(szHost, MAX_PATH);
     WCHAR szRegPath[MAX_PATH + 64];
     lstrcpyW(szRegPath, TAPEWELL_REG_KEY);
+    lstrcatW(szRegPath, L"\\");
     lstrcatW(szRegPath, szHost);
     TapewellLog(L"[ReadRegistryKeys] szRegPath = %s", szRegPath);
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, szRegPath, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
@@ -474,7 +495,7 @@ STDMETHODIMP CTapewell::SetDeliveryPolicy(DWORD dwPolicy)
         m_hrLastDeliveryError = hr;
         // Nothing records now: the policy says so.
         m_dwPolicy = TPWD_BLOCK;
-        StopGraph(m_pGraphBuilder);
+        __StopEveryFilter(m_pGraphBuilder);
         __ReleasePinBuffers();
         ClearGraph2(m_pGraphBuilder, WM_ASF_WRITER_NAME);
         m_bChainBuilt = FALSE;

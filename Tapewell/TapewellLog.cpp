@@ -7,6 +7,7 @@ namespace {
 
 const int MAX_MESSAGE = 512;
 volatile LONG g_nOverride = -1;
+PFN_TAPEWELL_LOG_SINK volatile g_pfnSink = NULL;
 
 BOOL __ReadDumpMsg()
 {
@@ -45,6 +46,14 @@ void CALLBACK TapewellLogLine(LPCWSTR pszLine)
     _snwprintf(szOut, MAX_MESSAGE + 16, L"[Tapewell] %.512s\n", pszLine);
     szOut[MAX_MESSAGE + 15] = 0;
     OutputDebugStringW(szOut);
+    PFN_TAPEWELL_LOG_SINK pfnSink = g_pfnSink;
+    if (pfnSink != NULL)
+        pfnSink(szOut);
+}
+
+void TapewellLogSetSink(PFN_TAPEWELL_LOG_SINK pfnSink)
+{
+    g_pfnSink = pfnSink;
 }
 
 void TapewellLog(LPCWSTR pszFormat, ...)
