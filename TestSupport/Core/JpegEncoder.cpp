@@ -177,6 +177,35 @@ private:
     bool m_bOverflow;
 };
 
+// JFIF colour conversion in fixed point: each channel's share of Y, Cb and Cr.
+struct ColourTables
+{
+    int yr[256], yg[256], yb[256];
+    int cbr[256], cbg[256], cbb[256];
+    int crr[256], crg[256], crb[256];
+    ColourTables()
+    {
+        for (int i = 0; i < 256; ++i)
+        {
+            yr[i] = (int)(0.299 * 65536 * i + 0.5);
+            yg[i] = (int)(0.587 * 65536 * i + 0.5);
+            yb[i] = (int)(0.114 * 65536 * i + 0.5);
+            cbr[i] = -(int)(0.168736 * 65536 * i + 0.5);
+            cbg[i] = -(int)(0.331264 * 65536 * i + 0.5);
+            cbb[i] = (int)(0.5 * 65536 * i + 0.5);
+            crr[i] = (int)(0.5 * 65536 * i + 0.5);
+            crg[i] = -(int)(0.418688 * 65536 * i + 0.5);
+            crb[i] = -(int)(0.081312 * 65536 * i + 0.5);
+        }
+    }
+};
+
+const ColourTables& Colour()
+{
+    static const ColourTables t;
+    return t;
+}
+
 } // namespace
 
 class CJpegEncoder::CBitWriter
@@ -254,8 +283,8 @@ void CJpegEncoder::__BuildTables()
     {
         for (int v = 0; v < 8; ++v)
         {
-            m_yDivisors[u * 8 + v] = m_yQuant[u * 8 + v] * s[u] * s[v] * 8.0f;
-            m_cDivisors[u * 8 + v] = m_cQuant[u * 8 + v] * s[u] * s[v] * 8.0f;
+            m_yDivisors[u * 8 + v] = 1.0f / (m_yQuant[u * 8 + v] * s[u] * s[v] * 8.0f);
+            m_cDivisors[u * 8 + v] = 1.0f / (m_cQuant[u * 8 + v] * s[u] * s[v] * 8.0f);
         }
     }
     __BuildHuffman(kDcLumaBits, kDcLumaVals, m_dcY);
@@ -318,13 +347,7 @@ inline int Category(int v)
 {
     if (v < 0)
         v = -v;
-    int n = 0;
-    while (v)
-    {
-        ++n;
-        v >>= 1;
-    }
-    return n;
+    return v ? 32 - __builtin_clz((unsigned)v) : 0;
 }
 
 inline unsigned ValueBits(int v, int size)
@@ -348,7 +371,7 @@ void CJpegEncoder::__EncodeBlock(CBitWriter& bw, float block[64], const float* d
     for (int k = 0; k < 64; ++k)
     {
         int n = zz[k];
-        q[k] = RoundToInt(block[n] / divisors[n]);
+        q[k] = RoundToInt(block[n] * divisors[n]);
     }
     int diff = q[0] - lastDc;
     lastDc = q[0];
@@ -443,6 +466,7 @@ DWORD CJpegEncoder::Encode(const Rgb* pic, int width, int height, BYTE* dst, DWO
     int dcY = 0, dcCb = 0, dcCr = 0;
     int mcuCols = (width + 15) / 16, mcuRows = (height + 7) / 8;
     float y0[64], y1[64], cb[64], cr[64];
+    const ColourTables& ct = Colour();
     for (int my = 0; my < mcuRows; ++my)
     {
         for (int mx = 0; mx < mcuCols; ++mx)
@@ -455,24 +479,25 @@ DWORD CJpegEncoder::Encode(const Rgb* pic, int width, int height, BYTE* dst, DWO
                 const Rgb* row = pic + (size_t)py * width;
                 for (int c = 0; c < 8; ++c)
                 {
-                    float cbSum = 0, crSum = 0;
-                    for (int h = 0; h < 2; ++h)
-                    {
-                        int px = mx * 16 + c * 2 + h;
-                        if (px >= width)
-                            px = width - 1;
-                        const Rgb& p = row[px];
-                        float Y = 0.299f * p.r + 0.587f * p.g + 0.114f * p.b;
-                        cbSum += -0.168736f * p.r - 0.331264f * p.g + 0.5f * p.b;
-                        crSum += 0.5f * p.r - 0.418688f * p.g - 0.081312f * p.b;
-                        int lx = c * 2 + h; // 0..15 inside the MCU
-                        if (lx < 8)
-                            y0[r * 8 + lx] = Y - 128.0f;
-                        else
-                            y1[r * 8 + lx - 8] = Y - 128.0f;
-                    }
-                    cb[r * 8 + c] = cbSum * 0.5f;
-                    cr[r * 8 + c] = crSum * 0.5f;
+                    int px0 = mx * 16 + c * 2, px1 = px0 + 1;
+                    if (px0 >= width)
+                        px0 = width - 1;
+                    if (px1 >= width)
+                        px1 = width - 1;
+                    const Rgb& a = row[px0];
+                    const Rgb& b = row[px1];
+                    // Fixed point, 16 fractional bits.
+                    int ya = ct.yr[a.r] + ct.yg[a.g] + ct.yb[a.b];
+                    int yb = ct.yr[b.r] + ct.yg[b.g] + ct.yb[b.b];
+                    int cbs = ct.cbr[a.r] + ct.cbg[a.g] + ct.cbb[a.b] + ct.cbr[b.r] + ct.cbg[b.g] + ct.cbb[b.b];
+                    int crs = ct.crr[a.r] + ct.crg[a.g] + ct.crb[a.b] + ct.crr[b.r] + ct.crg[b.g] + ct.crb[b.b];
+                    const float k = 1.0f / 65536.0f;
+                    float* yDst = c < 4 ? y0 : y1;
+                    int lx = (c * 2) & 7;
+                    yDst[r * 8 + lx] = ya * k - 128.0f;
+                    yDst[r * 8 + lx + 1] = yb * k - 128.0f;
+                    cb[r * 8 + c] = cbs * (0.5f * k);
+                    cr[r * 8 + c] = crs * (0.5f * k);
                 }
             }
             __EncodeBlock(bw, y0, m_yDivisors, dcY, m_dcY, m_acY);

@@ -57,7 +57,7 @@ private:
     int m_nQuality;
     BYTE m_yQuant[64];      // natural order
     BYTE m_cQuant[64];
-    float m_yDivisors[64];  // quantiser x DCT scale, natural order
+    float m_yDivisors[64];  // 1 / (quantiser x DCT scale), natural order
     float m_cDivisors[64];
     HuffTable m_dcY, m_acY, m_dcC, m_acC;
 };
