@@ -50,9 +50,10 @@ public:
     STDMETHODIMP QuerySupported(REFGUID guidPropSet, DWORD dwPropID, DWORD* pTypeSupport) override;
 
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest) override;
+    // Position 0: a copy of the current type; later positions: VFW_S_NO_MORE_ITEMS.
+    HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
 
 protected:
-    HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
     HRESULT CheckMediaType(const CMediaType* pMediaType) override;
     HRESULT FillBuffer(IMediaSample* pSample) override;
     HRESULT OnThreadCreate() override { return S_OK; }
