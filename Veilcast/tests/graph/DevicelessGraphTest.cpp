@@ -187,6 +187,21 @@ private:
     int m_count = 0;
 };
 
+// Waits until the graph has finished its move to running (the renderer's pause completes with the
+// first sample; the graph's run follows on its own thread).
+HRESULT WaitUntilRunning(IMediaControl* control)
+{
+    for (int i = 0; i < 40; ++i) {
+        OAFilterState state = State_Stopped;
+        HRESULT hr = control->GetState(250, &state);
+        if (hr == S_OK && state == State_Running)
+            return S_OK;
+        if (FAILED(hr))
+            return hr;
+    }
+    return VFW_S_STATE_INTERMEDIATE;
+}
+
 // Veilcast -> Sample Grabber (RGB24, callback) -> Null Renderer.
 class CGrabberGraph
 {
@@ -255,6 +270,8 @@ public:
             return E_NOINTERFACE;
         HRESULT hr = control->Run();
         if (FAILED(hr))
+            return hr;
+        if ((hr = WaitUntilRunning(control)) != S_OK)
             return hr;
         Sleep(milliseconds);
         hr = control->Stop();
@@ -543,8 +560,7 @@ TEST(DevicelessGraph, SetFormatIsRefusedWhileTheGraphRuns)
     ASSERT_EQ(S_OK, config->GetStreamCaps(1, &mt, reinterpret_cast<BYTE*>(&caps)));
     CComQIPtr<IMediaControl> control(rig.m_graph.p);
     ASSERT_TRUE(SUCCEEDED(control->Run()));
-    OAFilterState graphState = State_Stopped;
-    control->GetState(2000, &graphState);
+    ASSERT_EQ(S_OK, WaitUntilRunning(control));
     EXPECT_EQ(E_UNEXPECTED, config->SetFormat(mt));
     EXPECT_EQ(S_OK, control->Stop());
     CoTaskMemFree(mt->pbFormat);
