@@ -70,7 +70,7 @@ protected:                                                      \
 public:                                                         \
     const AFX_MSGMAP* GetMessageMap() const override;           \
                                                                 \
-private:
+protected:
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                              \
     const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); }       \
