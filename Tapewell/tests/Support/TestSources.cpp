@@ -167,6 +167,12 @@ CTestToneSource* CTestToneSource::Create(const ToneFormat& format)
     return f;
 }
 
+STDMETHODIMP CTestToneSource::GetState(DWORD dwMSecs, FILTER_STATE* State)
+{
+    HRESULT hr = CSource::GetState(dwMSecs, State);
+    return SUCCEEDED(hr) && State && *State == State_Paused ? VFW_S_CANT_CUE : hr;
+}
+
 LONG CTestToneSource::Delivered() const
 {
     return m_pPin->Delivered();
@@ -326,6 +332,12 @@ CTestPatternSource* CTestPatternSource::Create(const PatternFormat& format)
     f->m_pPin = new CPatternPin(&hr, f, format);
     f->NonDelegatingAddRef();
     return f;
+}
+
+STDMETHODIMP CTestPatternSource::GetState(DWORD dwMSecs, FILTER_STATE* State)
+{
+    HRESULT hr = CSource::GetState(dwMSecs, State);
+    return SUCCEEDED(hr) && State && *State == State_Paused ? VFW_S_CANT_CUE : hr;
 }
 
 LONG CTestPatternSource::Delivered() const

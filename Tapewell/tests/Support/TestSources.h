@@ -40,6 +40,8 @@ public:
     // Returns the filter with one reference.
     static CTestToneSource* Create(const ToneFormat& format);
     LONG Delivered() const;
+    // A live source: paused, it has nothing to cue (VFW_S_CANT_CUE).
+    STDMETHODIMP GetState(DWORD dwMSecs, FILTER_STATE* State) override;
 
 private:
     explicit CTestToneSource(HRESULT* phr);
@@ -52,6 +54,7 @@ class CTestPatternSource : public CSource
 public:
     static CTestPatternSource* Create(const PatternFormat& format);
     LONG Delivered() const;
+    STDMETHODIMP GetState(DWORD dwMSecs, FILTER_STATE* State) override;
 
 private:
     explicit CTestPatternSource(HRESULT* phr);
