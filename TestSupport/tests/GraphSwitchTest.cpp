@@ -223,3 +223,103 @@ TEST_F(SwitchTest, StillFormatFollowsItsStreamConfig)
     CompareResult r = CheckPatternFrame(pic, PictureControls(), ToleranceFor(PixelFormat::YUY2));
     EXPECT_TRUE(r.match) << r.Describe();
 }
+
+namespace
+{
+
+// Counts the samples a grabber sees.
+class CCounter : public ISampleGrabberCB
+{
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ISampleGrabberCB))
+        {
+            *ppv = static_cast<ISampleGrabberCB*>(this);
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP SampleCB(double, IMediaSample*) override
+    {
+        InterlockedIncrement(&count);
+        return S_OK;
+    }
+    STDMETHODIMP BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
+    volatile LONG count = 0;
+};
+
+} // namespace
+
+// Capture and still pins stream side by side, as a camera with a still branch runs: the capture
+// frames keep coming and each trigger adds one still.
+TEST_F(SwitchTest, CaptureAndStillRunTogether)
+{
+    CGrabberGraph graph;
+    ASSERT_HRESULT_SUCCEEDED(graph.Build(m_camera, nullptr, &PIN_CATEGORY_CAPTURE, false));
+    CCounter stills;
+    CComPtr<IBaseFilter> grabber, renderer;
+    ASSERT_HRESULT_SUCCEEDED(grabber.CoCreateInstance(CLSID_SampleGrabber, nullptr, CLSCTX_INPROC_SERVER));
+    ASSERT_HRESULT_SUCCEEDED(renderer.CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER));
+    CComQIPtr<ISampleGrabber> sg(grabber);
+    ASSERT_HRESULT_SUCCEEDED(sg->SetCallback(&stills, 0));
+    ASSERT_HRESULT_SUCCEEDED(graph.Graph()->AddFilter(grabber, L"Still Grabber"));
+    ASSERT_HRESULT_SUCCEEDED(graph.Graph()->AddFilter(renderer, L"Still Renderer"));
+    CComPtr<ICaptureGraphBuilder2> builder;
+    ASSERT_HRESULT_SUCCEEDED(builder.CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER));
+    ASSERT_HRESULT_SUCCEEDED(builder->SetFiltergraph(graph.Graph()));
+    ASSERT_HRESULT_SUCCEEDED(builder->RenderStream(&PIN_CATEGORY_STILL, &MEDIATYPE_Video, m_camera, grabber, renderer));
+
+    ASSERT_HRESULT_SUCCEEDED(graph.Run());
+    ASSERT_TRUE(graph.WaitForFrames(3, 10000));
+    CComQIPtr<IAMVideoControl> control(m_camera);
+    CComPtr<IPin> still;
+    ASSERT_HRESULT_SUCCEEDED(FindPinByCategory(m_camera, PIN_CATEGORY_STILL, &still));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(S_OK, control->SetMode(still, VideoControlFlag_Trigger));
+    size_t before = graph.FrameCount();
+    DWORD begin = GetTickCount();
+    while (stills.count < 3 && GetTickCount() - begin < 5000)
+        Sleep(20);
+    EXPECT_EQ(3, stills.count);
+    EXPECT_TRUE(graph.WaitForFrames(before + 3, 5000));
+    graph.Stop();
+    sg->SetCallback(nullptr, 0);
+}
+
+// The pins answer only the pin-category property, read-only.
+TEST_F(SwitchTest, PinPropertySetAnswersTheCategoryOnly)
+{
+    CComPtr<IPin> pin;
+    ASSERT_HRESULT_SUCCEEDED(FindPinByCategory(m_camera, PIN_CATEGORY_STILL, &pin));
+    CComQIPtr<IKsPropertySet> props(pin);
+    ASSERT_TRUE(props);
+    DWORD support = 0, returned = 0;
+    EXPECT_EQ(S_OK, props->QuerySupported(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, &support));
+    EXPECT_EQ((DWORD)KSPROPERTY_SUPPORT_GET, support);
+    GUID g;
+    EXPECT_EQ(E_UNEXPECTED, props->Get(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &g, 4, &returned));
+    EXPECT_EQ(E_PROP_ID_UNSUPPORTED, props->Set(AMPROPSETID_Pin, AMPROPERTY_PIN_CATEGORY, nullptr, 0, &g, sizeof(g)));
+    EXPECT_EQ(E_PROP_SET_UNSUPPORTED, props->Get(PIN_CATEGORY_CAPTURE, 0, nullptr, 0, &g, sizeof(g), &returned));
+    EXPECT_EQ(E_PROP_ID_UNSUPPORTED, props->Get(AMPROPSETID_Pin, 7, nullptr, 0, &g, sizeof(g), &returned));
+
+    CComQIPtr<IAMVideoControl> control(m_camera);
+    CComPtr<IPin> capture;
+    ASSERT_HRESULT_SUCCEEDED(FindPinByCategory(m_camera, PIN_CATEGORY_CAPTURE, &capture));
+    long listSize = 0;
+    LONGLONG* rates = nullptr;
+    SIZE size = {160, 120};
+    ASSERT_EQ(S_OK, control->GetFrameRateList(capture, 0, size, &listSize, &rates));
+    ASSERT_GT(listSize, 1);
+    EXPECT_EQ(333333, rates[0]);
+    EXPECT_EQ(10000000, rates[listSize - 1]);
+    CoTaskMemFree(rates);
+    SIZE wrong = {640, 480};
+    EXPECT_EQ(E_INVALIDARG, control->GetFrameRateList(capture, 0, wrong, &listSize, &rates));
+    LONGLONG fastest = 0;
+    ASSERT_EQ(S_OK, control->GetMaxAvailableFrameRate(capture, 0, size, &fastest));
+    EXPECT_EQ(333333, fastest);
+}
