@@ -99,7 +99,7 @@ function(valdrex_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${VALDREX_TEST_BIN_DIR}
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    PROPERTIES LABELS "${labels}" TIMEOUT 120)
 endfunction()
 
 # Copies a file beside the deliverables at build time.
