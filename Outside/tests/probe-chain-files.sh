@@ -1,8 +1,9 @@
 #!/bin/bash
 # Reads the files the ChainFiles tests wrote with ffprobe/ffmpeg, an independent reader.
 # Names: <audio codec>_<video codec>_<w>x<h>_<frames>f.<mpg|asf> ("none" for a missing stream,
-# "-" for "_" inside a codec name); tone.wav is one second of 48 kHz stereo PCM. A file
-# <name>.frame2.bgr holds the expected third frame (top-down BGR) of a lossless video stream.
+# "-" for "_" inside a codec name; .avi and .dv too); tone.wav is one second of 48 kHz stereo PCM. A file
+# <name>.frame2.bgr holds the expected third frame (top-down BGR) of a lossless video stream,
+# <name>.frame2-psnrN.bgr that of a lossy one, to be matched within N dB PSNR.
 set -u
 dir=$1
 fail=0
@@ -20,7 +21,7 @@ if [ -f "$dir/tone.wav" ]; then
   check "wav channels" 2 "$(probe tone.wav a:0 stream=channels)"
   check "wav duration" 1.000000 "$(probe tone.wav a:0 stream=duration)"
 fi
-for f in "$dir"/*.mpg "$dir"/*.asf; do
+for f in "$dir"/*.mpg "$dir"/*.asf "$dir"/*.avi "$dir"/*.dv; do
   [ -f "$f" ] || continue
   files=$((files + 1))
   n=$(basename "$f")
@@ -55,6 +56,21 @@ for f in "$dir"/*.mpg "$dir"/*.asf; do
     if cmp -s /tmp/chain-frame.$$ "$f.frame2.bgr"; then echo "ok   $n frame 2 pixels"; else echo "FAIL $n frame 2 pixels differ"; fail=1; fi
     rm -f /tmp/chain-frame.$$
   fi
+  for ref in "$f".frame2-psnr*.bgr; do   # a lossy stream: the third frame at least N dB PSNR
+    [ -f "$ref" ] || continue
+    need=${ref##*frame2-psnr}
+    need=${need%.bgr}
+    ffmpeg -v error -i "$f" -vf "select=eq(n\,2)" -frames:v 1 -f rawvideo -pix_fmt bgr24 -y /tmp/chain-frame.$$ 2>/dev/null
+    psnr=$(ffmpeg -v info -f rawvideo -pix_fmt bgr24 -s "${w}x${h}" -i /tmp/chain-frame.$$ \
+             -f rawvideo -pix_fmt bgr24 -s "${w}x${h}" -i "$ref" -lavfi psnr -f null - 2>&1 |
+           sed -n 's/.*average:\([0-9.inf]*\).*/\1/p' | head -1)
+    if [ -n "$psnr" ] && awk -v p="$psnr" -v n="$need" 'BEGIN { exit !(p == "inf" || p + 0 >= n + 0) }'; then
+      echo "ok   $n frame 2 PSNR $psnr dB (at least $need)"
+    else
+      echo "FAIL $n frame 2 PSNR [$psnr] below $need dB"; fail=1
+    fi
+    rm -f /tmp/chain-frame.$$
+  done
   rm -f /tmp/chain-decode.$$
 done
 [ "$files" -gt 0 ] || { echo "FAIL no files in $dir"; fail=1; }
