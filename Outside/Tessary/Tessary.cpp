@@ -587,9 +587,20 @@ ViewTag* CTessary::GetViewTag()
 
 long CTessary::GetViewRect(CRect& out)
 {
-    float s = m_pModel->Scale();
-    out.SetRect(0, 0, (int)floorf(m_pModel->width * s + 0.5f), (int)floorf(m_pModel->height * s + 0.5f));
-    return m_pModel->loaded ? S_OK : S_FALSE;
+    TessaryModel& m = *m_pModel;
+    float s = m.Scale();
+    if (m.width > 0 && m.height > 0)
+    {
+        out.SetRect(0, 0, (int)floorf(m.width * s + 0.5f), (int)floorf(m.height * s + 0.5f));
+        return S_OK;
+    }
+    // A skin without a size (or one that did not load): the window keeps a
+    // usable size, its view rectangle or a small default.
+    if (m.hasView && m.view.Width() > 0 && m.view.Height() > 0)
+        out.SetRect(0, 0, m.view.Width(), m.view.Height());
+    else
+        out.SetRect(0, 0, 320, 240);
+    return S_FALSE;
 }
 
 long CTessary::RefreshLayout(CRect* view, float* x, float* y, float* w, float* h, BOOL)
