@@ -6,6 +6,8 @@ toolkit. Run from anywhere: python3 tools/make-skin.py (the output is committed)
 Look: dark panels (#1E222A .. #2B303B), white text, a blue accent (#3A86E8);
 every control picture is a strip of states: normal, hover, pressed, disabled."""
 import math
+import sys
+sys.dont_write_bytecode = True
 import os
 import sys
 
