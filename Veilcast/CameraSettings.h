@@ -42,6 +42,8 @@ public:
     const DeviceParameters* GetDeviceParameters(const WCHAR* pid) const;
     // Whether name is on the special-device list (without regard to case).
     BOOL IsSpecialDevice(LPCWSTR name) const;
+    const std::vector<std::wstring>& SpecialDeviceNames() const { return m_specialDeviceNames; }
+    const std::vector<CDeviceRecord>& CustomizedDevices() const { return m_customizedDevices; }
 
     // The built-in defaults, shared by every instance in the process.
     static const GlobalParameters& BuiltInGlobals();

@@ -5,7 +5,6 @@
 
 #include "Veilcast/ImageFiles.h"
 #include "Veilcast/MjpgOutputPin.h"
-#include "Veilcast/ReceivePinAdapter.h"
 #include "Veilcast/WebCamSourceFilter.h"
 
 const FixedVideoFormat kFixedFormats[kFixedFormatCount] = {
@@ -283,12 +282,8 @@ HRESULT CVideoOutputPin::Active()
     CallWorker(CMD_INIT);
     if (m_pOutputQueue == NULL) {
         hr = S_OK;
-        CReceivePinAdapter* downstream = CReceivePinAdapter::Create(GetConnected());
-        if (downstream != NULL) {
-            m_pOutputQueue = new (std::nothrow)
-                COutputQueue(downstream, &hr, TRUE, FALSE, 1, FALSE, 10, THREAD_PRIORITY_NORMAL);
-            downstream->Release();
-        }
+        m_pOutputQueue = new (std::nothrow)
+            COutputQueue(GetConnected(), &hr, TRUE, FALSE, 1, FALSE, 10, THREAD_PRIORITY_NORMAL);
         if (m_pOutputQueue == NULL)
             hr = FAILED(hr) ? hr : E_OUTOFMEMORY;
         if (FAILED(hr)) {

@@ -93,7 +93,10 @@ struct COutputQueue::__Core
         if (out.empty())
             return;
         long nDone = 0;
-        HRESULT hrSend = pInputPin->ReceiveMultiple(out.data(), static_cast<long>(out.size()), &nDone);
+        // One sample goes through Receive: some pins answer ReceiveMultiple differently (Wine's
+        // Sample Grabber refuses it while paused).
+        HRESULT hrSend = out.size() == 1 ? pInputPin->Receive(out[0])
+                                         : pInputPin->ReceiveMultiple(out.data(), static_cast<long>(out.size()), &nDone);
         for (IMediaSample* p : out)
             p->Release();
         CAutoLock l(&lock);

@@ -168,7 +168,8 @@ TEST_F(OutputQueueTest, ExactBatchesWaitUntilFull)
         q.EOS();   // A flush point sends the incomplete batch first.
         ASSERT_TRUE(m_pSink->m_evEos.Wait(5000));
         EXPECT_EQ(m_pSink->Samples().size(), 7u);
-        EXPECT_EQ(m_pSink->m_batchSizes, (std::vector<long>{3, 3, 1})) << bQueue;
+        // The lone sample of the last batch goes through Receive.
+        EXPECT_EQ(m_pSink->m_batchSizes, (std::vector<long>{3, 3})) << bQueue;
         EXPECT_EQ(Events(), "SSSSSSSE");
     }
     EXPECT_TRUE(AllBuffersFree());
