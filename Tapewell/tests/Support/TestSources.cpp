@@ -22,7 +22,7 @@ BOOL WaitForStreamTime(Pin* pin, CBaseFilter* filter, REFERENCE_TIME t)
         DWORD cmd;
         if (pin->HasRequest(&cmd))
             return FALSE;
-        if (!filter->IsActive())
+        if (!pin->IsFilterActive())
             return FALSE;
         CRefTime now;
         if (pin->IsFilterRunning() && SUCCEEDED(filter->StreamTime(now)) && now.m_time >= t)
@@ -33,6 +33,31 @@ BOOL WaitForStreamTime(Pin* pin, CBaseFilter* filter, REFERENCE_TIME t)
 }
 
 } // namespace
+
+STDMETHODIMP CLiveTestSource::GetState(DWORD dwMSecs, FILTER_STATE* State)
+{
+    HRESULT hr = CSource::GetState(dwMSecs, State);
+    return SUCCEEDED(hr) && State && *State == State_Paused ? VFW_S_CANT_CUE : hr;
+}
+
+STDMETHODIMP CLiveTestSource::Stop()
+{
+    InterlockedExchange(&m_lState, State_Stopped);
+    return CSource::Stop();
+}
+
+STDMETHODIMP CLiveTestSource::Pause()
+{
+    InterlockedExchange(&m_lState, State_Paused);
+    return CSource::Pause();
+}
+
+STDMETHODIMP CLiveTestSource::Run(REFERENCE_TIME tStart)
+{
+    HRESULT hr = CSource::Run(tStart);
+    InterlockedExchange(&m_lState, State_Running);
+    return hr;
+}
 
 short ToneValue(const ToneFormat& f, LONGLONG n, int c)
 {
@@ -50,12 +75,8 @@ public:
     }
 
     BOOL HasRequest(DWORD* cmd) { return CAMThread::CheckRequest(cmd); }
-    BOOL IsFilterRunning()
-    {
-        FILTER_STATE st = State_Stopped;
-        m_pFilter->GetState(0, &st);
-        return st == State_Running;
-    }
+    BOOL IsFilterRunning() { return static_cast<CLiveTestSource*>(m_pFilter)->RunningNow(); }
+    BOOL IsFilterActive() { return static_cast<CLiveTestSource*>(m_pFilter)->ActiveNow(); }
 
     HRESULT GetMediaType(CMediaType* pmt) override
     {
@@ -96,7 +117,7 @@ public:
         // A live source: the buffer is ready when its last frame has been "captured".
         while (!WaitForStreamTime(this, m_pFilter, tStop)) {
             DWORD cmd;
-            if (HasRequest(&cmd) || !m_pFilter->IsActive())
+            if (HasRequest(&cmd) || !IsFilterActive())
                 return E_ABORT;
         }
         BYTE* p = NULL;
@@ -154,7 +175,7 @@ private:
     BOOL m_bRunning = FALSE;
 };
 
-CTestToneSource::CTestToneSource(HRESULT* phr) : CSource(L"TestToneSource", NULL, CLSID_TestToneSource, phr), m_pPin(NULL)
+CTestToneSource::CTestToneSource(HRESULT* phr) : CLiveTestSource(L"TestToneSource", CLSID_TestToneSource, phr), m_pPin(NULL)
 {
 }
 
@@ -165,12 +186,6 @@ CTestToneSource* CTestToneSource::Create(const ToneFormat& format)
     f->m_pPin = new CTonePin(&hr, f, format);
     f->NonDelegatingAddRef();
     return f;
-}
-
-STDMETHODIMP CTestToneSource::GetState(DWORD dwMSecs, FILTER_STATE* State)
-{
-    HRESULT hr = CSource::GetState(dwMSecs, State);
-    return SUCCEEDED(hr) && State && *State == State_Paused ? VFW_S_CANT_CUE : hr;
 }
 
 LONG CTestToneSource::Delivered() const
@@ -187,12 +202,8 @@ public:
     }
 
     BOOL HasRequest(DWORD* cmd) { return CAMThread::CheckRequest(cmd); }
-    BOOL IsFilterRunning()
-    {
-        FILTER_STATE st = State_Stopped;
-        m_pFilter->GetState(0, &st);
-        return st == State_Running;
-    }
+    BOOL IsFilterRunning() { return static_cast<CLiveTestSource*>(m_pFilter)->RunningNow(); }
+    BOOL IsFilterActive() { return static_cast<CLiveTestSource*>(m_pFilter)->ActiveNow(); }
 
     HRESULT GetMediaType(CMediaType* pmt) override
     {
@@ -245,7 +256,7 @@ public:
         } else {
             DWORD cmd;
             while (!IsFilterRunning()) {
-                if (HasRequest(&cmd) || !m_pFilter->IsActive())
+                if (HasRequest(&cmd) || !IsFilterActive())
                     return E_ABORT;
                 Sleep(1);
             }
@@ -321,7 +332,7 @@ private:
 };
 
 CTestPatternSource::CTestPatternSource(HRESULT* phr)
-    : CSource(L"TestPatternSource", NULL, CLSID_TestPatternSource, phr), m_pPin(NULL)
+    : CLiveTestSource(L"TestPatternSource", CLSID_TestPatternSource, phr), m_pPin(NULL)
 {
 }
 
@@ -332,12 +343,6 @@ CTestPatternSource* CTestPatternSource::Create(const PatternFormat& format)
     f->m_pPin = new CPatternPin(&hr, f, format);
     f->NonDelegatingAddRef();
     return f;
-}
-
-STDMETHODIMP CTestPatternSource::GetState(DWORD dwMSecs, FILTER_STATE* State)
-{
-    HRESULT hr = CSource::GetState(dwMSecs, State);
-    return SUCCEEDED(hr) && State && *State == State_Paused ? VFW_S_CANT_CUE : hr;
 }
 
 LONG CTestPatternSource::Delivered() const

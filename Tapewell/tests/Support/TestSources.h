@@ -34,14 +34,29 @@ struct PatternFormat
     bool paced = true;              // wait for the clock (false: as fast as the graph takes them)
 };
 
-class CTestToneSource : public CSource
+// A live source: paused it has nothing to cue (VFW_S_CANT_CUE); its state is readable from
+// the worker without the filter lock (which a state change holds while it waits for the worker).
+class CLiveTestSource : public CSource
+{
+public:
+    CLiveTestSource(LPCTSTR pName, REFCLSID clsid, HRESULT* phr) : CSource(pName, NULL, clsid, phr) {}
+    STDMETHODIMP GetState(DWORD dwMSecs, FILTER_STATE* State) override;
+    STDMETHODIMP Stop() override;
+    STDMETHODIMP Pause() override;
+    STDMETHODIMP Run(REFERENCE_TIME tStart) override;
+    BOOL RunningNow() const { return m_lState == State_Running; }
+    BOOL ActiveNow() const { return m_lState != State_Stopped; }
+
+private:
+    volatile LONG m_lState = State_Stopped;
+};
+
+class CTestToneSource : public CLiveTestSource
 {
 public:
     // Returns the filter with one reference.
     static CTestToneSource* Create(const ToneFormat& format);
     LONG Delivered() const;
-    // A live source: paused, it has nothing to cue (VFW_S_CANT_CUE).
-    STDMETHODIMP GetState(DWORD dwMSecs, FILTER_STATE* State) override;
 
 private:
     explicit CTestToneSource(HRESULT* phr);
@@ -49,12 +64,11 @@ private:
     class CTonePin* m_pPin;
 };
 
-class CTestPatternSource : public CSource
+class CTestPatternSource : public CLiveTestSource
 {
 public:
     static CTestPatternSource* Create(const PatternFormat& format);
     LONG Delivered() const;
-    STDMETHODIMP GetState(DWORD dwMSecs, FILTER_STATE* State) override;
 
 private:
     explicit CTestPatternSource(HRESULT* phr);
