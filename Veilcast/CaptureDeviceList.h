@@ -3,15 +3,7 @@
 #include <windows.h>
 #include <stddef.h>
 
-struct CaptureDeviceRecord
-{
-    WCHAR friendlyName[256];
-    WCHAR devicePath[260];
-    WCHAR monikerName[260];
-};
-static_assert(sizeof(CaptureDeviceRecord) == 1552, "CaptureDeviceRecord is 1552 bytes");
-static_assert(offsetof(CaptureDeviceRecord, devicePath) == 512, "devicePath at 512");
-static_assert(offsetof(CaptureDeviceRecord, monikerName) == 1032, "monikerName at 1032");
+#include "Veilcast/Shared/ChannelProtocol.h"
 
 class CCaptureDeviceList
 {
