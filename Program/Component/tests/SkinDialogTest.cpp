@@ -267,3 +267,40 @@ TEST(SkinDialogFrame, CenterOnParentKeepsTheDialogOnTheScreen)
 }
 
 } // namespace
+
+namespace {
+
+// A modal skinned dialog that presses its own OK once it is up.
+class CSelfClosingDialog : public CSkinDialog
+{
+public:
+    CSelfClosingDialog(CWnd* parent, CTessary* root) : CSkinDialog(parent, 0, root, L"skin_TestDialog.xml") {}
+    BOOL OnInitDialog() override
+    {
+        CSkinDialog::OnInitDialog();
+        m_bSawControls = GetDlgItem(IDC_TEST_OK) != nullptr;
+        m_bParentDisabled = m_pParentWnd && !::IsWindowEnabled(m_pParentWnd->GetSafeHwnd());
+        PostMessage(WM_COMMAND, IDOK, 0);
+        return TRUE;
+    }
+    bool m_bSawControls = false;
+    bool m_bParentDisabled = false;
+};
+
+TEST(SkinDialogModal, DoModalRunsUntilOKAndGivesTheParentBack)
+{
+    CTestAppServices app;
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, NULL, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, NULL, NULL));
+    CSelfClosingDialog dlg(&owner, app.GetLayoutMgr());
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(dlg.m_bSawControls);
+    EXPECT_TRUE(dlg.m_bParentDisabled);
+    EXPECT_TRUE(::IsWindowEnabled(owner.GetSafeHwnd()));
+    EXPECT_EQ(dlg.GetSafeHwnd(), (HWND)NULL); // destroyed, and its layout with it
+    EXPECT_EQ(dlg.m_skinLayout.m_pLayout, nullptr);
+    EXPECT_EQ(dlg.m_skinLayout.m_pQuillon, nullptr);
+    owner.DestroyWindow();
+}
+
+} // namespace
