@@ -28,12 +28,15 @@ STDMETHODIMP CDumpInputPin::Receive(IMediaSample* pSample)
 
 STDMETHODIMP CDumpInputPin::EndOfStream()
 {
-    CAutoLock lock(&m_pDump->m_csReceive);
-    HRESULT hr = CheckStreaming();
+    HRESULT hr;
+    {
+        CAutoLock lock(&m_pDump->m_csReceive);
+        hr = CheckStreaming();
+        if (hr == S_OK && m_pDump->m_hFile != INVALID_HANDLE_VALUE) FlushFileBuffers(m_pDump->m_hFile);
+    }
     if (hr == S_OK) {
-        if (m_pDump->m_hFile != INVALID_HANDLE_VALUE) FlushFileBuffers(m_pDump->m_hFile);
-        CAutoLock state(&m_pDump->m_csFilter);
-        if (m_pDump->m_State == State_Running) m_pDump->NotifyEvent(EC_COMPLETE, S_OK, 0);
+        CAutoLock eos(&m_pDump->m_csEos);
+        if (m_pDump->m_bRunning) m_pDump->NotifyEvent(EC_COMPLETE, S_OK, 0);
         else m_pDump->m_bEosPending = true;
     }
     return hr;
@@ -55,7 +58,7 @@ CUnknown* CALLBACK CDumpFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr)
 
 CDumpFilter::CDumpFilter(LPUNKNOWN pUnk, HRESULT* phr)
     : CBaseFilter(TEXT("Norvane Dump Filter"), pUnk, &m_csFilter, CLSID_NorvaneDumpFilter),
-      m_pPin(NULL), m_pszFileName(NULL), m_hFile(INVALID_HANDLE_VALUE), m_llEnd(0), m_bEosPending(false)
+      m_pPin(NULL), m_pszFileName(NULL), m_hFile(INVALID_HANDLE_VALUE), m_llEnd(0), m_bEosPending(false), m_bRunning(false)
 {
     HRESULT hr = S_OK;
     m_pPin = new (std::nothrow) CDumpInputPin(this, &m_csFilter, &hr);
@@ -155,8 +158,12 @@ HRESULT CDumpFilter::__Write(IMediaSample* pSample)
 STDMETHODIMP CDumpFilter::Pause()
 {
     CAutoLock lock(&m_csFilter);
+    {
+        CAutoLock eos(&m_csEos);
+        m_bRunning = false;
+        if (m_State == State_Stopped) m_bEosPending = false;
+    }
     if (m_State == State_Stopped) {
-        m_bEosPending = false;
         CAutoLock rl(&m_csReceive);
         HRESULT hr = __Open();
         if (FAILED(hr)) return hr;
@@ -168,9 +175,13 @@ STDMETHODIMP CDumpFilter::Run(REFERENCE_TIME tStart)
 {
     CAutoLock lock(&m_csFilter);
     HRESULT hr = CBaseFilter::Run(tStart);
-    if (SUCCEEDED(hr) && m_bEosPending) {
-        m_bEosPending = false;
-        NotifyEvent(EC_COMPLETE, S_OK, 0);
+    if (SUCCEEDED(hr)) {
+        CAutoLock eos(&m_csEos);
+        m_bRunning = true;
+        if (m_bEosPending) {
+            m_bEosPending = false;
+            NotifyEvent(EC_COMPLETE, S_OK, 0);
+        }
     }
     return hr;
 }
@@ -178,7 +189,11 @@ STDMETHODIMP CDumpFilter::Run(REFERENCE_TIME tStart)
 STDMETHODIMP CDumpFilter::Stop()
 {
     CAutoLock lock(&m_csFilter);
-    m_bEosPending = false;
+    {
+        CAutoLock eos(&m_csEos);
+        m_bEosPending = false;
+        m_bRunning = false;
+    }
     HRESULT hr = CBaseFilter::Stop();
     CAutoLock rl(&m_csReceive);
     __Close();

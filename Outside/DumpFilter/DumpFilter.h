@@ -66,5 +66,9 @@ private:
     WCHAR* m_pszFileName;
     HANDLE m_hFile;
     LONGLONG m_llEnd;   // bytes appended so far
+    // End of stream is reported when the filter runs; m_csEos is taken alone, never while
+    // another lock of this filter is wanted.
+    CCritSec m_csEos;
     bool m_bEosPending;
+    bool m_bRunning;
 };

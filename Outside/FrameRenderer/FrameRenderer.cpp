@@ -52,11 +52,13 @@ STDMETHODIMP CFrameRendererPin::Receive(IMediaSample* pSample)
 
 STDMETHODIMP CFrameRendererPin::EndOfStream()
 {
-    CAutoLock lock(&m_pOwner->m_csReceive);
-    HRESULT hr = CheckStreaming();
-    if (hr != S_OK) return hr;
-    CAutoLock state(&m_pOwner->m_csFilter);
-    if (m_pOwner->m_State == State_Running) m_pOwner->NotifyEvent(EC_COMPLETE, S_OK, 0);
+    {
+        CAutoLock lock(&m_pOwner->m_csReceive);
+        HRESULT hr = CheckStreaming();
+        if (hr != S_OK) return hr;
+    }
+    CAutoLock eos(&m_pOwner->m_csEos);
+    if (m_pOwner->m_bRunning) m_pOwner->NotifyEvent(EC_COMPLETE, S_OK, 0);
     else m_pOwner->m_bEosPending = true;
     return S_OK;
 }
@@ -70,7 +72,7 @@ CUnknown* CALLBACK CFrameRenderer::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr)
 
 CFrameRenderer::CFrameRenderer(LPUNKNOWN pUnk, HRESULT* phr)
     : CBaseFilter(TEXT("Norvane Frame Renderer"), pUnk, &m_csFilter, CLSID_ZVFrameRenderer), m_pPin(NULL),
-      m_video(), m_second(), m_mjpg(), m_dwMode(0), m_bHFlip(0), m_bVFlip(0), m_bEosPending(false), m_lastWidth(0),
+      m_video(), m_second(), m_mjpg(), m_dwMode(0), m_bHFlip(0), m_bVFlip(0), m_bEosPending(false), m_bRunning(false), m_lastWidth(0),
       m_lastHeight(0), m_lastKind(PIXEL_NONE), m_arrivals(), m_nArrivals(0), m_iArrival(0)
 {
     HRESULT hr = S_OK;
@@ -91,8 +93,12 @@ STDMETHODIMP CFrameRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv
 STDMETHODIMP CFrameRenderer::Pause()
 {
     CAutoLock lock(&m_csFilter);
+    {
+        CAutoLock eos(&m_csEos);
+        m_bRunning = false;
+        if (m_State == State_Stopped) m_bEosPending = false;
+    }
     if (m_State == State_Stopped) {
-        m_bEosPending = false;
         CAutoLock state(&m_csState);
         m_nArrivals = m_iArrival = 0;
     }
@@ -103,9 +109,13 @@ STDMETHODIMP CFrameRenderer::Run(REFERENCE_TIME tStart)
 {
     CAutoLock lock(&m_csFilter);
     HRESULT hr = CBaseFilter::Run(tStart);
-    if (SUCCEEDED(hr) && m_bEosPending) {
-        m_bEosPending = false;
-        NotifyEvent(EC_COMPLETE, S_OK, 0);
+    if (SUCCEEDED(hr)) {
+        CAutoLock eos(&m_csEos);
+        m_bRunning = true;
+        if (m_bEosPending) {
+            m_bEosPending = false;
+            NotifyEvent(EC_COMPLETE, S_OK, 0);
+        }
     }
     return hr;
 }
@@ -113,7 +123,11 @@ STDMETHODIMP CFrameRenderer::Run(REFERENCE_TIME tStart)
 STDMETHODIMP CFrameRenderer::Stop()
 {
     CAutoLock lock(&m_csFilter);
-    m_bEosPending = false;
+    {
+        CAutoLock eos(&m_csEos);
+        m_bEosPending = false;
+        m_bRunning = false;
+    }
     return CBaseFilter::Stop();
 }
 

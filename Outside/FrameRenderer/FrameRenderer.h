@@ -67,7 +67,9 @@ private:
     Slot m_video, m_second, m_mjpg;
     DWORD m_dwMode;
     BYTE m_bHFlip, m_bVFlip;
+    CCritSec m_csEos;   // taken alone: the pending end of stream and the running flag
     bool m_bEosPending;
+    bool m_bRunning;
     // The last frame (bottom-up RGB of m_lastKind), for GetCurrentFrame.
     std::vector<BYTE> m_last;
     int m_lastWidth, m_lastHeight;

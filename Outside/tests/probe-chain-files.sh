@@ -33,6 +33,16 @@ for f in "$dir"/*.mpg "$dir"/*.asf "$dir"/*.avi "$dir"/*.dv; do
     check "$n audio streams" 0 "$(count "$n" a)"
   else
     check "$n audio codec" "$audio" "$(probe "$n" a:0 stream=codec_name)"
+    # The tests record a 997 Hz tone: removing that band must take away most of the signal.
+    level() { ffmpeg -v info -i "$f" -map 0:a:0 -af "$1astats=measure_perchannel=none" -f null - 2>&1 |
+              sed -n 's/.*RMS level dB: \(-*[0-9.inf]*\).*/\1/p' | tail -1; }
+    all=$(level "")
+    rest=$(level "bandreject=f=997:width_type=h:w=300,bandreject=f=997:width_type=h:w=300,")
+    if awk -v a="$all" -v r="$rest" 'BEGIN { exit !(a > -30 && (r == "-inf" || a - r >= 15)) }'; then
+      echo "ok   $n audio is the tone: $all dB, $rest dB without it"
+    else
+      echo "FAIL $n audio: $all dB, $rest dB without the tone"; fail=1
+    fi
   fi
   if [ "$codec" = none ]; then
     check "$n video streams" 0 "$(count "$n" v)"

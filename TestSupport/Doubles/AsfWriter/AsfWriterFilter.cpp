@@ -62,8 +62,10 @@ STDMETHODIMP CAsfInputPin::EndOfStream()
 {
     HRESULT hr = CheckStreaming();
     if (hr != S_OK) return hr;
-    CAutoLock lock(&m_pOwner->m_csWrite);
-    m_bEos = true;
+    {
+        CAutoLock lock(&m_pOwner->m_csWrite);
+        m_bEos = true;
+    }
     return m_pOwner->__EndOfStream();
 }
 
@@ -142,7 +144,7 @@ CUnknown* CALLBACK CAsfWriterFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr
 
 CAsfWriterFilter::CAsfWriterFilter(LPUNKNOWN pUnk, HRESULT* phr)
     : CBaseFilter(TEXT("WM ASF Writer"), pUnk, &m_csFilter, CLSID_WMAsfWriter), m_advanced(this), m_pProfile(NULL),
-      m_dwMode(0), m_bIndex(TRUE), m_bEosPending(false), m_bComplete(false)
+      m_dwMode(0), m_bIndex(TRUE), m_bEosPending(false), m_bRunning(false), m_bComplete(false)
 {
     (void)phr;
 }
@@ -319,9 +321,16 @@ STDMETHODIMP CAsfWriterFilter::QueryService(REFGUID guidService, REFIID riid, vo
 STDMETHODIMP CAsfWriterFilter::Pause()
 {
     CAutoLock lock(&m_csFilter);
+    {
+        CAutoLock eos(&m_csEos);
+        m_bRunning = false;
+    }
     if (m_State == State_Stopped) {
         CAutoLock w(&m_csWrite);
-        m_bEosPending = m_bComplete = false;
+        {
+            CAutoLock eos(&m_csEos);
+            m_bEosPending = m_bComplete = false;
+        }
         std::vector<CAsfFile::Stream> streams;
         for (CAsfInputPin* p : m_pins) {
             p->m_bEos = false;
@@ -364,9 +373,13 @@ STDMETHODIMP CAsfWriterFilter::Run(REFERENCE_TIME tStart)
 {
     CAutoLock lock(&m_csFilter);
     HRESULT hr = CBaseFilter::Run(tStart);
-    if (SUCCEEDED(hr) && m_bEosPending) {
-        m_bEosPending = false;
-        NotifyEvent(EC_COMPLETE, S_OK, 0);
+    if (SUCCEEDED(hr)) {
+        CAutoLock eos(&m_csEos);
+        m_bRunning = true;
+        if (m_bEosPending) {
+            m_bEosPending = false;
+            NotifyEvent(EC_COMPLETE, S_OK, 0);
+        }
     }
     return hr;
 }
@@ -374,9 +387,13 @@ STDMETHODIMP CAsfWriterFilter::Run(REFERENCE_TIME tStart)
 STDMETHODIMP CAsfWriterFilter::Stop()
 {
     CAutoLock lock(&m_csFilter);
+    {
+        CAutoLock eos(&m_csEos);
+        m_bEosPending = false;
+        m_bRunning = false;
+    }
     HRESULT hr = CBaseFilter::Stop();
     CAutoLock w(&m_csWrite);
-    m_bEosPending = false;
     HRESULT hc = m_file.Close();
     return FAILED(hc) ? hc : hr;
 }
@@ -426,12 +443,15 @@ HRESULT CAsfWriterFilter::__Receive(CAsfInputPin* pPin, IMediaSample* pSample)
 
 HRESULT CAsfWriterFilter::__EndOfStream()
 {
-    for (CAsfInputPin* p : m_pins)
-        if (p->IsConnected() && !p->m_bEos) return S_OK;
+    {
+        CAutoLock w(&m_csWrite);
+        for (CAsfInputPin* p : m_pins)
+            if (p->IsConnected() && !p->m_bEos) return S_OK;
+    }
+    CAutoLock eos(&m_csEos);
     if (m_bComplete) return S_OK;
     m_bComplete = true;
-    CAutoLock lock(&m_csFilter);
-    if (m_State == State_Running) NotifyEvent(EC_COMPLETE, S_OK, 0);
+    if (m_bRunning) NotifyEvent(EC_COMPLETE, S_OK, 0);
     else m_bEosPending = true;
     return S_OK;
 }

@@ -139,6 +139,8 @@ private:
     CAsfFile m_file;
     CPictureConverter m_conv;
     std::vector<BYTE> m_frame;
+    CCritSec m_csEos;   // taken alone: the pending end of stream and the running flag
     bool m_bEosPending;
+    bool m_bRunning;
     bool m_bComplete;
 };
