@@ -371,6 +371,17 @@ inline uint32_t WcsSharingImageRowBytes(int32_t width, uint32_t pixelFormat)
 const DWORD WCS_MAX_SHARING_IMAGE_BYTES =
     WCS_CHANNEL_SIZE - sizeof(WcsRecordHead) - sizeof(WcsPayloadSharingImage);
 
+// Bytes of the pixel block a file-sharing image header asks for; 0 when the header is unusable
+// (size, format) or the block would not fit in room bytes.
+inline uint32_t WcsSharingImageBlockBytes(const WcsPayloadSharingImage& image, uint32_t room)
+{
+    uint32_t row = WcsSharingImageRowBytes(image.width, image.pixelFormat);
+    if (row == 0 || image.height < 1)
+        return 0;
+    uint64_t bytes = (uint64_t)row * (uint64_t)image.height;
+    return bytes <= room ? (uint32_t)bytes : 0;
+}
+
 // The payload size each command code must carry; -1 for a code the filter does not know.
 inline int WcsCommandPayloadSize(uint32_t code)
 {
