@@ -227,7 +227,8 @@ int main()
             exitCode = 3;
             break;
         }
-        MsgWaitForMultipleObjects(1, &g_channel[1].event, FALSE, 5, QS_ALLINPUT);
+        if (g_outbox.empty())
+            MsgWaitForMultipleObjects(1, &g_channel[1].event, FALSE, 5, QS_ALLINPUT);
     }
     DestroyWindow(window);
     return exitCode;

@@ -13,6 +13,7 @@
 #include "TestSupport/ChannelClient/ChannelClientCodes.h"
 #include "Veilcast/ChannelInfoFile.h"
 #include "Veilcast/ChannelServer.h"
+#include "Veilcast/InstanceName.h"
 #include "Veilcast/CommandDispatcher.h"
 #include "Veilcast/SharedChannel.h"
 #include "Veilcast/Shared/ChannelProtocol.h"
@@ -95,6 +96,25 @@ TEST(ChannelNamesBlock, NamesCarryTheSuffixAndTheLongestFitsItsArray)
     EXPECT_STREQ(names.wszWriteMutexName, L"WCSMutex1-");
     EXPECT_FALSE(BuildChannelNames(L"WC1A2B3", &names));
     EXPECT_EQ(names.wszWriteMutexName[0], L'\0');
+}
+
+TEST(InstanceNames, SecondInstanceGetsTheFirstFreeNumberAndTheBaseReturnsWhenFreed)
+{
+    // A base of this test's own, so that a filter elsewhere in the prefix does not interfere.
+    WCHAR base[64];
+    wsprintfW(base, L"VcTestInstance%u", GetCurrentProcessId());
+    CInstanceName* first = new CInstanceName(base);
+    EXPECT_TRUE(first->IsReserved());
+    EXPECT_STREQ(first->Name(), base);
+    CInstanceName second(base);
+    EXPECT_FALSE(second.IsReserved());
+    ASSERT_TRUE(second.Acquire(NULL));
+    EXPECT_EQ(std::wstring(second.Name()), std::wstring(base) + L"_0");
+    first->Release();
+    delete first;
+    CInstanceName third(base);
+    EXPECT_TRUE(third.IsReserved());
+    EXPECT_STREQ(third.Name(), base);
 }
 
 std::wstring TempPath(LPCWSTR prefix)
