@@ -1,25 +1,111 @@
 #include "Veilcast/FreeHandDrawer.h"
 
+#include <math.h>
 #include <new>
 #include <shlwapi.h>
 #include <string.h>
+
+#include "Veilcast/ImageFiles.h"
+#include "Veilcast/PixelOps.h"
 
 namespace {
 
 Gdiplus::Pen* MakeRoundPen(Gdiplus::Brush* brush)
 {
-    if (brush == NULL)
+    if (brush == NULL || brush->GetLastStatus() != Gdiplus::Ok)
         return NULL;
     auto* pen = new Gdiplus::Pen(brush, 10.0f);
     if (pen == NULL)
         return NULL;
+    if (pen->GetLastStatus() != Gdiplus::Ok) {
+        delete pen;
+        return NULL;
+    }
     pen->SetAlignment(Gdiplus::PenAlignmentCenter);
     pen->SetStartCap(Gdiplus::LineCapRound);
     pen->SetEndCap(Gdiplus::LineCapRound);
     return pen;
 }
 
+// Status of a pen width the drawer refuses before GDI+ sees it.
+Gdiplus::Status CheckPenWidth(float width)
+{
+    return (width >= 0.0f && width <= static_cast<float>(CFreeHandDrawer::kMaxPenWidth)) ? Gdiplus::Ok
+                                                                                          : Gdiplus::InvalidParameter;
+}
+
+// d += ((s - d) x a) >> 8 per colour byte, as AlphaBlendRGB32 does for 32-bit rows.
+void BlendRowOnto24(BYTE* d, const BYTE* s, int width)
+{
+    for (int x = 0; x < width; ++x, s += 4, d += 3) {
+        const int a = s[3];
+        if (a == 0)
+            continue;
+        if (a == 255) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            continue;
+        }
+        for (int c = 0; c < 3; ++c)
+            d[c] = static_cast<BYTE>(d[c] + (((s[c] - d[c]) * a) >> 8));
+    }
+}
+
+// A 32-bit ARGB copy of the picture in a file, which leaves the file free; NULL when the file
+// cannot be decoded. *hr tells why.
+Gdiplus::Bitmap* LoadArgbCopy(LPCWSTR path, HRESULT* hr)
+{
+    Gdiplus::Bitmap file(path);
+    if (file.GetLastStatus() != Gdiplus::Ok) {
+        *hr = E_FAIL;
+        return NULL;
+    }
+    const int width = static_cast<int>(file.GetWidth());
+    const int height = static_cast<int>(file.GetHeight());
+    if (width <= 0 || height <= 0 || width > CFreeHandDrawer::kMaxSide || height > CFreeHandDrawer::kMaxSide
+        || static_cast<LONGLONG>(width) * height > CFreeHandDrawer::kMaxPixels) {
+        *hr = E_OUTOFMEMORY;
+        return NULL;
+    }
+    auto* copy = new Gdiplus::Bitmap(width, height, PixelFormat32bppARGB);
+    if (copy == NULL || copy->GetLastStatus() != Gdiplus::Ok) {
+        delete copy;
+        *hr = E_OUTOFMEMORY;
+        return NULL;
+    }
+    Gdiplus::Rect rect(0, 0, width, height);
+    Gdiplus::BitmapData to;
+    if (copy->LockBits(&rect, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &to) != Gdiplus::Ok) {
+        delete copy;
+        *hr = E_OUTOFMEMORY;
+        return NULL;
+    }
+    // Decoding straight into the copy's rows converts the file's format to ARGB.
+    Gdiplus::BitmapData from = to;
+    Gdiplus::Status status = file.LockBits(
+        &rect, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppARGB, &from);
+    if (status == Gdiplus::Ok)
+        file.UnlockBits(&from);
+    copy->UnlockBits(&to);
+    if (status != Gdiplus::Ok) {
+        delete copy;
+        *hr = E_FAIL;
+        return NULL;
+    }
+    *hr = S_OK;
+    return copy;
+}
+
 }  // namespace
+
+CUnknown* CALLBACK CFreeHandDrawer::CreateInstance(LPUNKNOWN owner, HRESULT* phr)
+{
+    CFreeHandDrawer* drawer = new (std::nothrow) CFreeHandDrawer(owner, phr);
+    if (drawer == NULL && phr != NULL)
+        *phr = E_OUTOFMEMORY;
+    return drawer;
+}
 
 CFreeHandDrawer::CFreeHandDrawer(LPUNKNOWN owner, HRESULT* phr)
     : CUnknown(L"Free Hand Drawer", owner, phr), m_gdiplusToken(0), m_pGraphics(NULL), m_pCanvas(NULL),
@@ -57,10 +143,22 @@ STDMETHODIMP CFreeHandDrawer::NonDelegatingQueryInterface(REFIID riid, void** pp
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
+BOOL CFreeHandDrawer::__ToPixels(float x, float y, Gdiplus::PointF* p) const
+{
+    const float limit = static_cast<float>(kMaxCoordinate);
+    // Written so that NaN fails too.
+    if (!(x >= -limit && x <= limit) || !(y >= -limit && y <= limit))
+        return FALSE;
+    p->X = m_nWidth * x;
+    p->Y = m_nHeight * y;
+    return TRUE;
+}
+
 HRESULT STDMETHODCALLTYPE CFreeHandDrawer::CreateCanvas(int width, int height)
 {
-    // A size GDI+ cannot make (zero or negative included) leaves the old canvas.
-    if (width <= 0 || height <= 0)
+    // A size GDI+ cannot make (zero, negative or beyond the limits) leaves the old canvas.
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide
+        || static_cast<LONGLONG>(width) * height > kMaxPixels)
         return E_OUTOFMEMORY;
     CAutoLock lock(&m_csDrawer);
     auto* canvas = new Gdiplus::Bitmap(width, height, PixelFormat32bppARGB);
@@ -75,6 +173,9 @@ HRESULT STDMETHODCALLTYPE CFreeHandDrawer::CreateCanvas(int width, int height)
         return E_OUTOFMEMORY;
     }
     graphics->SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+    // An eraser stroke that is under way goes on rubbing out on the new canvas.
+    graphics->SetCompositingMode(m_nState == kEraserStroke ? Gdiplus::CompositingModeSourceCopy
+                                                           : Gdiplus::CompositingModeSourceOver);
     delete m_pGraphics;
     delete m_pCanvas;
     m_pGraphics = graphics;
@@ -102,10 +203,12 @@ HRESULT STDMETHODCALLTYPE CFreeHandDrawer::ClearCanvas()
     CAutoLock lock(&m_csDrawer);
     if (m_pCanvas == NULL || m_pGraphics == NULL)
         return E_FAIL;
+    if (m_nWidth == 0 || m_nHeight == 0)
+        return S_OK;
     Gdiplus::Rect rect(0, 0, m_nWidth, m_nHeight);
     Gdiplus::BitmapData data;
     if (m_pCanvas->LockBits(&rect, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        return S_OK;
+        return E_FAIL;
     BYTE* first = static_cast<BYTE*>(data.Scan0);
     auto* pixels = reinterpret_cast<Gdiplus::ARGB*>(first);
     for (int x = 0; x < m_nWidth; ++x)
@@ -136,7 +239,69 @@ HRESULT STDMETHODCALLTYPE CFreeHandDrawer::GetCanvasBits(BYTE* dst)
     CAutoLock lock(&m_csDrawer);
     if (m_pCanvas == NULL)
         return E_FAIL;
-    return E_NOTIMPL;
+    return CopyCanvasTo(dst, m_nWidth, m_nHeight, m_nWidth * 4);
+}
+
+HRESULT CFreeHandDrawer::CopyCanvasTo(BYTE* dst, int width, int height, int stride)
+{
+    if (dst == NULL)
+        return E_POINTER;
+    if (width <= 0 || height <= 0 || stride < 0 || static_cast<LONGLONG>(width) * 4 > stride)
+        return E_INVALIDARG;
+    CAutoLock lock(&m_csDrawer);
+    if (m_pCanvas == NULL)
+        return E_FAIL;
+    const int rows = height < m_nHeight ? height : m_nHeight;
+    const int columns = width < m_nWidth ? width : m_nWidth;
+    Gdiplus::Rect rect(0, 0, m_nWidth, m_nHeight);
+    Gdiplus::BitmapData data;
+    if (m_pCanvas->LockBits(&rect, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+        return E_FAIL;
+    const BYTE* src = static_cast<const BYTE*>(data.Scan0);
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = dst + static_cast<INT_PTR>(y) * stride;
+        if (y < rows) {
+            memcpy(row, src + static_cast<INT_PTR>(y) * data.Stride, static_cast<size_t>(columns) * 4);
+            if (columns < width)
+                memset(row + columns * 4, 0, static_cast<size_t>(width - columns) * 4);
+        } else {
+            memset(row, 0, static_cast<size_t>(width) * 4);
+        }
+    }
+    m_pCanvas->UnlockBits(&data);
+    return (width == m_nWidth && height == m_nHeight) ? S_OK : S_FALSE;
+}
+
+HRESULT CFreeHandDrawer::CompositeOnto(BYTE* frame, int width, int height, int stride, int bytesPerPixel,
+                                       BOOL bottomUp)
+{
+    if (frame == NULL)
+        return E_POINTER;
+    if (width <= 0 || height <= 0 || (bytesPerPixel != 3 && bytesPerPixel != 4)
+        || static_cast<LONGLONG>(width) * bytesPerPixel > stride)
+        return E_INVALIDARG;
+    CAutoLock lock(&m_csDrawer);
+    if (m_pCanvas == NULL)
+        return E_FAIL;
+    const int rows = height < m_nHeight ? height : m_nHeight;
+    const int columns = width < m_nWidth ? width : m_nWidth;
+    Gdiplus::Rect rect(0, 0, m_nWidth, m_nHeight);
+    Gdiplus::BitmapData data;
+    if (m_pCanvas->LockBits(&rect, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+        return E_FAIL;
+    const BYTE* src = static_cast<const BYTE*>(data.Scan0);
+    // The canvas is top-down: its first row meets the frame's top row.
+    BYTE* top = bottomUp ? frame + static_cast<INT_PTR>(height - 1) * stride : frame;
+    const int frameStride = bottomUp ? -stride : stride;
+    if (bytesPerPixel == 4) {
+        AlphaBlendRGB32(top, src, columns, rows, frameStride, data.Stride);
+    } else {
+        for (int y = 0; y < rows; ++y)
+            BlendRowOnto24(top + static_cast<INT_PTR>(y) * frameStride, src + static_cast<INT_PTR>(y) * data.Stride,
+                           columns);
+    }
+    m_pCanvas->UnlockBits(&data);
+    return (width == m_nWidth && height == m_nHeight) ? S_OK : S_FALSE;
 }
 
 HRESULT STDMETHODCALLTYPE CFreeHandDrawer::SaveCanvas(LPCWSTR path)
@@ -144,11 +309,14 @@ HRESULT STDMETHODCALLTYPE CFreeHandDrawer::SaveCanvas(LPCWSTR path)
     CAutoLock lock(&m_csDrawer);
     if (m_pCanvas == NULL || path == NULL || path[0] == L'\0')
         return E_FAIL;
-    return E_NOTIMPL;
+    return SaveImageByExtension(m_pCanvas, path) ? S_OK : E_FAIL;
 }
 
 HRESULT STDMETHODCALLTYPE CFreeHandDrawer::SetPenWidth(float width)
 {
+    Gdiplus::Status status = CheckPenWidth(width);
+    if (status != Gdiplus::Ok)
+        return static_cast<HRESULT>(status);
     CAutoLock lock(&m_csDrawer);
     return static_cast<HRESULT>(m_pPen->SetWidth(width));
 }
@@ -185,6 +353,9 @@ HRESULT STDMETHODCALLTYPE CFreeHandDrawer::GetPenColor(Gdiplus::ARGB* colour)
 
 HRESULT STDMETHODCALLTYPE CFreeHandDrawer::SetEraserWidth(float width)
 {
+    Gdiplus::Status status = CheckPenWidth(width);
+    if (status != Gdiplus::Ok)
+        return static_cast<HRESULT>(status);
     CAutoLock lock(&m_csDrawer);
     return static_cast<HRESULT>(m_pEraser->SetWidth(width));
 }
@@ -198,51 +369,92 @@ HRESULT STDMETHODCALLTYPE CFreeHandDrawer::GetEraserWidth(float* width)
     return S_OK;
 }
 
+void CFreeHandDrawer::__EndStroke(Gdiplus::Pen* pen, const Gdiplus::PointF& p)
+{
+    const float dx = p.X - m_fLastX;
+    const float dy = p.Y - m_fLastY;
+    if (fabsf(dx) < 1.0f && fabsf(dy) < 1.0f) {
+        // The pointer hardly moved: a half-pixel line whose round caps leave a dot.
+        const float endX = m_fLastX + (dx >= 0.0f ? 0.5f : -0.5f);
+        const float endY = m_fLastY + (dy >= 0.0f ? 0.5f : -0.5f);
+        m_pGraphics->DrawLine(pen, m_fLastX, m_fLastY, endX, endY);
+    } else {
+        m_pGraphics->DrawLine(pen, m_fLastX, m_fLastY, p.X, p.Y);
+    }
+    m_fLastX = p.X;
+    m_fLastY = p.Y;
+}
+
 HRESULT STDMETHODCALLTYPE CFreeHandDrawer::PenDown(float x, float y)
 {
     CAutoLock lock(&m_csDrawer);
+    Gdiplus::PointF p;
+    if (!__ToPixels(x, y, &p))
+        return E_INVALIDARG;
     m_nState = kPenStroke;
-    m_fLastX = m_nWidth * x;
-    m_fLastY = m_nHeight * y;
+    m_fLastX = p.X;
+    m_fLastY = p.Y;
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CFreeHandDrawer::PenUp(float x, float y)
 {
-    (void)x, (void)y;
     CAutoLock lock(&m_csDrawer);
     if (m_pGraphics == NULL)
         return E_FAIL;
-    return E_NOTIMPL;
+    Gdiplus::PointF p;
+    if (!__ToPixels(x, y, &p))
+        return E_INVALIDARG;
+    __EndStroke(m_pPen, p);
+    m_nState = kIdle;
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CFreeHandDrawer::EraserDown(float x, float y)
 {
-    (void)x, (void)y;
     CAutoLock lock(&m_csDrawer);
     if (m_pGraphics == NULL)
         return E_FAIL;
-    return E_NOTIMPL;
+    Gdiplus::PointF p;
+    if (!__ToPixels(x, y, &p))
+        return E_INVALIDARG;
+    m_nState = kEraserStroke;
+    m_fLastX = p.X;
+    m_fLastY = p.Y;
+    m_pGraphics->SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CFreeHandDrawer::EraserUp(float x, float y)
 {
-    (void)x, (void)y;
     CAutoLock lock(&m_csDrawer);
     if (m_pGraphics == NULL)
         return E_FAIL;
-    return E_NOTIMPL;
+    Gdiplus::PointF p;
+    if (!__ToPixels(x, y, &p))
+        return E_INVALIDARG;
+    // The eraser's transparent colour replaces the pixels under it.
+    m_pGraphics->SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+    __EndStroke(m_pEraser, p);
+    m_nState = kIdle;
+    m_pGraphics->SetCompositingMode(Gdiplus::CompositingModeSourceOver);
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CFreeHandDrawer::MoveTo(float x, float y)
 {
-    (void)x, (void)y;
+    CAutoLock lock(&m_csDrawer);
     if (m_nState == kIdle)
         return E_FAIL;
-    CAutoLock lock(&m_csDrawer);
     if (m_pGraphics == NULL)
         return E_FAIL;
-    return E_NOTIMPL;
+    Gdiplus::PointF p;
+    if (!__ToPixels(x, y, &p))
+        return E_INVALIDARG;
+    m_pGraphics->DrawLine(m_nState == kPenStroke ? m_pPen : m_pEraser, m_fLastX, m_fLastY, p.X, p.Y);
+    m_fLastX = p.X;
+    m_fLastY = p.Y;
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CFreeHandDrawer::SetStampImage(LPCWSTR path)
@@ -255,12 +467,22 @@ HRESULT STDMETHODCALLTYPE CFreeHandDrawer::SetStampImage(LPCWSTR path)
     }
     if (!PathFileExistsW(path))
         return E_FAIL;
-    // Loading the stamp picture comes with the stamp drawing.
-    return E_NOTIMPL;
+    // Decoded outside the lock: drawing goes on meanwhile.
+    HRESULT hr = S_OK;
+    Gdiplus::Bitmap* stamp = LoadArgbCopy(path, &hr);
+    if (stamp == NULL)
+        return hr;
+    CAutoLock lock(&m_csDrawer);
+    delete m_pStamp;
+    m_pStamp = stamp;
+    return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CFreeHandDrawer::SetStampSize(float widthFactor, float heightFactor)
 {
+    const float limit = static_cast<float>(kMaxStampFactor);
+    if (!(widthFactor >= 0.0f && widthFactor <= limit) || !(heightFactor >= 0.0f && heightFactor <= limit))
+        return E_INVALIDARG;
     CAutoLock lock(&m_csDrawer);
     m_fStampWidthFactor = widthFactor;
     m_fStampHeightFactor = heightFactor;
@@ -269,7 +491,6 @@ HRESULT STDMETHODCALLTYPE CFreeHandDrawer::SetStampSize(float widthFactor, float
 
 HRESULT STDMETHODCALLTYPE CFreeHandDrawer::DrawStamp(float x, float y, const Gdiplus::ARGB* colour)
 {
-    (void)x, (void)y;
     if (colour == NULL)
         return E_POINTER;
     CAutoLock lock(&m_csDrawer);
@@ -277,5 +498,38 @@ HRESULT STDMETHODCALLTYPE CFreeHandDrawer::DrawStamp(float x, float y, const Gdi
         return S_FALSE;
     if (m_pGraphics == NULL)
         return E_FAIL;
-    return E_NOTIMPL;
+    Gdiplus::PointF centre;
+    if (!__ToPixels(x, y, &centre))
+        return E_INVALIDARG;
+    const int imageWidth = static_cast<int>(m_pStamp->GetWidth());
+    const int imageHeight = static_cast<int>(m_pStamp->GetHeight());
+    const int stampWidth = static_cast<int>(imageWidth * m_fStampWidthFactor);
+    const int stampHeight = static_cast<int>(imageHeight * m_fStampHeightFactor);
+    if (stampWidth <= 0 || stampHeight <= 0)
+        return S_OK;
+
+    // Every pixel takes the colour and keeps its own alpha.
+    const Gdiplus::REAL r = ((*colour >> 16) & 0xFF) / 255.0f;
+    const Gdiplus::REAL g = ((*colour >> 8) & 0xFF) / 255.0f;
+    const Gdiplus::REAL b = (*colour & 0xFF) / 255.0f;
+    Gdiplus::ColorMatrix matrix = { {
+        { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+        { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+        { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f },
+        { 0.0f, 0.0f, 0.0f, 1.0f, 0.0f },
+        { r, g, b, 0.0f, 1.0f },
+    } };
+    Gdiplus::ImageAttributes attributes;
+    attributes.SetColorMatrix(&matrix);
+
+    // A stamp is laid over the drawing even in the middle of an eraser stroke.
+    const Gdiplus::CompositingMode mode = m_pGraphics->GetCompositingMode();
+    m_pGraphics->SetCompositingMode(Gdiplus::CompositingModeSourceOver);
+    m_pGraphics->ResetTransform();
+    m_pGraphics->TranslateTransform(centre.X, centre.Y);
+    const Gdiplus::Rect destination(-(stampWidth / 2), -(stampHeight / 2), stampWidth, stampHeight);
+    m_pGraphics->DrawImage(m_pStamp, destination, 0, 0, imageWidth, imageHeight, Gdiplus::UnitPixel, &attributes);
+    m_pGraphics->ResetTransform();
+    m_pGraphics->SetCompositingMode(mode);
+    return S_OK;
 }

@@ -13,6 +13,9 @@ public:
     CTimeStampMaker(LPUNKNOWN owner, HRESULT* phr);
     ~CTimeStampMaker() override;
 
+    // The class factory's creation function of the standalone class.
+    static CUnknown* CALLBACK CreateInstance(LPUNKNOWN owner, HRESULT* phr);
+
     DECLARE_IUNKNOWN
     STDMETHODIMP NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
@@ -25,6 +28,8 @@ public:
     void STDMETHODCALLTYPE GetFont(TimeStampFont* font) override;
     float* STDMETHODCALLTYPE GetPosition(float pos[2]) override;
     HRESULT STDMETHODCALLTYPE SetPosition(const float pos[2]) override;
+    // Rows are width x 4 bytes apart for the 32-bit formats and width x 3 rounded up to a multiple
+    // of 4 for PixelFormat24bppRGB (the rows of a 24-bit DIB).
     HRESULT STDMETHODCALLTYPE Draw(BYTE* bits, int width, int height, Gdiplus::PixelFormat format, DWORD flags,
                                    BYTE force) override;
     HRESULT STDMETHODCALLTYPE UpdateText() override;
@@ -34,10 +39,18 @@ public:
     static const TimeStampFormat& DefaultFormat();
     static const TimeStampFont& DefaultFont();
 
+    // Characters of the text buffer, the terminator included.
+    static constexpr int kTextChars = 128;
+    // Largest frame Draw accepts, in bytes.
+    static constexpr LONGLONG kMaxFrameBytes = 0x7FFFFFFF;
+
 private:
     // A GDI+ font for the record (the generic sans-serif family when its face is unknown); NULL when
     // no font can be made.
     static Gdiplus::Font* __MakeFont(const TimeStampFont& font);
+    // Formats one part (date or time picture) at text[at], with room characters the terminator
+    // included; the characters written in *written. An HRESULT of the failure otherwise.
+    HRESULT __FormatPart(BOOL date, const WCHAR* picture, int at, int room, int* written);
 
     BYTE m_bEnabled;
     TimeStampFormat m_format;
@@ -47,6 +60,6 @@ private:
     ULONG_PTR m_gdiplusToken;
     Gdiplus::Font* m_pFont;
     Gdiplus::SolidBrush* m_pBrush;
-    WCHAR m_szText[128];
+    WCHAR m_szText[kTextChars];
     CCritSec m_csMaker;   // setters against drawing on the streaming thread
 };

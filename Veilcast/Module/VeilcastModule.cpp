@@ -41,8 +41,8 @@ const AMOVIESETUP_CATEGORY kCategories[] = {
 CFactoryTemplate g_Templates[] = {
     { kFilterName, &CLSID_ZVWebCamSource, &CWebCamSourceFilter::CreateInstance, NULL, &kFilterSetup },
     { L"Norvane Web Camera Property", &CLSID_ZVWebCameraPropertyPage, &CreateNotYetAvailable, NULL, NULL },
-    { L"Norvane Time Stamp Maker", &CLSID_ZVTimeStampMaker, &CreateNotYetAvailable, NULL, NULL },
-    { L"Norvane Free Hand Drawer", &CLSID_ZVFreeHandDrawer, &CreateNotYetAvailable, NULL, NULL },
+    { L"Norvane Time Stamp Maker", &CLSID_ZVTimeStampMaker, &CTimeStampMaker::CreateInstance, NULL, NULL },
+    { L"Norvane Free Hand Drawer", &CLSID_ZVFreeHandDrawer, &CFreeHandDrawer::CreateInstance, NULL, NULL },
     { L"Norvane Avatar Effects Enumerator", &CLSID_ZVAvatarEffectsEnumerator, &CreateNotYetAvailable, NULL, NULL },
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);

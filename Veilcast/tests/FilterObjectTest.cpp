@@ -128,10 +128,6 @@ TEST(FilterCreation, EveryClassIsRegisteredAsAnInProcessServerWithBothThreading)
         RegCloseKey(h);
         EXPECT_STREQ(L"Both", model);
     }
-    // The classes other than the filter are not built yet.
-    CComPtr<IUnknown> object;
-    EXPECT_EQ(E_NOTIMPL, CoCreateInstance(CLSID_ZVTimeStampMaker, NULL, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                          reinterpret_cast<void**>(&object)));
 }
 
 TEST(FilterCreation, TheFilterIsRegisteredInTheVideoInputCategoryOnly)
