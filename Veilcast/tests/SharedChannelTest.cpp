@@ -692,3 +692,42 @@ TEST(ChannelTwoProcesses, RecordsRepliesAndImagesCrossToTheClient)
 }
 
 }  // namespace
+
+namespace {
+
+// The main program's side gives up when the filter stops answering: its writer's reply wait is
+// bounded, so the client ends instead of hanging.
+TEST(ChannelTwoProcesses, ClientEndsWhenTheFilterNoLongerAcknowledges)
+{
+    HANDLE hello = CreateEventW(NULL, TRUE, FALSE, NULL);
+    HANDLE release = CreateEventW(NULL, TRUE, FALSE, NULL);
+    auto dispatcher = std::make_shared<CCommandDispatcher>();
+    dispatcher->Register(kClientHello, 8, [&](const CCommandRecord&) { SetEvent(hello); });
+    // Held before the acknowledgement, as a filter that hangs would.
+    dispatcher->Register(WCS_MSG_SNAPSHOT_DONE, 0, [&](const CCommandRecord&) { WaitForSingleObject(release, 15000); },
+                         TRUE);
+    CChannelServer server;
+    ASSERT_EQ(server.Start(EmptySetup(), dispatcher, NULL), S_OK);
+    std::wstring line = L"ChannelClient.exe \"" + std::wstring(server.ChannelInfoPath()) + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(CreateProcessW(L"ChannelClient.exe", &line[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process));
+    ASSERT_EQ(WaitForSingleObject(hello, 10000), WAIT_OBJECT_0);
+    ASSERT_TRUE(server.PostMessageRecord(WCS_MSG_SNAPSHOT_DONE, NULL, 0, 1000));
+    DWORD waited = WaitForSingleObject(process.hProcess, 12000);
+    SetEvent(release);
+    EXPECT_EQ(waited, WAIT_OBJECT_0);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 3u);
+    if (waited != WAIT_OBJECT_0)
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(server.Stop(), S_OK);
+    CloseHandle(release);
+    CloseHandle(hello);
+}
+
+}  // namespace
