@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "Platform/DShow/Streams.h"
+#include "Veilcast/AvatarEffectsEnumerator.h"
 #include "Veilcast/WebCamSourceFilter.h"
 
 namespace {
@@ -43,7 +44,7 @@ CFactoryTemplate g_Templates[] = {
     { L"Norvane Web Camera Property", &CLSID_ZVWebCameraPropertyPage, &CreateNotYetAvailable, NULL, NULL },
     { L"Norvane Time Stamp Maker", &CLSID_ZVTimeStampMaker, &CTimeStampMaker::CreateInstance, NULL, NULL },
     { L"Norvane Free Hand Drawer", &CLSID_ZVFreeHandDrawer, &CFreeHandDrawer::CreateInstance, NULL, NULL },
-    { L"Norvane Avatar Effects Enumerator", &CLSID_ZVAvatarEffectsEnumerator, &CreateNotYetAvailable, NULL, NULL },
+    { L"Norvane Avatar Effects Enumerator", &CLSID_ZVAvatarEffectsEnumerator, &CAvatarEffectsEnumerator::CreateInstance, NULL, NULL },
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
