@@ -37,7 +37,18 @@ Gdiplus::Status CheckPenWidth(float width)
 // d += ((s - d) x a) >> 8 per colour byte, as AlphaBlendRGB32 does for 32-bit rows.
 void BlendRowOnto24(BYTE* d, const BYTE* s, int width)
 {
-    for (int x = 0; x < width; ++x, s += 4, d += 3) {
+    int x = 0;
+    for (; x < width; ++x, s += 4, d += 3) {
+        // Most of a drawing is transparent: four pixels without alpha are passed over at once.
+        if ((x & 3) == 0 && x + 4 <= width) {
+            const DWORD* words = reinterpret_cast<const DWORD*>(s);
+            if (((words[0] | words[1] | words[2] | words[3]) & 0xFF000000u) == 0) {
+                x += 3;
+                s += 12;
+                d += 9;
+                continue;
+            }
+        }
         const int a = s[3];
         if (a == 0)
             continue;

@@ -508,6 +508,12 @@ TEST_F(FreeHandDrawer, TheCanvasIsCompositedOntoFramesAndCopiedIntoLayers)
     ASSERT_EQ(S_OK, drawer->SetPenColor(&halfGreen));
     ASSERT_EQ(S_OK, drawer->PenDown(0.75f, 0.75f));
     ASSERT_EQ(S_OK, drawer->PenUp(0.75f, 0.75f));
+    // A thin diagonal of soft edges across the right half, clear of both dots.
+    const Gdiplus::ARGB softBlue = 0xC00000FF;
+    ASSERT_EQ(S_OK, drawer->SetPenColor(&softBlue));
+    ASSERT_EQ(S_OK, drawer->SetPenWidth(3.0f));
+    ASSERT_EQ(S_OK, drawer->PenDown(0.55f, 0.05f));
+    ASSERT_EQ(S_OK, drawer->PenUp(0.95f, 0.55f));
     auto* object = static_cast<CFreeHandDrawer*>(static_cast<IFreeHandDrawer*>(drawer));
 
     for (int bpp : { 3, 4 })
@@ -528,10 +534,28 @@ TEST_F(FreeHandDrawer, TheCanvasIsCompositedOntoFramesAndCopiedIntoLayers)
             EXPECT_NEAR(100, blend[0], 2);
             EXPECT_NEAR(128, blend[1], 2);
             EXPECT_EQ(0, blend[2]);
-            const BYTE* untouched = frame.At(100, 20);
+            const BYTE* untouched = frame.At(60, 100);
             EXPECT_EQ(200, untouched[0]);
             EXPECT_EQ(0, untouched[1]);
             EXPECT_EQ(0, untouched[2]);
+            // Every pixel as the blend of its canvas pixel: d + ((s - d) x a) >> 8.
+            CCanvasPixels canvas(drawer);
+            int mismatches = 0;
+            for (int y = 0; y < 120; ++y)
+                for (int x = 0; x < 160; ++x) {
+                    const Gdiplus::ARGB s = canvas.At(x, y);
+                    const int a = static_cast<int>(s >> 24);
+                    const int source[3] = { static_cast<int>(s & 0xFF), static_cast<int>((s >> 8) & 0xFF),
+                                            static_cast<int>((s >> 16) & 0xFF) };
+                    const int before[3] = { 200, 0, 0 };
+                    for (int c = 0; c < 3; ++c) {
+                        const int expected = a == 0     ? before[c]
+                                             : a == 255 ? source[c]
+                                                        : before[c] + (((source[c] - before[c]) * a) >> 8);
+                        mismatches += frame.At(x, y)[c] != expected;
+                    }
+                }
+            EXPECT_EQ(0, mismatches);
         }
 
     // Frames of another size get the part they share with the canvas, and nothing beyond it.
