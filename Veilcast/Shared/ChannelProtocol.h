@@ -511,3 +511,69 @@ struct WcsStandAloneAppRecord
 static_assert(sizeof(WcsStandAloneAppRecord) == 1040, "registration record is 1040 bytes");
 
 #pragma pack(pop)
+
+// ---------------------------------------------------------------------------------------------
+// The main program's command line when a filter starts it: "/p <rendezvous path> /i <instance>".
+// Both values are quoted, so a temp folder with a blank survives; the parser also takes the
+// unquoted form, which ends at the next "/", blank or end of the line.
+
+// Writes the command line into dst (chars characters). FALSE when it does not fit or a value
+// holds a quote (no path or instance name does).
+inline bool WcsFormatLaunchCommandLine(WCHAR* dst, size_t chars, LPCWSTR rendezvousPath, LPCWSTR instanceName)
+{
+    if (dst == NULL || chars == 0)
+        return false;
+    dst[0] = L'\0';
+    LPCWSTR parts[5] = { L"/p \"", rendezvousPath != NULL ? rendezvousPath : L"", L"\" /i \"",
+                         instanceName != NULL ? instanceName : L"", L"\"" };
+    size_t used = 0;
+    for (int i = 0; i < 5; ++i) {
+        for (LPCWSTR c = parts[i]; *c != L'\0'; ++c) {
+            if ((i == 1 || i == 3) && *c == L'"')
+                return false;
+            if (used + 1 >= chars) {
+                dst[0] = L'\0';
+                return false;
+            }
+            dst[used++] = *c;
+        }
+    }
+    dst[used] = L'\0';
+    return true;
+}
+
+// The rendezvous path of a command line (dst of chars characters, empty when there is none).
+// FALSE when "/p" is missing or the path does not fit.
+inline bool WcsParseRendezvousPath(LPCWSTR commandLine, WCHAR* dst, size_t chars)
+{
+    if (dst == NULL || chars == 0)
+        return false;
+    dst[0] = L'\0';
+    if (commandLine == NULL)
+        return false;
+    LPCWSTR at = commandLine;
+    for (; *at != L'\0'; ++at) {
+        if (at[0] == L'/' && (at[1] == L'p' || at[1] == L'P') && (at[2] == L' ' || at[2] == L'\t'))
+            break;
+    }
+    if (*at == L'\0')
+        return false;
+    at += 2;
+    while (*at == L' ' || *at == L'\t')
+        ++at;
+    bool quoted = *at == L'"';
+    if (quoted)
+        ++at;
+    size_t used = 0;
+    for (; *at != L'\0'; ++at) {
+        if (quoted ? *at == L'"' : (*at == L'/' || *at == L' ' || *at == L'\t'))
+            break;
+        if (used + 1 >= chars) {
+            dst[0] = L'\0';
+            return false;
+        }
+        dst[used++] = *at;
+    }
+    dst[used] = L'\0';
+    return used != 0;
+}

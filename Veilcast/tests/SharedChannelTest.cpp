@@ -76,6 +76,31 @@ TEST(ChannelProtocol, ImageAndSharingBoundsUse64BitArithmetic)
     EXPECT_EQ(WcsSharingImageBlockBytes(image, WCS_MAX_SHARING_IMAGE_BYTES), 0u);
 }
 
+TEST(ChannelProtocol, LaunchCommandLineKeepsAPathWithBlanksWhole)
+{
+    const struct { LPCWSTR path; } cases[] = {
+        { L"C:\\DOCUME~1\\user\\LOCALS~1\\Temp\\ZVW1A2B.tmp" },
+        { L"C:\\Documents and Settings\\John Smith\\Local Settings\\Temp\\ZVW1.tmp" },
+        { L"C:\\Users\\John Smith\\AppData\\Local\\Temp\\ZVWFFFF.tmp" },
+    };
+    for (const auto& c : cases) {
+        WCHAR line[600], parsed[MAX_PATH];
+        ASSERT_TRUE(WcsFormatLaunchCommandLine(line, 600, c.path, L"ZVWebCamera_0"));
+        EXPECT_EQ(std::wstring(line), L"/p \"" + std::wstring(c.path) + L"\" /i \"ZVWebCamera_0\"");
+        ASSERT_TRUE(WcsParseRendezvousPath(line, parsed, MAX_PATH)) << line;
+        EXPECT_STREQ(parsed, c.path);
+    }
+    // The unquoted form still reads, up to the blank or slash.
+    WCHAR parsed[MAX_PATH];
+    ASSERT_TRUE(WcsParseRendezvousPath(L"Facetta.exe /p C:\\Temp\\ZVW1.tmp /i ZVWebCamera", parsed, MAX_PATH));
+    EXPECT_STREQ(parsed, L"C:\\Temp\\ZVW1.tmp");
+    EXPECT_FALSE(WcsParseRendezvousPath(L"Facetta.exe /e \"x\"", parsed, MAX_PATH));
+    EXPECT_FALSE(WcsParseRendezvousPath(L"/p \"unterminated and far too long\"", parsed, 8));
+    WCHAR small[10];
+    EXPECT_FALSE(WcsFormatLaunchCommandLine(small, 10, L"C:\\a.tmp", L"ZVWebCamera"));
+    EXPECT_FALSE(WcsFormatLaunchCommandLine(parsed, MAX_PATH, L"C:\\a\"b", L"x"));
+}
+
 TEST(ChannelNamesBlock, NamesCarryTheSuffixAndTheLongestFitsItsArray)
 {
     ChannelNames names;
