@@ -89,23 +89,6 @@ void ForwardDct(const float in[64], float out[64])
         }
 }
 
-void InverseDct(const float in[64], float out[64])
-{
-    float tmp[64];
-    for (int v = 0; v < 8; ++v)
-        for (int x = 0; x < 8; ++x) {
-            float s = 0;
-            for (int u = 0; u < 8; ++u) s += in[v * 8 + u] * g_cos[u][x];
-            tmp[v * 8 + x] = s;
-        }
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) {
-            float s = 0;
-            for (int v = 0; v < 8; ++v) s += tmp[v * 8 + x] * g_cos[v][y];
-            out[y * 8 + x] = s;
-        }
-}
-
 void PutDcSize(CBitWriter& bw, int size, bool chroma)
 {
     static const uint16_t lumCode[12] = {4, 0, 1, 5, 6, 14, 30, 62, 126, 254, 510, 511};
@@ -169,7 +152,6 @@ bool CMpegVideoEncoder::Open(const MpegVideoSettings& s)
     m_y.assign(static_cast<size_t>(pw) * ph, 16);
     m_u.assign(static_cast<size_t>(pw / 2) * (ph / 2), 128);
     m_v.assign(m_u.size(), 128);
-    m_reconY.assign(m_y.size(), 0);
     m_bOpen = true;
     return true;
 }
@@ -231,8 +213,7 @@ void CMpegVideoEncoder::Finish(std::vector<uint8_t>* out)
     bw.PutStartCode(0xB7);
 }
 
-void CMpegVideoEncoder::__EncodeBlock(CBitWriter& bw, const uint8_t* src, int stride, int* dcPred, bool chroma,
-                                      uint8_t* recon)
+void CMpegVideoEncoder::__EncodeBlock(CBitWriter& bw, const uint8_t* src, int stride, int* dcPred, bool chroma)
 {
     const bool mpeg2 = m_settings.standard == MPEG_VIDEO_MPEG2;
     float in[64], coef[64];
@@ -252,8 +233,6 @@ void CMpegVideoEncoder::__EncodeBlock(CBitWriter& bw, const uint8_t* src, int st
 
     // AC: both reconstruct QF x q x W / 8 (MPEG-2 with the linear scale, 2q / 16).
     const int q = m_qscale;
-    float rec[64];
-    rec[0] = static_cast<float>(dc * 8);
     int run = 0;
     for (int k = 1; k < 64; ++k) {
         const int i = kZigzag[k];
@@ -263,13 +242,9 @@ void CMpegVideoEncoder::__EncodeBlock(CBitWriter& bw, const uint8_t* src, int st
         if (level > maxLevel) level = maxLevel;
         if (level < -maxLevel) level = -maxLevel;
         if (level == 0) {
-            rec[i] = 0;
             ++run;
             continue;
         }
-        int r = level * q * static_cast<int>(w) / 8;
-        if (!mpeg2 && (r & 1) == 0) r -= r > 0 ? 1 : -1;   // MPEG-1 oddification
-        rec[i] = static_cast<float>(r);
         const int a = level < 0 ? -level : level;
         if (run < 32 && a < 16 && g_coef[run][a].len) {
             bw.Put(g_coef[run][a].code, g_coef[run][a].len);
@@ -292,12 +267,6 @@ void CMpegVideoEncoder::__EncodeBlock(CBitWriter& bw, const uint8_t* src, int st
         run = 0;
     }
     bw.Put(2, 2);   // end of block
-    if (recon) {
-        float px[64];
-        InverseDct(rec, px);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) recon[y * stride + x] = Clamp255(static_cast<int>(lrintf(px[y * 8 + x])));
-    }
 }
 
 void CMpegVideoEncoder::__EncodeMpeg(std::vector<uint8_t>* out)
@@ -362,11 +331,11 @@ void CMpegVideoEncoder::__EncodeMpeg(std::vector<uint8_t>* out)
             bw.PutBit(1);   // intra, no quantiser change
             for (int b = 0; b < 4; ++b) {
                 size_t off = static_cast<size_t>(my * 16 + (b >> 1) * 8) * pw + mx * 16 + (b & 1) * 8;
-                __EncodeBlock(bw, &m_y[off], pw, &dcY, false, &m_reconY[off]);
+                __EncodeBlock(bw, &m_y[off], pw, &dcY, false);
             }
             size_t coff = static_cast<size_t>(my * 8) * cw + mx * 8;
-            __EncodeBlock(bw, &m_u[coff], cw, &dcU, true, NULL);
-            __EncodeBlock(bw, &m_v[coff], cw, &dcV, true, NULL);
+            __EncodeBlock(bw, &m_u[coff], cw, &dcU, true);
+            __EncodeBlock(bw, &m_v[coff], cw, &dcV, true);
         }
         bw.AlignZero();
     }
@@ -479,5 +448,4 @@ void CMpegVideoEncoder::__EncodeH264(std::vector<uint8_t>* out)
     bw.PutBit(1);
     bw.AlignZero();
     PutNal(out, 3, 5, slice);
-    memcpy(m_reconY.data(), m_y.data(), m_y.size());
 }

@@ -47,16 +47,10 @@ public:
     int QuantiserScale() const { return m_qscale; }
     long FramesEncoded() const { return m_frames; }
 
-    // Reconstruction of the last MPEG picture as a decoder sees it (luma plane, padded size),
-    // for tests.
-    const std::vector<uint8_t>& ReconstructedLuma() const { return m_reconY; }
-    int PaddedWidth() const { return m_mbw * 16; }
-
 private:
     void __EncodeMpeg(std::vector<uint8_t>* out);
     void __EncodeH264(std::vector<uint8_t>* out);
-    void __EncodeBlock(class CBitWriter& bw, const uint8_t* src, int stride, int* dcPred, bool chroma,
-                       uint8_t* recon);
+    void __EncodeBlock(class CBitWriter& bw, const uint8_t* src, int stride, int* dcPred, bool chroma);
 
     MpegVideoSettings m_settings;
     bool m_bOpen;
@@ -66,5 +60,5 @@ private:
     int m_qscale;
     long m_frames;
     CPictureConverter m_conv;
-    std::vector<uint8_t> m_rgb, m_y, m_u, m_v, m_reconY;
+    std::vector<uint8_t> m_rgb, m_y, m_u, m_v;
 };

@@ -271,22 +271,30 @@ inline const uint8_t* PixelAt(const CPictureView& s, int x, int y)
 void RGB32ToYUV420(const CPictureView& src, uint8_t* py, int yStride, uint8_t* pu, uint8_t* pv, int cStride,
                    int planeWidth, int planeHeight)
 {
-    for (int y = 0; y < planeHeight; ++y)
-        for (int x = 0; x < planeWidth; ++x) {
-            const uint8_t* p = PixelAt(src, x, y);
-            py[y * yStride + x] = Clamp255(RgbToY(p[2], p[1], p[0]));
-        }
-    for (int y = 0; y < planeHeight / 2; ++y)
+    // Luma row by row; the padding beyond the picture repeats its last column and row.
+    for (int y = 0; y < planeHeight; ++y) {
+        const uint8_t* row = src.top + static_cast<ptrdiff_t>(y < src.height ? y : src.height - 1) * src.stride;
+        uint8_t* out = py + static_cast<ptrdiff_t>(y) * yStride;
+        const int w = planeWidth < src.width ? planeWidth : src.width;
+        for (int x = 0; x < w; ++x, row += 4) out[x] = static_cast<uint8_t>(RgbToY(row[2], row[1], row[0]));
+        for (int x = w; x < planeWidth; ++x) out[x] = out[w - 1];
+    }
+    for (int y = 0; y < planeHeight / 2; ++y) {
+        const int y0 = 2 * y < src.height ? 2 * y : src.height - 1;
+        const int y1 = 2 * y + 1 < src.height ? 2 * y + 1 : src.height - 1;
+        const uint8_t* r0 = src.top + static_cast<ptrdiff_t>(y0) * src.stride;
+        const uint8_t* r1 = src.top + static_cast<ptrdiff_t>(y1) * src.stride;
         for (int x = 0; x < planeWidth / 2; ++x) {
-            int r = 0, g = 0, b = 0;
-            for (int k = 0; k < 4; ++k) {
-                const uint8_t* p = PixelAt(src, 2 * x + (k & 1), 2 * y + (k >> 1));
-                b += p[0]; g += p[1]; r += p[2];
-            }
-            r = (r + 2) >> 2; g = (g + 2) >> 2; b = (b + 2) >> 2;
-            pu[y * cStride + x] = Clamp255(RgbToU(r, g, b));
-            pv[y * cStride + x] = Clamp255(RgbToV(r, g, b));
+            const int x0 = 2 * x < src.width ? 2 * x : src.width - 1;
+            const int x1 = 2 * x + 1 < src.width ? 2 * x + 1 : src.width - 1;
+            const uint8_t *a = r0 + x0 * 4, *b = r0 + x1 * 4, *c = r1 + x0 * 4, *d = r1 + x1 * 4;
+            int bl = (a[0] + b[0] + c[0] + d[0] + 2) >> 2;
+            int g = (a[1] + b[1] + c[1] + d[1] + 2) >> 2;
+            int r = (a[2] + b[2] + c[2] + d[2] + 2) >> 2;
+            pu[y * cStride + x] = Clamp255(RgbToU(r, g, bl));
+            pv[y * cStride + x] = Clamp255(RgbToV(r, g, bl));
         }
+    }
 }
 
 void RGB32ToYUV411(const CPictureView& src, uint8_t* py, int yStride, uint8_t* pu, uint8_t* pv, int cStride,
