@@ -35,7 +35,7 @@ public:
 
     CCommandDispatcher();
 
-    // Registers the handler of code. size is the payload size the record must carry; inPlace
+    // Registers the handler of code, before the dispatcher serves (the table is not locked). size is the payload size the record must carry; inPlace
     // handlers run before the record is acknowledged, with the rest of the view in tail.
     void Register(uint32_t code, DWORD size, CommandHandler handler, BOOL inPlace = FALSE);
     BOOL IsRegistered(uint32_t code) const { return m_handlers.count(code) != 0; }

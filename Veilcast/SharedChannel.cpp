@@ -24,24 +24,23 @@ CSharedChannel::CSharedChannel(LPCWSTR mutex, LPCWSTR event, LPCWSTR replyEvent,
     StringCchCopyW(replyEventName, WCS_OBJECT_NAME_CHARS, replyEvent != NULL ? replyEvent : L"");
     StringCchCopyW(memoryName, WCS_OBJECT_NAME_CHARS, memory != NULL ? memory : L"");
 
+    // Every object must be new: one that exists already belongs to someone else.
+    BOOL fresh = TRUE;
     hMutex = CreateMutexW(NULL, FALSE, mutexName);
+    fresh = fresh && GetLastError() != ERROR_ALREADY_EXISTS;
     hRequestEvent = CreateEventW(NULL, TRUE, FALSE, eventName);
+    fresh = fresh && GetLastError() != ERROR_ALREADY_EXISTS;
     BOOL wantReply = replyEventName[0] != L'\0';
-    if (wantReply)
+    if (wantReply) {
         hReplyEvent = CreateEventW(NULL, TRUE, FALSE, replyEventName);
+        fresh = fresh && GetLastError() != ERROR_ALREADY_EXISTS;
+    }
     hMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, protection, 0, size, memoryName);
-    if (hMutex != NULL && hRequestEvent != NULL && (!wantReply || hReplyEvent != NULL) && hMapping != NULL) {
+    fresh = fresh && GetLastError() != ERROR_ALREADY_EXISTS;
+    if (fresh && hMutex != NULL && hRequestEvent != NULL && (!wantReply || hReplyEvent != NULL) && hMapping != NULL) {
         pView = (BYTE*)MapViewOfFile(hMapping, viewAccess, 0, 0, size);
-        if (pView != NULL) {
-            // A mapping that already existed under this name may be smaller than asked for.
-            MEMORY_BASIC_INFORMATION info;
-            if (VirtualQuery(pView, &info, sizeof(info)) == 0 || info.RegionSize < size) {
-                UnmapViewOfFile(pView);
-                pView = NULL;
-            } else {
-                viewSize = size;
-            }
-        }
+        if (pView != NULL)
+            viewSize = size;
     }
 }
 

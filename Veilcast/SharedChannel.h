@@ -10,7 +10,8 @@ class CSharedChannel
 public:
     // Creates the objects in this order: mutex (not owned), request event and reply event (manual
     // reset, not signalled; no reply event when replyEventName is empty), mapping. The view is
-    // mapped only when every object was made; the caller tests View().
+    // mapped only when every object was made new (a name already in use by any object fails the
+    // channel); the caller tests View().
     CSharedChannel(LPCWSTR mutexName, LPCWSTR eventName, LPCWSTR replyEventName, LPCWSTR memoryName,
                    DWORD protection, DWORD viewAccess, DWORD size);
     ~CSharedChannel() { Close(); }

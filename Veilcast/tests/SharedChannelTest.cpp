@@ -251,6 +251,13 @@ TEST(SharedChannelObject, NameTakenByAnotherKindOfObjectLeavesNoView)
     EXPECT_EQ(bad.hMutex, (HANDLE)NULL);
     CloseHandle(squatter);
 
+    // A mapping someone made first under the channel's name: the channel refuses it.
+    HANDLE early = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, 4096, L"VcTestMem-C");
+    CSharedChannel taken(L"VcTestMutex-C", L"VcTestEvent-C", L"", L"VcTestMem-C", PAGE_READWRITE, FILE_MAP_WRITE,
+                         WCS_CHANNEL_SIZE);
+    EXPECT_FALSE(taken.IsGood());
+    CloseHandle(early);
+
     CSharedChannel good(L"VcTestMutex-B", L"VcTestEvent-B", L"VcTestReply-B", L"VcTestMem-B", PAGE_READWRITE,
                         FILE_MAP_WRITE, WCS_CHANNEL_SIZE);
     ASSERT_TRUE(good.IsGood());
