@@ -715,3 +715,25 @@ TEST_F(FreeHandDrawer, TheRegisteredModuleCreatesTheClassOnItsOwn)
     EXPECT_EQ(kClear, canvas.At(40, 10));
     EXPECT_TRUE(canvas.Intact());
 }
+
+// The filter's own IFreeHandDrawer reaches its embedded drawer: what is drawn through the filter
+// reads back through it.
+TEST_F(FreeHandDrawer, TheFiltersInterfaceDrawsOnItsEmbeddedCanvas)
+{
+    CComPtr<IUnknown> filter;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZVWebCamSource, NULL, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                     reinterpret_cast<void**>(&filter)));
+    CComPtr<IFreeHandDrawer> drawer;
+    ASSERT_EQ(S_OK, filter->QueryInterface(IID_IFreeHandDrawer, reinterpret_cast<void**>(&drawer)));
+    ASSERT_EQ(S_OK, drawer->CreateCanvas(64, 48));
+    ASSERT_EQ(S_OK, drawer->ClearCanvas());
+    const Gdiplus::ARGB yellow = 0xFFFFFF00;
+    ASSERT_EQ(S_OK, drawer->SetPenColor(&yellow));
+    ASSERT_EQ(S_OK, drawer->PenDown(0.25f, 0.5f));
+    ASSERT_EQ(S_OK, drawer->PenUp(0.75f, 0.5f));
+    CCanvasPixels canvas(drawer);
+    ASSERT_EQ(S_OK, canvas.Result());
+    EXPECT_EQ(yellow, canvas.At(32, 24));
+    EXPECT_EQ(0, canvas.Alpha(32, 5));
+    EXPECT_TRUE(canvas.Intact());
+}

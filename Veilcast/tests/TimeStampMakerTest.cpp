@@ -565,3 +565,31 @@ TEST(TimeStampMaker, TheRegisteredModuleCreatesTheClassOnItsOwn)
     ASSERT_EQ(S_OK, factory->CreateInstance(NULL, IID_ITimeStampMaker, reinterpret_cast<void**>(&second)));
     EXPECT_NE(static_cast<ITimeStampMaker*>(second), static_cast<ITimeStampMaker*>(maker));
 }
+
+// The filter's own ITimeStampMaker reaches its embedded maker: a stamp set up through the filter
+// is drawn through it.
+TEST(TimeStampMaker, TheFiltersInterfaceStampsWithItsEmbeddedMaker)
+{
+    CComPtr<IUnknown> filter;
+    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZVWebCamSource, NULL, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                     reinterpret_cast<void**>(&filter)));
+    CComPtr<ITimeStampMaker> maker;
+    ASSERT_EQ(S_OK, filter->QueryInterface(IID_ITimeStampMaker, reinterpret_cast<void**>(&maker)));
+    TimeStampFormat format = Format(L"", L"HH':'mm", L"", 1);
+    maker->SetFormat(&format);
+    TimeStampFont font = Font(0xFFFF0000, 12.0f);
+    ASSERT_EQ(S_OK, maker->SetFont(&font));
+    const float pos[2] = { 0.5f, 0.5f };
+    ASSERT_EQ(S_OK, maker->SetPosition(pos));
+    maker->Enable(TRUE);
+    EXPECT_EQ(1, maker->IsEnabled());
+    ASSERT_EQ(S_OK, maker->UpdateText());
+    EXPECT_EQ(5u, Text(maker).size());
+    CTestFrame frame(160, 120, 3, true);
+    ASSERT_EQ(S_OK, maker->Draw(frame.Bits(), 160, 120, PixelFormat24bppRGB, 1, 0));
+    CTestFrame::Box box = frame.ChangedBox();
+    EXPECT_GT(box.count, 10);
+    EXPECT_GE(box.left, 80);
+    EXPECT_GE(box.top, 60);
+    EXPECT_TRUE(frame.Intact());
+}
