@@ -92,15 +92,21 @@ void CCommandDispatcher::Run(CSharedChannel& channel, HANDLE stopEvent, volatile
     }
 }
 
-BOOL CCommandDispatcher::SendReply(HWND window, DWORD code, const void* data, DWORD size, UINT timeoutMs)
+BOOL CCommandDispatcher::SendReply(HWND window, DWORD code, const void* data, DWORD size, UINT timeoutMs,
+                                   LRESULT* result)
 {
+    if (result != NULL)
+        *result = 0;
     if (window == NULL || !IsWindow(window))
         return FALSE;
     COPYDATASTRUCT copy;
     copy.dwData = code;
     copy.cbData = size;
     copy.lpData = const_cast<void*>(data);
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutW(window, WM_COPYDATA, 0, (LPARAM)&copy, SMTO_ABORTIFHUNG | SMTO_BLOCK, timeoutMs,
-                               &result) != 0;
+    DWORD_PTR answer = 0;
+    BOOL sent = SendMessageTimeoutW(window, WM_COPYDATA, 0, (LPARAM)&copy, SMTO_ABORTIFHUNG | SMTO_BLOCK, timeoutMs,
+                                    &answer) != 0;
+    if (sent && result != NULL)
+        *result = (LRESULT)answer;
+    return sent;
 }

@@ -50,10 +50,11 @@ public:
     LONG ServedCount() const { return m_nServed; }
     LONG DroppedCount() const { return m_nDropped; }
 
-    // Sends a WM_COPYDATA reply {code, bytes} to the window the command named, waiting at most
-    // timeoutMs for its window procedure. FALSE when the window does not exist, is hung or the
-    // wait ran out.
-    static BOOL SendReply(HWND window, DWORD code, const void* data, DWORD size, UINT timeoutMs = kReplyTimeoutMs);
+    // Sends a WM_COPYDATA {code, bytes} to window (a get command's reply, or a notice to the main
+    // program), waiting at most timeoutMs for its window procedure; its answer in *result. FALSE
+    // when the window does not exist, is hung or the wait ran out.
+    static BOOL SendReply(HWND window, DWORD code, const void* data, DWORD size, UINT timeoutMs = kReplyTimeoutMs,
+                          LRESULT* result = NULL);
     static const UINT kReplyTimeoutMs = 2000;
 
 private:

@@ -577,6 +577,38 @@ TEST(ChannelServerLife, StopDoesNotWaitForeverForABusyHandlerNorCloseItsChannel)
     CloseHandle(release);
 }
 
+// A window whose thread stops pumping messages, as a hung main program's.
+DWORD WINAPI HangingWindowThread(LPVOID p)
+{
+    HWND* window = static_cast<HWND*>(p);
+    *window = CreateWindowW(L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, NULL, NULL, NULL, NULL);
+    Sleep(3000);
+    DestroyWindow(*window);
+    return 0;
+}
+
+TEST(CommandReplies, RepliesToAHungOrMissingWindowGiveUpInTime)
+{
+    WcsReplySize size = { 1, 2 };
+    DWORD before = GetTickCount();
+    EXPECT_FALSE(CCommandDispatcher::SendReply((HWND)(UINT_PTR)0x7FFFFFF0, WCS_REPLY_SNAPSHOT_FORMAT, &size, 8));
+    EXPECT_LT(GetTickCount() - before, 200u);
+
+    HWND window = NULL;
+    HANDLE thread = CreateThread(NULL, 0, HangingWindowThread, &window, 0, NULL);
+    for (int i = 0; i < 200 && window == NULL; ++i)
+        Sleep(5);
+    ASSERT_NE(window, (HWND)NULL);
+    before = GetTickCount();
+    LRESULT answer = 7;
+    EXPECT_FALSE(CCommandDispatcher::SendReply(window, WCS_REPLY_SNAPSHOT_FORMAT, &size, 8, 300, &answer));
+    DWORD took = GetTickCount() - before;
+    EXPECT_LT(took, 1500u);
+    EXPECT_EQ(answer, 0);
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+}
+
 // --------------------------------------------------------------------------------------------
 // Two processes: the client exe opens the channels named by the rendezvous file.
 
@@ -630,10 +662,13 @@ TEST(ChannelTwoProcesses, RecordsRepliesAndImagesCrossToTheClient)
         log.Add(r);
     });
     // A get command: the reply goes to the window the payload names.
+    std::atomic<int> replyAnswer{ -1 };
     dispatcher->Register(WCS_CMD_GET_OUTPUT_FRAME_FORMAT, 4, [&](const CCommandRecord& r) {
         WcsReplySize size = { 320, 240 };
-        CCommandDispatcher::SendReply(WcsHwndFromWire(r.As<WcsPayloadHwnd>().hwnd), WCS_REPLY_OUTPUT_FRAME_FORMAT,
-                                      &size, sizeof(size));
+        LRESULT answer = 0;
+        if (CCommandDispatcher::SendReply(WcsHwndFromWire(r.As<WcsPayloadHwnd>().hwnd), WCS_REPLY_OUTPUT_FRAME_FORMAT,
+                                          &size, sizeof(size), 2000, &answer))
+            replyAnswer = (int)answer;
     });
     // Echoes of channel-2 messages come back with the message's own code; sizes are not the
     // command table's here, so these codes take any size the test sends.
@@ -687,6 +722,7 @@ TEST(ChannelTwoProcesses, RecordsRepliesAndImagesCrossToTheClient)
     memcpy(size, payload.data() + 8, 8);
     EXPECT_EQ(size[0], 320);
     EXPECT_EQ(size[1], 240);
+    EXPECT_EQ(replyAnswer.load(), 1);
 
     // An output frame in channel 3 as the client reads it.
     std::shared_ptr<CChannelSet> channels = server.Channels();
