@@ -268,6 +268,8 @@ STDMETHODIMP DumpInputPin::Receive(IMediaSample* pSample)
         return S_OK;
     }
 
+    if (!m_pOwnerFilter->HasRoomFor(pSample->GetActualDataLength()))
+        return S_OK;
     if (m_pMemAllocator == NULL && FAILED(CreateAllocator())) {
         TapewellLog(L"%d Receive, cannot create the allocator", m_nIndex);
         return S_OK;

@@ -41,6 +41,11 @@ enum
 // delivered its first sample. wParam 0, lParam 0.
 #define WM_WDC_DATA_SENT 0x709
 
+// A recording stops before its volume is full (the outer graph gets EC_STREAM_ERROR_STOPPED
+// with HRESULT_FROM_WIN32(ERROR_DISK_FULL)); the policy switch that then ends it answers that
+// HRESULT (the switch is made). A start on a volume without room answers it too.
+// A start whose profile makes no sense for its chain answers E_INVALIDARG, one whose file
+// cannot be written the system's error (HRESULT_FROM_WIN32), any other failed start E_FAIL.
 struct ITapewell : public IUnknown
 {
     virtual HRESULT STDMETHODCALLTYPE GetDumpState(DWORD* pdwState) = 0;

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string.h>
+#include <evcode.h>
 #include <uuids.h>
 
 #include "Reelcore/GraphHelper/GraphHelper.h"
@@ -116,7 +117,9 @@ CTapewell::CTapewell(LPUNKNOWN pUnk, HRESULT* phr)
       m_dwDefaultKeyFrameSpacing(DEFAULT_KEY_FRAME_SPACING),
       m_dwRegMaxKeyFrameSpacing(-1),
       m_llInterval(DEFAULT_INTERVAL),
-      m_hrLastDeliveryError(S_OK)
+      m_hrLastDeliveryError(S_OK),
+      m_bDiskFullReported(FALSE),
+      m_cbLargestSample(0)
 {
     m_lDelivered[0] = m_lDelivered[1] = 0;
     m_lAccepted[0] = m_lAccepted[1] = 0;
@@ -448,7 +451,14 @@ HRESULT CTapewell::__StartDelivery(DWORD dwPolicy)
     else if (m_Profile.VideoType != RP_VIDEO_WMV)
         ClearGraph(m_pGraphBuilder);
 
-    HRESULT hr = BuildInnerGraph(dwFlags);
+    HRESULT hr = m_DiskGuard.Start(m_Profile.wszOutputFileName);
+    if (hr == HRESULT_FROM_WIN32(ERROR_DISK_FULL)) {
+        TapewellLog(L"%s Failed with code 0x%x", L"Free space of the output folder", hr);
+        return hr;
+    }
+    InterlockedExchange(&m_bDiskFullReported, FALSE);
+    InterlockedExchange(&m_cbLargestSample, 0);
+    hr = BuildInnerGraph(dwFlags);
     if (SUCCEEDED(hr)) {
         m_bChainBuilt = TRUE;
         m_dwEffectiveFlags = dwFlags;
@@ -478,15 +488,19 @@ STDMETHODIMP CTapewell::SetDeliveryPolicy(DWORD dwPolicy)
         return S_OK;
 
     // The chain of the old policy goes, whatever state the inner graph is in.
+    HRESULT hrEnded = S_OK;
     if (m_bChainBuilt) {
         if (m_tpwdState == TPWD_RUNNING)
             TapewellLog(L"Tapewell::SetDeliveryPolicy m_tpwdState == TPWD_RUNNING, stop graph first");
         __TearDownInnerGraph(L"Tapewell::SetDeliveryPolicy");
+        // A recording that the disk cut short says so when it ends.
+        if (m_bDiskFullReported)
+            hrEnded = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
     }
 
     if (dwPolicy != TPWD_SEND && dwPolicy != TPWD_INTERVAL_SEND) {
         m_dwPolicy = dwPolicy;
-        return S_OK;
+        return hrEnded;
     }
 
     hr = __StartDelivery(dwPolicy);
@@ -500,7 +514,8 @@ STDMETHODIMP CTapewell::SetDeliveryPolicy(DWORD dwPolicy)
         ClearGraph2(m_pGraphBuilder, WM_ASF_WRITER_NAME);
         m_bChainBuilt = FALSE;
         m_tpwdState = TPWD_IDLE;
-        // A profile that makes no sense and a file that cannot be written keep their causes.
+        // A profile that makes no sense, a file that cannot be written and a full disk keep
+        // their causes.
         if (hr == E_INVALIDARG || HRESULT_FACILITY(hr) == FACILITY_WIN32)
             return hr;
         return E_FAIL;
@@ -535,6 +550,24 @@ HRESULT CTapewell::CheckInnerMediaType(const AM_MEDIA_TYPE* pmt, int nPin)
         return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
     DumpMediaType(pmt);
     return S_OK;
+}
+
+BOOL CTapewell::HasRoomFor(long cbSample)
+{
+    for (;;) {
+        const LONG cb = m_cbLargestSample;
+        if (cbSample <= cb || InterlockedCompareExchange(&m_cbLargestSample, cbSample, cb) == cb)
+            break;
+    }
+    if (!m_DiskGuard.IsFull(cbSample, m_lDelivered[0] + m_lDelivered[1], m_cbLargestSample))
+        return TRUE;
+    if (InterlockedExchange(&m_bDiskFullReported, TRUE) == FALSE) {
+        const HRESULT hr = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+        TapewellLog(L"The output folder is full: the recording stops here (0x%x)", hr);
+        m_hrLastDeliveryError = hr;
+        NotifyEvent(EC_STREAM_ERROR_STOPPED, hr, 0);
+    }
+    return FALSE;
 }
 
 void CTapewell::OnTransferred(int nPin, HRESULT hrDeliver)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Platform/DShow/Streams.h"
+#include "Tapewell/DiskSpaceGuard.h"
 #include "Tapewell/DummySource.h"
 #include "Tapewell/ITapewell.h"
 #include "Tapewell/SampleRegulator.h"
@@ -85,6 +86,9 @@ private:
     // Pin side.
     HRESULT CheckInnerMediaType(const AM_MEDIA_TYPE* pmt, int nPin);
     void OnTransferred(int nPin, HRESULT hrDeliver);
+    // FALSE once the output volume is too full to go on (the recording stops there, once
+    // reported to the outer graph as EC_STREAM_ERROR_STOPPED).
+    BOOL HasRoomFor(long cbSample);
     DWORD State() const { return m_tpwdState; }
     DWORD Policy() const { return m_dwPolicy; }
     DWORD RecFlags() const { return m_dwEffectiveFlags; }
@@ -137,4 +141,7 @@ private:
 
     CSampleRegulator m_Regulator;
     HRESULT m_hrLastDeliveryError;
+    CDiskSpaceGuard m_DiskGuard;
+    volatile LONG m_bDiskFullReported;
+    volatile LONG m_cbLargestSample;
 };

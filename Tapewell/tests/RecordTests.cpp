@@ -406,3 +406,95 @@ TEST(RecordWmv, AudioOnlyWma)
 {
     RecordWm("WmaSend.wma", RP_VIDEO_NONE, TPWD_SEND, TPWD_RECFLAG_NO_VIDEO);
 }
+
+// ---- a full disk ----
+
+namespace
+{
+
+// The folder of a small volume, or why there is none.
+std::wstring SmallVolume(const wchar_t* name, std::string* why)
+{
+    wchar_t dir[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, dir);
+    std::wstring folder = std::wstring(dir) + L"\\" + name;
+    if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+        *why = "the small volume " + Narrow(folder) + " was not set up";
+    else if (GetFileAttributesW((folder + L"\\NOT_A_SMALL_VOLUME").c_str()) != INVALID_FILE_ATTRIBUTES)
+        *why = "no small volume could be mounted (needs root)";
+    return folder;
+}
+
+void WriteExpectationsAt(const std::wstring& base, const Expectations& e)
+{
+    WriteExpectations(base, e.Text());
+}
+
+} // namespace
+
+TEST(RecordAvi, FullDiskStopsInTimeAndLeavesAReadableFile)
+{
+    std::string why;
+    const std::wstring folder = SmallVolume(L"tapewell-full-a", &why);
+    Expectations e;
+    e.file = "AviDiskFull.avi";
+    if (!why.empty()) {
+        e.skip = why;
+        WriteExpectationsAt(folder + L"\\AviDiskFull", e);
+        GTEST_SKIP() << why;
+    }
+    RecordingPlan plan = Plan("AviDiskFull.avi", RP_VIDEO_AVI, RP_AUDIO_AVI_PCM);
+    plan.fileName = L"..\\tapewell-full-a\\AviDiskFull.avi";
+    plan.runMs = 2500;   // about 17 MB of pictures for a 4 MB volume
+    RecordingResult r = Record(plan);
+    ASSERT_HRESULT_SUCCEEDED(r.hrPolicy);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_DISK_FULL), r.hrBlock);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_DISK_FULL), r.last);
+    EXPECT_GT(r.videoAccepted, 3);
+    EXPECT_LT(r.videoAccepted, 20);
+    AviFile avi;
+    std::string error;
+    ASSERT_TRUE(ReadAvi(r.path, &avi, &error)) << error;
+    EXPECT_NEAR((double)r.videoAccepted, (double)avi.StreamChunks(0).size(), 1.0);
+    CheckAviPictures(avi, 0, false);
+    e.video = true;
+    e.audio = true;
+    e.width = W;
+    e.height = H;
+    e.frames = r.videoAccepted;
+    e.audioRate = 44100;
+    e.audioChannels = 2;
+    WriteExpectationsAt(folder + L"\\AviDiskFull", e);
+}
+
+TEST(RecordAvi, NoRoomToStartIsADiskFullError)
+{
+    std::string why;
+    const std::wstring folder = SmallVolume(L"tapewell-full-b", &why);
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    // Leave half a megabyte.
+    ULARGE_INTEGER avail = {}, total = {}, free = {};
+    ASSERT_TRUE(GetDiskFreeSpaceExW(folder.c_str(), &avail, &total, &free));
+    const std::wstring filler = folder + L"\\filler.bin";
+    HANDLE h = CreateFileW(filler.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    std::vector<BYTE> block(65536, 0x5A);
+    ULONGLONG left = avail.QuadPart > 512 * 1024 ? avail.QuadPart - 512 * 1024 : 0;
+    while (left > 0) {
+        DWORD n = left < block.size() ? (DWORD)left : (DWORD)block.size(), written = 0;
+        if (!WriteFile(h, block.data(), n, &written, NULL) || written == 0)
+            break;
+        left -= written;
+    }
+    CloseHandle(h);
+
+    RecordingPlan plan = Plan("AviNoRoom.avi", RP_VIDEO_AVI, RP_AUDIO_AVI_PCM);
+    plan.fileName = L"..\\tapewell-full-b\\AviNoRoom.avi";
+    RecordingResult r = Record(plan);
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_DISK_FULL), r.hrPolicy);
+    EXPECT_EQ((DWORD)0, r.stateWhileSending);
+    EXPECT_EQ(0, r.videoAccepted);
+    DeleteFileW(filler.c_str());
+    DeleteFileW(r.path.c_str());
+}

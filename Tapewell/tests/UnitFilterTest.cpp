@@ -145,6 +145,7 @@ TEST(TapewellObject, ProfileWithoutChainFailsAndLeavesNothingRecording)
     RecordProfile p;
     x.t->GetProfile(&p);
     p.VideoType = 11;
+    p.AudioType = RP_AUDIO_AVI_PCM;
     ASSERT_EQ(S_OK, x.t->SetProfile(&p));
     EXPECT_TRUE(FAILED(x.t->SetDeliveryPolicy(TPWD_SEND)));
     DWORD v = 0;

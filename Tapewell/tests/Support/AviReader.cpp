@@ -28,6 +28,41 @@ bool ReadAll(const std::wstring& path, std::vector<BYTE>* bytes)
     return (long)got == size;
 }
 
+// Reads parts of a file by offset.
+struct FileReader
+{
+    FILE* f = NULL;
+    ULONGLONG size = 0;
+    ~FileReader()
+    {
+        if (f)
+            fclose(f);
+    }
+    bool Open(const std::wstring& path)
+    {
+        f = _wfopen(path.c_str(), L"rb");
+        if (f == NULL)
+            return false;
+        _fseeki64(f, 0, SEEK_END);
+        size = (ULONGLONG)_ftelli64(f);
+        return true;
+    }
+    DWORD Rd32(ULONGLONG o)
+    {
+        BYTE b[4] = {};
+        if (o + 4 > size || _fseeki64(f, (__int64)o, SEEK_SET) != 0 || fread(b, 1, 4, f) != 4)
+            return 0;
+        return (DWORD)b[0] | ((DWORD)b[1] << 8) | ((DWORD)b[2] << 16) | ((DWORD)b[3] << 24);
+    }
+    std::vector<BYTE> Bytes(ULONGLONG o, DWORD n)
+    {
+        std::vector<BYTE> v(n);
+        if (n && (_fseeki64(f, (__int64)o, SEEK_SET) != 0 || fread(v.data(), 1, n, f) != n))
+            v.clear();
+        return v;
+    }
+};
+
 int StreamOfChunk(FOURCC id)
 {
     const char c0 = (char)(id & 0xFF), c1 = (char)((id >> 8) & 0xFF);
@@ -36,33 +71,34 @@ int StreamOfChunk(FOURCC id)
     return (c0 - '0') * 10 + (c1 - '0');
 }
 
-void ParseList(AviFile* avi, size_t begin, size_t end, FOURCC listType, std::vector<AviStream>* streams)
+void ParseList(FileReader& r, AviFile* avi, ULONGLONG begin, ULONGLONG end, FOURCC listType,
+               std::vector<AviStream>* streams)
 {
-    size_t o = begin;
+    ULONGLONG o = begin;
     while (o + 8 <= end) {
-        const FOURCC id = Rd32(avi->bytes, o);
-        const DWORD size = Rd32(avi->bytes, o + 4);
-        const size_t data = o + 8;
+        const FOURCC id = r.Rd32(o);
+        const DWORD size = r.Rd32(o + 4);
+        const ULONGLONG data = o + 8;
         if (data + size > end)
             break;
         if (id == mmioFOURCC('L', 'I', 'S', 'T') && size >= 4) {
-            const FOURCC sub = Rd32(avi->bytes, data);
+            const FOURCC sub = r.Rd32(data);
             if (sub == mmioFOURCC('s', 't', 'r', 'l'))
                 streams->push_back(AviStream());
-            ParseList(avi, data + 4, data + size, sub, streams);
+            ParseList(r, avi, data + 4, data + size, sub, streams);
         } else if (id == mmioFOURCC('a', 'v', 'i', 'h') && size >= 40) {
-            avi->totalFrames = Rd32(avi->bytes, data + 16);
-            avi->width = Rd32(avi->bytes, data + 32);
-            avi->height = Rd32(avi->bytes, data + 36);
+            avi->totalFrames = r.Rd32(data + 16);
+            avi->width = r.Rd32(data + 32);
+            avi->height = r.Rd32(data + 36);
         } else if (id == mmioFOURCC('s', 't', 'r', 'h') && size >= 36 && !streams->empty()) {
             AviStream& s = streams->back();
-            s.type = Rd32(avi->bytes, data);
-            s.handler = Rd32(avi->bytes, data + 4);
-            s.scale = Rd32(avi->bytes, data + 20);
-            s.rate = Rd32(avi->bytes, data + 24);
-            s.length = Rd32(avi->bytes, data + 32);
+            s.type = r.Rd32(data);
+            s.handler = r.Rd32(data + 4);
+            s.scale = r.Rd32(data + 20);
+            s.rate = r.Rd32(data + 24);
+            s.length = r.Rd32(data + 32);
         } else if (id == mmioFOURCC('s', 't', 'r', 'f') && !streams->empty()) {
-            streams->back().format.assign(avi->bytes.begin() + data, avi->bytes.begin() + data + size);
+            streams->back().format = r.Bytes(data, size);
         } else if (listType == mmioFOURCC('m', 'o', 'v', 'i')) {
             const int stream = StreamOfChunk(id);
             if (stream >= 0) {
@@ -88,19 +124,20 @@ std::vector<AviChunk> AviFile::StreamChunks(int stream, bool nonEmpty) const
     return out;
 }
 
-bool ReadAvi(const std::wstring& path, AviFile* avi, std::string* error)
+bool ReadAvi(const std::wstring& path, AviFile* avi, std::string* error, bool loadBytes)
 {
     *avi = AviFile();
-    if (!ReadAll(path, &avi->bytes)) {
+    FileReader r;
+    if (!r.Open(path)) {
         *error = "cannot read the file";
         return false;
     }
-    size_t o = 0;
+    ULONGLONG o = 0;
     bool any = false;
-    while (o + 12 <= avi->bytes.size()) {
-        const FOURCC id = Rd32(avi->bytes, o);
-        const DWORD size = Rd32(avi->bytes, o + 4);
-        const FOURCC type = Rd32(avi->bytes, o + 8);
+    while (o + 12 <= r.size) {
+        const FOURCC id = r.Rd32(o);
+        const DWORD size = r.Rd32(o + 4);
+        const FOURCC type = r.Rd32(o + 8);
         if (id != mmioFOURCC('R', 'I', 'F', 'F') || (type != mmioFOURCC('A', 'V', 'I', ' ') && type != mmioFOURCC('A', 'V', 'I', 'X'))) {
             if (!any) {
                 *error = "not a RIFF AVI file";
@@ -108,15 +145,19 @@ bool ReadAvi(const std::wstring& path, AviFile* avi, std::string* error)
             }
             break;
         }
-        size_t end = o + 8 + size;
-        if (end > avi->bytes.size())
-            end = avi->bytes.size();
-        ParseList(avi, o + 12, end, type, &avi->streams);
+        ULONGLONG end = o + 8 + size;
+        if (end > r.size)
+            end = r.size;
+        ParseList(r, avi, o + 12, end, type, &avi->streams);
         any = true;
         o = o + 8 + size + (size & 1);
     }
     if (avi->streams.empty()) {
         *error = "no stream headers";
+        return false;
+    }
+    if (loadBytes && !ReadAll(path, &avi->bytes)) {
+        *error = "cannot read the file whole";
         return false;
     }
     return true;

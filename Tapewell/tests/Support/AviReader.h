@@ -36,8 +36,9 @@ struct AviFile
     std::vector<AviChunk> StreamChunks(int stream, bool nonEmpty = true) const;
 };
 
-// Reads and parses the file; false with a reason when it is not a readable AVI.
-bool ReadAvi(const std::wstring& path, AviFile* out, std::string* error);
+// Reads and parses the file; false with a reason when it is not a readable AVI. Without
+// loadBytes only the headers and chunk positions are read (bytes stays empty).
+bool ReadAvi(const std::wstring& path, AviFile* out, std::string* error, bool loadBytes = true);
 
 // Reads a RIFF WAVE file: the format chunk and the data chunk.
 bool ReadWave(const std::wstring& path, std::vector<BYTE>* format, std::vector<BYTE>* data, std::string* error);

@@ -107,6 +107,7 @@ RecordingResult Record(const RecordingPlan& plan)
         rig.Stop();
         r.videoAccepted = rig.Filter()->AcceptedCount(0);
         r.audioAccepted = rig.Filter()->AcceptedCount(1);
+        r.last = rig.Filter()->LastDeliveryError();
     }
 
     TapewellLogSetSink(NULL);

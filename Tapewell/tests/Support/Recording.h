@@ -37,6 +37,7 @@ struct RecordingResult
     LONG videoAccepted = 0, audioAccepted = 0;
     DWORD stateWhileSending = 0;
     DeliveredTimes times;
+    HRESULT last = S_OK;             // the filter's LastDeliveryError after the recording
     std::string failure;
     bool usedCamera = false;
 };

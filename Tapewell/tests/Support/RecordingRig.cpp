@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "Tapewell/TapewellLog.h"
 #include "TestSupport/Lib/DeviceEnum.h"
 #include "TestSupport/Lib/PinHelpers.h"
 
@@ -44,11 +45,22 @@ HRESULT SetCameraFormat(IPin* pin, int width, int height)
     return VFW_E_TYPE_NOT_ACCEPTED;
 }
 
+void CALLBACK StderrSink(LPCWSTR line)
+{
+    fwprintf(stderr, L"%ls", line);
+    fflush(stderr);
+}
+
 } // namespace
 
 CRecordingRig::CRecordingRig()
     : m_pGraph(NULL), m_pControl(NULL), m_pFilter(NULL), m_pTapewell(NULL), m_pVideo(NULL), m_pTone(NULL), m_bCamera(false)
 {
+    // TAPEWELL_LOG=1 shows the filter's log on the test's error output.
+    if (getenv("TAPEWELL_LOG")) {
+        TapewellLogOverride(1);
+        TapewellLogSetSink(StderrSink);
+    }
 }
 
 CRecordingRig::~CRecordingRig()

@@ -263,7 +263,18 @@ public:
         }
         BYTE* p = NULL;
         pSample->GetPointer(&p);
-        Render(p, (DWORD)m_frame);
+        if (m_format.prerendered > 0) {
+            if (m_frames.empty()) {
+                m_frames.resize((size_t)m_format.prerendered);
+                for (int i = 0; i < m_format.prerendered; i++) {
+                    m_frames[i].resize((size_t)FrameBytes());
+                    Render(m_frames[i].data(), (DWORD)i);
+                }
+            }
+            memcpy(p, m_frames[(size_t)(m_frame % m_format.prerendered)].data(), (size_t)FrameBytes());
+        } else {
+            Render(p, (DWORD)m_frame);
+        }
         pSample->SetActualDataLength((long)FrameBytes());
         pSample->SetTime(&tStart, &tStop);
         LONGLONG m0 = m_frame, m1 = m_frame + 1;
@@ -329,6 +340,7 @@ private:
     volatile LONG m_delivered;
     BOOL m_bRunning = FALSE;
     std::vector<TestPattern::Rgb> m_pixels;
+    std::vector<std::vector<BYTE>> m_frames;
 };
 
 CTestPatternSource::CTestPatternSource(HRESULT* phr)

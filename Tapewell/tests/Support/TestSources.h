@@ -32,6 +32,7 @@ struct PatternFormat
     REFERENCE_TIME frameTime = 333333;
     bool typeWithoutFrameTime = false;  // offer AvgTimePerFrame 0
     bool paced = true;              // wait for the clock (false: as fast as the graph takes them)
+    int prerendered = 0;            // > 0: cycle through this many frames rendered once (cheap)
 };
 
 // A live source: paused it has nothing to cue (VFW_S_CANT_CUE); its state is readable from
