@@ -122,6 +122,11 @@ def icon(kind, size, color, s):
         c.ring(cx, cy, 7 * k, 1.8 * k, color)
         L(10, 10, 10, 5.5, 1.8)
         L(10, 10, 13.5, 11.5, 1.8)
+    elif kind == 'hourglass':
+        L(5, 3.5, 15, 3.5, 1.8)
+        L(5, 16.5, 15, 16.5, 1.8)
+        c.polygon([(6 * k, 4 * k), (14 * k, 4 * k), (10.6 * k, 10 * k), (14 * k, 16 * k), (6 * k, 16 * k),
+                   (9.4 * k, 10 * k)], color)
     elif kind == 'burst':
         for x in (5, 10, 15):
             c.circle(x * k, cy, 2.2 * k, color)
@@ -349,7 +354,7 @@ def make_common(folder, s):
 
 
 # Icons for picture tags by a word of their name.
-ICON_WORDS = [('SNAPSHOT', 'camera'), ('BURST', 'burst'), ('TIMER', 'clock'), ('CAPTURE', 'record'),
+ICON_WORDS = [('UPDATE_ICON', 'import'), ('CLOCK', 'clock'), ('TIMER_RECORD', 'clock'), ('TIMER', 'hourglass'), ('SNAPSHOT', 'camera'), ('BURST', 'burst'), ('TIMER', 'clock'), ('CAPTURE', 'record'),
               ('STOP', 'stop'), ('FREE_HAND', 'pen'), ('PEN', 'pen'), ('ERASER', 'eraser'), ('STAMP', 'stamp'),
               ('SET', 'gear'), ('CLOSE', 'close'), ('MINIMUM', 'minimize'), ('ABOUT', 'about'), ('MAIL', 'mail'),
               ('PRINT', 'print'), ('DELETE', 'delete'), ('CONVERT', 'convert'), ('LOAD_EFFECT', 'folder'),
@@ -384,6 +389,12 @@ def picture_for(name, folder, sub, s):
     if name.endswith(('_BK', '_BG')) or 'ROOM' in name:
         panel(s, 64, 64).save(path)
         return f, 1, '8'
+    if name.startswith('IDP_MAIN_ICON_'):
+        icon(icon_kind(name.replace('IDP_MAIN_ICON_', '')), 20, WHITE, s).save(path)
+        return f, 1, None
+    if 'DROP_DOWN_ICON' in name:
+        icon('down', 16, WHITE, s).save(path)
+        return f, 1, None
     if name.endswith('_ICON') or 'FILE_ICON' in name or 'PLACEMENT' in name or 'FILE_SHARE_' in name:
         icon(icon_kind(name), 20, WHITE, s).save(path)
         return f, 1, None
@@ -430,10 +441,13 @@ def window_skin(name, size, rects, pictures, controls, resolution_folders, extra
         body.append(element('Control', **c))
     for v in (views or [{'index': 0, 'background': 'IDP_DEFAULT_BACKGROUND'}]):
         images = v.pop('images', [])
+        moves = v.pop('places', [])
         attrs = ' '.join('%s="%s"' % (k, xml_escape(val)) for k, val in v.items())
         body.append('  <View %s>' % attrs)
         for im in images:
             body.append('  ' + element('Image', **im))
+        for name_, rect_ in moves:
+            body.append('  ' + element('Place', name=name_, rect=rect_))
         body.append('  </View>')
     if extra:
         body += extra

@@ -138,3 +138,65 @@ class Canvas:
         png += chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b'')
         with open(path, 'wb') as f:
             f.write(png)
+
+
+class Raw:
+    """A straight-alpha RGBA image filled row by row (fast for large pictures)."""
+
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+        self.data = bytearray(w * h * 4)
+
+    def save(self, path):
+        raw = bytearray()
+        stride = self.w * 4
+        for y in range(self.h):
+            raw.append(0)
+            raw += self.data[y * stride:(y + 1) * stride]
+
+        def chunk(kind, data):
+            c = struct.pack('>I', len(data)) + kind + data
+            return c + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+        png = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', self.w, self.h, 8, 6, 0, 0, 0))
+        png += chunk(b'IDAT', zlib.compress(bytes(raw), 9)) + chunk(b'IEND', b'')
+        with open(path, 'wb') as f:
+            f.write(png)
+
+
+def window_picture(w, h, title, top, bottom, band_top, band_bottom, edge, radius, key=(255, 0, 255)):
+    """A whole window's background: a vertical gradient, a title band, a
+    one-pixel frame and rounded corners cut out in the key colour (the part
+    that is not the window)."""
+    img = Raw(w, h)
+    d = img.data
+    for y in range(h):
+        if y < title:
+            t = y / max(1, title - 1)
+            row = tuple(int(band_top[i] + (band_bottom[i] - band_top[i]) * t) for i in range(3))
+        elif y == title:
+            row = edge
+        else:
+            t = (y - title) / max(1, h - title - 1)
+            row = tuple(int(top[i] + (bottom[i] - top[i]) * t) for i in range(3))
+        line = bytes((row[0], row[1], row[2], 255)) * w
+        d[y * w * 4:(y + 1) * w * 4] = line
+        for x in (0, w - 1):
+            o = (y * w + x) * 4
+            d[o:o + 4] = bytes((edge[0], edge[1], edge[2], 255))
+    for x in range(w):
+        for y in (0, h - 1):
+            o = (y * w + x) * 4
+            d[o:o + 4] = bytes((edge[0], edge[1], edge[2], 255))
+    # Corners: outside the radius the key colour, on the arc the frame colour.
+    for cy, sy in ((radius, 1), (h - 1 - radius, -1)):
+        for cx, sx in ((radius, 1), (w - 1 - radius, -1)):
+            for dy in range(radius + 1):
+                for dx in range(radius + 1):
+                    x, y = cx - sx * dx, cy - sy * dy
+                    dist = math.hypot(dx, dy)
+                    o = (y * w + x) * 4
+                    if dist > radius + 0.5:
+                        d[o:o + 4] = bytes((key[0], key[1], key[2], 255))
+                    elif dist > radius - 0.7:
+                        d[o:o + 4] = bytes((edge[0], edge[1], edge[2], 255))
+    return img

@@ -1,3 +1,4 @@
+import os
 """The program's windows: the skin tags each window's code reads, laid out on
 a grid where no better place is known, with pictures made from the tag names.
 Edit the places here and run make-skin.py again."""
@@ -119,8 +120,57 @@ def control_type(name):
     return 'button'
 
 
+def make_main_frame(window_skin, folders, mk):
+    from skinpaint import window_picture
+    size, rects, pictures, controls = WINDOWS['MainFrame']
+    places = main_frame_places()
+    places['IDR_MAIN_ABOUT_DEFAULT'] = (1024 - 126, 8, 26, 26, 'right')
+    missing = [r for r in rects if r not in places]
+    places.update(mk.grid_layout(missing, 1024, top=600, cell=(96, 28)))
+    # Layout-sized backgrounds with rounded corners (their key colour shapes the window).
+    for folder, s in folders:
+        sub = os.path.join(folder, 'MainFrame')
+        os.makedirs(sub, exist_ok=True)
+        sizes = {tag: LAYOUT_SIZES[mode] for mode, tag in LAYOUT_BACKGROUNDS.items()}
+        sizes.update({tag: LAYOUT_SIZES[mode] for tag, mode in EXTRA_BACKGROUNDS.items()})
+        for tag, (w, h) in sizes.items():
+            img = window_picture(mk.S(w, s), mk.S(h, s), mk.S(30, s), mk.BG_TOP, mk.BG_BOTTOM, mk.rgb('#39404E'),
+                                 mk.rgb('#2B303B'), mk.rgb('#4A5263'), mk.S(8, s))
+            img.save(os.path.join(sub, tag.lower() + '.png'))
+    backgrounds = set(LAYOUT_BACKGROUNDS.values()) | set(EXTRA_BACKGROUNDS)
+    extra = [mk.element('Picture', name=t, file='MainFrame\\%s.png' % t.lower()) for t in sorted(backgrounds)]
+    others = [p for p in pictures if p not in backgrounds] + sorted(set(MAIN_ICONS.values()) - set(pictures))
+    ctrl = []
+    for c in controls:
+        base = c.replace('IDC_BUTTON_', '').replace('IDC_', '')
+        tag = MAIN_DEFAULT_PLACES.get(c) or next(
+            (t for t in ('IDR_640x480_BUTTON_' + base, 'IDR_640x480_' + base) if t in places), None)
+        label = MAIN_LABELS.get(c, base.replace('_', ' ').title())
+        entry = {'name': c, 'type': control_type(c)}
+        if c in MAIN_ICONS:
+            entry['icon'] = MAIN_ICONS[c]
+        if tag:
+            entry['rect'] = tag
+        else:
+            x, y, w, h = mk.grid_layout([c], 1024, top=700, cell=(96, 28))[c]
+            entry.update({'x': x, 'y': y, 'w': w, 'h': h})
+        if entry['type'] != 'combo' and label:
+            entry['text'] = label
+        ctrl.append(entry)
+    views = []
+    for mode in range(6):
+        views.append({'index': mode, 'background': LAYOUT_BACKGROUNDS[mode],
+                      'images': [{'picture': pic, 'rect': r} for pic, r in LAYOUT_ROOMS.get(mode, [])],
+                      'places': view_places(mode)})
+    window_skin('MainFrame', size, places, others, ctrl, folders, extra=extra, views=views)
+
+
 def make_all(window_skin, folders):
+    import sys
+    make_main_frame(window_skin, folders, sys.modules['__main__'])
     for name, (size, rects, pictures, controls) in WINDOWS.items():
+        if name == 'MainFrame':
+            continue
         w, h = size
         places = {}
         grid = __import__('make-skin') if False else None  # noqa: F841
@@ -195,3 +245,173 @@ def write_test_header(path):
         f.write('#pragma once\n\n')
         for i, n in enumerate(TEST_IDS):
             f.write('#define %-44s %d\n' % (n, 9001 + i))
+
+
+# ---------------------------------------------------------------- the main window
+# Six layouts in one skin file; the view index is the layout's mode number:
+# 0 IM two rows (323 x 638), 1 IM three rows (262 x 588), 2 and 3 their scroll
+# variants (323 x 698, 262 x 636), 4 standalone 320x240 (800 x 545),
+# 5 standalone 640x480 (1024 x 736). Places are in window pixels of the layout
+# that uses the tag.
+
+LAYOUT_SIZES = {0: (323, 638), 1: (262, 588), 2: (323, 698), 3: (262, 636), 4: (800, 545), 5: (1024, 736)}
+LAYOUT_BACKGROUNDS = {0: 'IDP_BACKGROUND_IM_2ROW', 1: 'IDP_BACKGROUND_IM_3ROW', 2: 'IDP_BACKGROUND_IM_2ROW_EX',
+                      3: 'IDP_BACKGROUND_IM_3ROW_EX', 4: 'IDP_BACKGROUND_320X240', 5: 'IDP_BACKGROUND_640X480'}
+EXTRA_BACKGROUNDS = {'IDP_BACKGROUND_IM': 0, 'IDP_BACKGROUND_STANDALONE': 4, 'IDP_BACKGROUND_640X480_1': 5}
+
+
+def main_frame_places():
+    p = {}
+    tabs = ['AVATAR', 'FRAME', 'EFFECT', 'DISTORTION', 'FILE_SHARE']
+    # IM layouts: title band, five tabs, emotion room, effect room, a row of buttons.
+    for i, t in enumerate(tabs):
+        p['IDR_2ROW_IM_BUTTON_TAB_' + t] = (8 + i * 62, 40, 58, 28)
+        p['IDR_3ROW_IM_BUTTON_TAB_' + t] = (6 + i * 50, 40, 48, 28)
+    p['IDR_EMOTION_2ROW_IM_ROOM'] = (8, 76, 292, 170)
+    p['IDR_IM_ROOMSCROLLBAR_EMOTION'] = (304, 76, 10, 170)
+    p['IDR_EFFECT_2ROW_IM_ROOM'] = (8, 254, 292, 270)
+    p['IDR_IM_ROOMSCROLLBAR_EFFECTS'] = (304, 254, 10, 270)
+    p['IDR_EMOTION_3ROW_IM_ROOM'] = (6, 76, 250, 150)
+    p['IDR_EFFECT_3ROW_IM_ROOM'] = (6, 232, 250, 250)
+    for i, b in enumerate(['CLEAR_EFFECT', 'LOAD_EFFECT', 'SNAPSHOT', 'FREE_HAND_DRAW', 'SET']):
+        p['IDR_IM_BUTTON_' + b] = (8 + i * 50, 534, 46, 40)
+    for i, b in enumerate(['ABOUT', 'UPDATE', 'MINIMUM', 'CLOSE']):
+        p['IDR_BUTTON_IM_' + b] = (150 + i * 26, 6, 24, 24)
+    p['IDR_BUTTON_ROW_TOGGLE_IM'] = (8, 6, 24, 24)
+    # Standalone 640x480: preview at the left, effects at the right, the media browser below.
+    p['PREVIEW_WINDOW_640x480'] = (16, 46, 640, 480)
+    p['PREVIEW_WINDOW_320x240'] = (16, 46, 320, 240)
+    p['IDR_PREVIEW_WND'] = (16, 46, 640, 480)
+    p['IDR_STANDALONE_BUTTON_LOAD_EFFECT'] = (16, 7, 120, 28)
+    p['IDR_320x240_BUTTON_SET'] = (144, 7, 110, 28)
+    p['IDR_BUTTON_TUTORIAL_640X480'] = (262, 7, 110, 28)
+    p['IDR_BUTTON_TUTORIAL_320X240'] = (262, 7, 110, 28)
+    p['IDR_BUTTON_STANDALONE_ABOUT'] = (560, 8, 112, 28)   # narrowed to a quarter of its picture's width
+    p['IDR_BUTTON_STANDALONE_UPDATE'] = (600, 8, 28, 28)
+    p['IDR_BUTTON_STANDALONE_MINIMUM'] = (1024 - 62, 8, 26, 26, 'right')
+    p['IDR_BUTTON_STANDALONE_CLOSE'] = (1024 - 34, 8, 26, 26, 'right')
+    for n, (w, h, px, ex) in {'640x480': (1024, 736, 640, 672), '320x240': (800, 545, 320, 352)}.items():
+        ew = w - ex - 16
+        cap = 46 + (480 if n == '640x480' else 240) + 8
+        for i, t in enumerate(tabs[:4]):
+            p['IDR_%s_BUTTON_TAB_%s' % (n, t)] = (ex + i * (ew // 5), 46, ew // 5 - 4, 30)
+        p['IDR_%s_BUTTON_CLEAR_EFFECT' % n] = (ex + 4 * (ew // 5), 46, ew // 5, 30)
+        eff_h = 260 if n == '640x480' else 120
+        p['IDR_EFFECT_%s_ROOM' % n] = (ex, 82, ew, eff_h)
+        p['IDR_EMOTION_%s_ROOM' % n] = (ex, 82 + eff_h + 26, ew - 14, (cap - 8) - (82 + eff_h + 26))
+        p['IDR_BUTTON_ROW_TOGGLE_%s_EFFECT' % n] = (ex + ew - 20, 82 + eff_h + 2, 20, 20)
+        p['IDR_BUTTON_ROW_TOGGLE_%s_EMOTION' % n] = (ex + ew - 44, 82 + eff_h + 2, 20, 20)
+        if n == '640x480':
+            row = [('SNAPSHOT', 118, 2), ('SNAPSHOT_DROP_DOWN', 20, 8), ('CAPTURE', 118, 2), ('CAPTURE_DROP_DOWN', 20, 8),
+                   ('FREE_HAND_DRAW', 118, 8), ('FULLSCREEN', 36, 8), ('TIMESTAMP', 36, 8), ('COUNT_DOWN', 36, 8)]
+        else:
+            row = [('SNAPSHOT', 100, 2), ('SNAPSHOT_DROP_DOWN', 18, 8), ('CAPTURE', 100, 2), ('CAPTURE_DROP_DOWN', 18, 8),
+                   ('FREE_HAND_DRAW', 72, 8)]
+            for i, b in enumerate(('FULLSCREEN', 'TIMESTAMP', 'COUNT_DOWN')):
+                p['IDR_%s_BUTTON_%s' % (n, b)] = (384 + i * 36, 7, 32, 28)
+        x = 16
+        for b, bw, gap in row:
+            p['IDR_%s_BUTTON_%s' % (n, b)] = (x, cap, bw, 36)
+            x += bw + gap
+        x = ex
+        for b in ['YOUTUBE', 'MAIL', 'PRINT', 'DELETE_FILE', 'CONVERT_FILE']:
+            p['IDR_%s_BUTTON_%s' % (n, b)] = (x, cap, ew // 5 - 4, 36)
+            x += ew // 5
+        fb_top = cap + 44
+        p['IDR_%s_COMBOBOX_FILEBROWSER_CATEGORY' % n] = (16, fb_top, 180, 26)
+        p['IDR_FILEBROWSER_%s_ROOM' % n] = (16, fb_top + 32, w - 46, h - fb_top - 32 - 12)
+    p['IDR_640x480_COMBOBOX_FILEBROWSER_CATEGORY_1'] = (16, 578, 180, 26)
+    p['IDR_FILEBROWSER_640x480_ROOM_1'] = (204, 578, 1024 - 204 - 30, 736 - 578 - 12)
+    p['IDR_ROOMSCROLLBAR_EFFECTS'] = (672, 82 + 260 + 6, 336, 10)   # horizontal in 640x480
+    e = p['IDR_EMOTION_640x480_ROOM']
+    p['IDR_ROOMSCROLLBAR_EMOTION'] = (e[0] + e[2] + 4, e[1], 10, e[3])
+    f = p['IDR_FILEBROWSER_640x480_ROOM']
+    p['IDR_ROOMSCROLLBAR_FILEBROWSER'] = (f[0] + f[2] + 4, f[1], 10, f[3])
+    f1 = p['IDR_FILEBROWSER_640x480_ROOM_1']
+    p['IDR_ROOMSCROLLBAR_FILEBROWSER_1'] = (f1[0] + f1[2] + 4, f1[1], 10, f1[3])
+    # Text offsets of the standalone buttons: the width of their icon part.
+    for i, w in enumerate([34, 30, 30, 30]):
+        p['IDR_BTN_TEXT_OFFSET%d' % (i + 1)] = (0, 0, w, 10)
+    return p
+
+
+# Rooms shown on each layout's background, with their panel pictures.
+LAYOUT_ROOMS = {
+    0: [('IDP_ROOM_EMOTION_IM_BK', 'IDR_EMOTION_2ROW_IM_ROOM'), ('IDP_ROOM_EFFECT_IM_BK', 'IDR_EFFECT_2ROW_IM_ROOM')],
+    1: [('IDP_ROOM_EMOTION_IM_BK', 'IDR_EMOTION_3ROW_IM_ROOM'), ('IDP_ROOM_EFFECT_IM_BK', 'IDR_EFFECT_3ROW_IM_ROOM')],
+    4: [('IDP_ROOM_EMOTION_320x240_BK', 'IDR_EMOTION_320x240_ROOM'),
+        ('IDP_ROOM_EFFECT_320x240_BK', 'IDR_EFFECT_320x240_ROOM'),
+        ('IDP_ROOM_FILEBROWSER_320x240_BK', 'IDR_FILEBROWSER_320x240_ROOM'),
+        ('IDP_DEFAULT_PANEL', 'PREVIEW_WINDOW_320x240')],
+    5: [('IDP_ROOM_EMOTION_640x480_BK', 'IDR_EMOTION_640x480_ROOM'),
+        ('IDP_ROOM_EFFECT_640x480_BK', 'IDR_EFFECT_640x480_ROOM'),
+        ('IDP_ROOM_FILEBROWSER_640x480_BK', 'IDR_FILEBROWSER_640x480_ROOM'),
+        ('IDP_DEFAULT_PANEL', 'PREVIEW_WINDOW_640x480')],
+}
+LAYOUT_ROOMS[2] = LAYOUT_ROOMS[0]
+LAYOUT_ROOMS[3] = LAYOUT_ROOMS[1]
+
+
+# Where the main window's controls stand before a layout builder moves them
+# (the standalone 640x480 layout), their texts and icons.
+MAIN_DEFAULT_PLACES = {
+    'IDC_BUTTON_SET': 'IDR_320x240_BUTTON_SET', 'IDC_BUTTON_LOAD_EFFECT': 'IDR_STANDALONE_BUTTON_LOAD_EFFECT',
+    'IDC_BUTTON_UPDATE': 'IDR_BUTTON_STANDALONE_UPDATE', 'IDC_BUTTON_MINIMUM': 'IDR_BUTTON_STANDALONE_MINIMUM',
+    'IDC_BUTTON_CLOSE': 'IDR_BUTTON_STANDALONE_CLOSE', 'IDC_BUTTON_TAB_FILE_SHARE': 'IDR_2ROW_IM_BUTTON_TAB_FILE_SHARE',
+    'IDC_BUTTON_STOP_CAPTURE': 'IDR_640x480_BUTTON_CAPTURE',
+    'IDC_BUTTON_2_ROW_EMOTION': 'IDR_BUTTON_ROW_TOGGLE_640x480_EMOTION',
+    'IDC_BUTTON_3_ROW_EMOTION': 'IDR_BUTTON_ROW_TOGGLE_640x480_EMOTION',
+    'IDC_BUTTON_2_ROW_EFFECT': 'IDR_BUTTON_ROW_TOGGLE_640x480_EFFECT',
+    'IDC_BUTTON_3_ROW_EFFECT': 'IDR_BUTTON_ROW_TOGGLE_640x480_EFFECT',
+    'IDC_BUTTON_README': 'IDR_BUTTON_TUTORIAL_640X480', 'IDC_BUTTON_MAINFRAME_ABOUT': 'IDR_MAIN_ABOUT_DEFAULT',
+}
+MAIN_LABELS = {
+    'IDC_BUTTON_CAPTURE': 'Record', 'IDC_BUTTON_STOP_CAPTURE': 'Stop', 'IDC_BUTTON_FREE_HAND_DRAW': 'Draw',
+    'IDC_BUTTON_SET': 'Settings', 'IDC_BUTTON_LOAD_EFFECT': 'Load effect', 'IDC_BUTTON_YOUTUBE': 'Upload',
+    'IDC_BUTTON_DELETE_FILE': 'Delete', 'IDC_BUTTON_CONVERT_FILE': 'Convert', 'IDC_BUTTON_CLEAR_EFFECT': 'Clear',
+    'IDC_BUTTON_TAB_AVATAR': 'Avatar', 'IDC_BUTTON_TAB_FRAME': 'Frame', 'IDC_BUTTON_TAB_EFFECT': 'Effect',
+    'IDC_BUTTON_TAB_DISTORTION': 'Distortion', 'IDC_BUTTON_TAB_FILE_SHARE': 'Share', 'IDC_BUTTON_README': 'Read me',
+    'IDC_BUTTON_SNAPSHOT_DROP_DOWN': '', 'IDC_BUTTON_CAPTURE_DROP_DOWN': '', 'IDC_BUTTON_FULLSCREEN': '',
+    'IDC_BUTTON_TIMESTAMP': '', 'IDC_BUTTON_COUNT_DOWN': '', 'IDC_BUTTON_MINIMUM': '', 'IDC_BUTTON_CLOSE': '',
+    'IDC_BUTTON_UPDATE': '', 'IDC_BUTTON_MAINFRAME_ABOUT': '', 'IDC_BUTTON_2_ROW_EMOTION': '',
+    'IDC_BUTTON_3_ROW_EMOTION': '', 'IDC_BUTTON_2_ROW_EFFECT': '', 'IDC_BUTTON_3_ROW_EFFECT': '',
+}
+MAIN_ICONS = {
+    'IDC_BUTTON_SNAPSHOT_DROP_DOWN': 'IDP_DROP_DOWN_ICON_SNAPSHOT', 'IDC_BUTTON_CAPTURE_DROP_DOWN': 'IDP_DROP_DOWN_ICON_CAPTURE',
+    'IDC_BUTTON_FULLSCREEN': 'IDP_MAIN_ICON_FULLSCREEN', 'IDC_BUTTON_TIMESTAMP': 'IDP_MAIN_ICON_CLOCK',
+    'IDC_BUTTON_COUNT_DOWN': 'IDP_MAIN_ICON_TIMER', 'IDC_BUTTON_MINIMUM': 'IDP_MAIN_ICON_MINIMUM',
+    'IDC_BUTTON_CLOSE': 'IDP_MAIN_ICON_CLOSE', 'IDC_BUTTON_UPDATE': 'IDP_MAIN_ICON_UPDATE_ICON',
+    'IDC_BUTTON_MAINFRAME_ABOUT': 'IDP_MAIN_ICON_ABOUT', 'IDC_BUTTON_2_ROW_EMOTION': 'IDP_MAIN_ICON_ROW',
+    'IDC_BUTTON_3_ROW_EMOTION': 'IDP_MAIN_ICON_ROW', 'IDC_BUTTON_2_ROW_EFFECT': 'IDP_MAIN_ICON_ROW',
+    'IDC_BUTTON_3_ROW_EFFECT': 'IDP_MAIN_ICON_ROW', 'IDC_BUTTON_SNAPSHOT': 'IDP_MAIN_ICON_SNAPSHOT',
+    'IDC_BUTTON_CAPTURE': 'IDP_MAIN_ICON_CAPTURE', 'IDC_BUTTON_STOP_CAPTURE': 'IDP_MAIN_ICON_STOP',
+}
+
+
+def view_places(mode):
+    """The controls' places in a layout other than the default (640x480) one."""
+    tabs = ['AVATAR', 'FRAME', 'EFFECT', 'DISTORTION', 'FILE_SHARE']
+    out = []
+    if mode <= 3:
+        rows = '2ROW' if mode in (0, 2) else '3ROW'
+        out += [('IDC_BUTTON_TAB_' + t, 'IDR_%s_IM_BUTTON_TAB_%s' % (rows, t)) for t in tabs]
+        out += [('IDC_BUTTON_' + b, 'IDR_IM_BUTTON_' + b)
+                for b in ('CLEAR_EFFECT', 'LOAD_EFFECT', 'SNAPSHOT', 'FREE_HAND_DRAW', 'SET')]
+        out += [('IDC_BUTTON_MAINFRAME_ABOUT', 'IDR_BUTTON_IM_ABOUT'), ('IDC_BUTTON_UPDATE', 'IDR_BUTTON_IM_UPDATE'),
+                ('IDC_BUTTON_MINIMUM', 'IDR_BUTTON_IM_MINIMUM'), ('IDC_BUTTON_CLOSE', 'IDR_BUTTON_IM_CLOSE'),
+                ('IDC_BUTTON_2_ROW_EMOTION', 'IDR_BUTTON_ROW_TOGGLE_IM'),
+                ('IDC_BUTTON_3_ROW_EMOTION', 'IDR_BUTTON_ROW_TOGGLE_IM')]
+    elif mode == 4:
+        n = '320x240'
+        out += [('IDC_BUTTON_TAB_' + t, 'IDR_%s_BUTTON_TAB_%s' % (n, t)) for t in tabs[:4]]
+        for b in ('CLEAR_EFFECT', 'SNAPSHOT', 'SNAPSHOT_DROP_DOWN', 'CAPTURE', 'CAPTURE_DROP_DOWN', 'FREE_HAND_DRAW',
+                  'YOUTUBE', 'MAIL', 'PRINT', 'DELETE_FILE', 'CONVERT_FILE', 'FULLSCREEN', 'TIMESTAMP', 'COUNT_DOWN'):
+            out.append(('IDC_BUTTON_' + b, 'IDR_%s_BUTTON_%s' % (n, b)))
+        out += [('IDC_BUTTON_STOP_CAPTURE', 'IDR_320x240_BUTTON_CAPTURE'),
+                ('IDC_COMBOBOX_FILEBROWSER_CATEGORY', 'IDR_320x240_COMBOBOX_FILEBROWSER_CATEGORY'),
+                ('IDC_BUTTON_2_ROW_EMOTION', 'IDR_BUTTON_ROW_TOGGLE_320x240_EMOTION'),
+                ('IDC_BUTTON_3_ROW_EMOTION', 'IDR_BUTTON_ROW_TOGGLE_320x240_EMOTION'),
+                ('IDC_BUTTON_2_ROW_EFFECT', 'IDR_BUTTON_ROW_TOGGLE_320x240_EFFECT'),
+                ('IDC_BUTTON_3_ROW_EFFECT', 'IDR_BUTTON_ROW_TOGGLE_320x240_EFFECT'),
+                ('IDC_BUTTON_README', 'IDR_BUTTON_TUTORIAL_320X240')]
+    return out

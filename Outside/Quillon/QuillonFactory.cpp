@@ -247,7 +247,11 @@ long CQuillon::CreateCtrl(LOGFONTW* font, HBITMAP background, HINSTANCE resource
                         int iw = ii.nWidth / (ii.nStates > 0 ? ii.nStates : 1);
                         int ix = (rc.Width() - iw) / 2, iy = (rc.Height() - ii.nHeight) / 2;
                         if (!text.IsEmpty())
+                        {
                             ix = 8;
+                            if (!m_pLayout->GetCtrlAttr(i, L"textoffset"))
+                                b->SetTextOffset(iw + 4);
+                        }
                         b->SetButtonIcon(CPoint(ix, iy), ib, ii.nStates);
                         ::DeleteObject(ib);
                     }

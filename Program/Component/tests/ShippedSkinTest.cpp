@@ -63,4 +63,35 @@ TEST(ShippedSkins, EveryStyleAndSkinLoadsWithoutAComplaint)
     }
 }
 
+TEST(ShippedSkins, MainFrameLayoutsPaintAtTheirWindowSizes)
+{
+    static const struct
+    {
+        int view, w, h;
+    } layouts[] = {{0, 323, 638}, {1, 262, 588}, {4, 800, 545}, {5, 1024, 736}};
+    CLogCapture log;
+    CTestAppServices app;
+    for (const auto& l : layouts)
+    {
+        RECT view = {0, 0, l.w, l.h};
+        CTestSkinDialog dlg(app.GetLayoutMgr(), L"skin_MainFrame.xml", NULL, &view);
+        dlg.m_skinLayout.m_nViewIndex = l.view;
+        ASSERT_TRUE(dlg.CreateModeless());
+        dlg.SetWindowPos(NULL, 0, 0, l.w, l.h, SWP_NOMOVE | SWP_NOZORDER);
+        dlg.ShowWindow(SW_SHOWNA);
+        dlg.RedrawWindow();
+        PumpMessages(40);
+        WindowPicture shot = CaptureWindow(dlg.GetSafeHwnd());
+        EXPECT_EQ(shot.width, l.w);
+        // The rounded corner is the key colour of the window's shape.
+        EXPECT_EQ(shot.pixels[0] & 0xFFFFFF, 0xFF00FFu);
+        wchar_t name[64];
+        swprintf(name, 64, L"screenshots\\MainFrame_view%d.png", l.view);
+        ::CreateDirectoryW(L"screenshots", NULL);
+        SavePng(shot, name);
+        dlg.DestroyWindow();
+    }
+    EXPECT_TRUE(log.m_lines.empty()) << log.All();
+}
+
 } // namespace
