@@ -111,6 +111,13 @@ public:
 
     HRESULT FillBuffer(IMediaSample* pSample) override
     {
+        // A source gone quiet delivers nothing more (a microphone that stopped).
+        while (m_format.maxBuffers > 0 && m_delivered >= m_format.maxBuffers) {
+            DWORD cmd;
+            if (HasRequest(&cmd) || !IsFilterActive())
+                return E_ABORT;
+            Sleep(5);
+        }
         const LONGLONG frames = FramesPerBuffer();
         REFERENCE_TIME tStart = m_frame * UNITS / m_format.sampleRate;
         REFERENCE_TIME tStop = (m_frame + frames) * UNITS / m_format.sampleRate;

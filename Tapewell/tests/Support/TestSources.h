@@ -19,6 +19,7 @@ struct ToneFormat
     WORD bitsPerSample = 16;
     DWORD bufferMs = 100;       // duration of one sample
     DWORD frequency = 440;      // Hz, left channel (right: twice that)
+    LONG maxBuffers = 0;        // > 0: the source goes quiet after this many buffers
 };
 
 // The 16-bit value of frame n, channel c of the tone.
