@@ -129,6 +129,14 @@ BYTE* CChannelSet::BeginImage(int number, uint32_t code, int32_t width, int32_t 
     return channel->pView + WCS_IMAGE_PIXELS_OFFSET;
 }
 
+void CChannelSet::SetImageFrameTime(int number, int64_t frameTime)
+{
+    CSharedChannel* channel = (number == 2 || number == 3) ? Channel(number) : NULL;
+    if (channel != NULL)
+        memcpy(channel->pView + WCS_IMAGE_BLOCK_OFFSET + offsetof(WcsImageBlockHeader, frameTime), &frameTime,
+               sizeof(frameTime));
+}
+
 void CChannelSet::CommitImage(int number, uint32_t readyStatus)
 {
     CSharedChannel* channel = (number == 2 || number == 3) ? Channel(number) : NULL;

@@ -36,6 +36,9 @@ public:
     // the image does not fit the view (the block is then left as it was).
     BYTE* BeginImage(int channel, uint32_t code, int32_t width, int32_t height, uint32_t formatB,
                      uint32_t formatC, int64_t frameTime);
+    // Replaces the frame time of an image begun but not yet committed (a renderer that gives the
+    // time with the pixels).
+    void SetImageFrameTime(int channel, int64_t frameTime);
     // Marks the block complete.
     void CommitImage(int channel, uint32_t readyStatus);
 

@@ -727,7 +727,8 @@ TEST(ChannelTwoProcesses, RecordsRepliesAndImagesCrossToTheClient)
     // An output frame in channel 3 as the client reads it.
     std::shared_ptr<CChannelSet> channels = server.Channels();
     const int32_t w = 64, h = 48;
-    BYTE* pixels = channels->BeginImage(3, WCS_MSG_OUTPUT_FRAME, w, h, 4, 3, 0x123456789ALL);
+    BYTE* pixels = channels->BeginImage(3, WCS_MSG_OUTPUT_FRAME, w, h, 4, 3, 0);
+    channels->SetImageFrameTime(3, 0x123456789ALL);
     ASSERT_NE(pixels, (BYTE*)NULL);
     for (int i = 0; i < w * h * 4; ++i)
         pixels[i] = (BYTE)(i * 7 + (i >> 8));
