@@ -577,6 +577,49 @@ TEST(ChannelServerLife, StopDoesNotWaitForeverForABusyHandlerNorCloseItsChannel)
     CloseHandle(release);
 }
 
+// Counts the image threads' turns and publishes a tiny frame on channel 3.
+class CCountingPublisher : public IChannelPublisher
+{
+public:
+    void PublishSnapshotImage(CChannelSet&) override { ++snapshotTurns; }
+    void PublishOutputFrame(CChannelSet& channels) override
+    {
+        ++frameTurns;
+        if (BYTE* pixels = channels.BeginImage(3, WCS_MSG_OUTPUT_FRAME, 2, 2, 4, 3, frameTurns)) {
+            memset(pixels, 0x5A, 16);
+            channels.CommitImage(3, WCS_FRAME_READY);
+        }
+    }
+    DWORD OutputFrameInterval() override { return 50; }
+    std::atomic<int> snapshotTurns{ 0 };
+    std::atomic<int> frameTurns{ 0 };
+};
+
+TEST(ChannelServerLife, ImageThreadsTurnAtTheirPeriodsAndEndAtOnceOnStop)
+{
+    CCountingPublisher publisher;
+    CChannelServer server;
+    ASSERT_EQ(server.Start(EmptySetup(), std::make_shared<CCommandDispatcher>(), &publisher), S_OK);
+    std::shared_ptr<CChannelSet> channels = server.Channels();
+    Sleep(1000);
+    WcsImageBlockHeader header;
+    memcpy(&header, channels->Channel(3)->View() + WCS_IMAGE_BLOCK_OFFSET, sizeof(header));
+    channels.reset();
+    DWORD before = GetTickCount();
+    EXPECT_EQ(server.Stop(), S_OK);
+    EXPECT_LT(GetTickCount() - before, 500u);
+    int snapshots = publisher.snapshotTurns.load(), frames = publisher.frameTurns.load();
+    EXPECT_GE(snapshots, 3);
+    EXPECT_LE(snapshots, 7);
+    EXPECT_GE(frames, 10);
+    EXPECT_LE(frames, 25);
+    EXPECT_EQ(header.status, WCS_FRAME_READY);
+    EXPECT_EQ(header.headerSize, 40u);
+    EXPECT_EQ(header.imageBytes, 16u);
+    Sleep(200);
+    EXPECT_EQ(publisher.frameTurns.load(), frames);   // no turn after the stop
+}
+
 // A window whose thread stops pumping messages, as a hung main program's.
 DWORD WINAPI HangingWindowThread(LPVOID p)
 {
