@@ -1,16 +1,42 @@
-// The private capture graph that runs the real camera behind the virtual one. No camera is opened
-// yet: every graph operation answers as a graph that has no device.
+// The private capture graph that runs the real camera behind the virtual one: the camera, the
+// connectors chosen by its format and the frame-callback renderer whose callbacks feed the frame
+// pipeline.
 #pragma once
 #include <windows.h>
 #include <strmif.h>
+#include <control.h>
+
+#include "Veilcast/IZVMotionDetect.h"
 
 class CCameraSettings;
+struct IFrameRendererControl;
 
 typedef void (*StillSavedCallback)(void* context, HRESULT result, LPCWSTR path);
 typedef DWORD (*SampleCallback)(void* context, void* frameRecord);
 
+// Source kinds, also the connector kinds.
+enum SourceKind { kKindRgb24 = 0, kKindRgb32 = 1, kKindYuy2 = 2, kKindMjpg = 3, kKindUnsupported = 4 };
+
+// Motion-detection settings kept for the Track Filter.
+struct MotionParameters
+{
+    MotionCallback callback;
+    void* context;
+    DWORD sensitivity;
+    DWORD interval;
+    float rectangle[4];
+    const DWORD* extra;
+    DWORD extraPair[2];
+};
+
 class CDeviceGraph
 {
+    friend class CGraphConnector;
+    friend class CRgb24Connector;
+    friend class CRgb32Connector;
+    friend class CYuy2Connector;
+    friend class CMjpgConnector;
+
 public:
     enum GraphState { kRunning = 0, kStopped = 1, kPaused = 2 };
 
@@ -24,6 +50,8 @@ public:
     void SetStillSavedCallback(StillSavedCallback callback, void* context);
     void SetSampleCallbacks(SampleCallback video, SampleCallback second, SampleCallback mjpg, void* context);
 
+    // The graph and its capture graph builder, when either is missing.
+    HRESULT CreateGraph();
     HRESULT OpenCaptureDevice(LPCWSTR friendlyName, LPCWSTR devicePath, LPCWSTR monikerName);
     void CloseDevice();
     HRESULT BuildCaptureGraph(BOOL imMode);
@@ -32,6 +60,8 @@ public:
     HRESULT Stop();
     void TearDown();
     void Release();
+    // Reads the graph's events without waiting until a completion or abort; S_FALSE without events.
+    HRESULT GetEvent(long* code, LONG_PTR* param1, LONG_PTR* param2);
 
     // The capture pin's current type (caller frees it with DeleteMediaType); NULL without a camera.
     AM_MEDIA_TYPE* GetCurrentFormat();
@@ -40,6 +70,23 @@ public:
     HRESULT GetCurrentFrame(BYTE* dst, const DWORD format[4], DWORD out[2]);
     HRESULT GetFrameRate(float* fps);
     HRESULT SetSupportMJPEG(BYTE prefer);
+    IBaseFilter* GetMjpgRenderer() const { return m_pMjpgRenderer != NULL ? m_pMjpgRenderer->filter : NULL; }
+
+    // Capability lists and the capture-format choice.
+    HRESULT BuildVideoCapsList(int* count, int* size);
+    HRESULT BuildResolutionList(int* count, int* size);
+    HRESULT SelectCaptureFormat(int width, int height, REFERENCE_TIME frameDuration);
+    HRESULT GetOutputStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps);
+    HRESULT GetOutputMediaType(int index, AM_MEDIA_TYPE* type);
+    // The capture pin's own capabilities (for the MJPG pin).
+    IAMStreamConfig* CaptureStreamConfig() const { return m_pStreamConfig; }
+    int ResolutionCount() const { return m_nResolutionCount; }
+    int ResolutionCapsSize() const { return m_nResolutionCapsSize; }
+    const int* ResolutionList() const { return m_pResolutionList; }
+
+    HRESULT EnableMotionDetection(BOOL on);
+    HRESULT SetMotionDetectParameters(MotionCallback callback, void* context, DWORD sensitivity, DWORD interval,
+                                      const float rectangle[4], const DWORD* extra);
 
     // Mirror and flip flags, kept also while no renderer exists (S_FALSE then).
     HRESULT SetHorizontalFlip(BOOL flip);
@@ -51,22 +98,76 @@ public:
     BYTE IsStillBranchEnabled() const { return m_bStillEnabled; }
 
     int State() const { return m_nState; }
+    DWORD RendererMode() const { return m_dwRendererMode; }
+    IGraphBuilder* Graph() const { return m_pGraph; }
+    IBaseFilter* Device() const { return m_pDevice; }
+    IBaseFilter* FrameRenderer() const { return m_pRenderer; }
+    IBaseFilter* TrackFilter() const { return m_pTrackFilter; }
+    BYTE ConnectWithVR() const { return m_bConnectWithVR; }
+    LPCWSTR FriendlyName() const { return m_szFriendlyName; }
 
 private:
+    struct MjpgRenderer
+    {
+        IBaseFilter* filter;
+        IFrameRendererControl* control;
+    };
+
+    void __ClearCapsLists();
+    // Flips to the renderer, motion settings to the Track Filter.
+    HRESULT __ApplyRendererSettings();
+    static DWORD __VideoTrampoline(void* context, void* record);
+    static DWORD __SecondTrampoline(void* context, void* record);
+    static DWORD __MjpgTrampoline(void* context, void* record);
+
+    // Connector steps.
+    HRESULT __CreateTrackFilter(IBaseFilter** out);
+    void __SetTrackFilter(IBaseFilter* filter);
+    HRESULT __ConnectFilters(IBaseFilter* upstream, IBaseFilter* downstream);
+    HRESULT __ConnectPinToFilter(IPin* pin, IBaseFilter* downstream);
+    // The camera (through the Track Filter when motion detection is on) to downstream.
+    HRESULT __ConnectCameraTo(IBaseFilter* from, IBaseFilter* downstream);
+
     const CCameraSettings* m_pSettings;
     StillSavedCallback m_pfnStillSaved;
     void* m_pStillSavedContext;
+    IAMStreamConfig* m_pStillConfig;
+    IPin* m_pStillPin;
     BYTE m_bStillEnabled;
     int m_nState;
+    ICaptureGraphBuilder2* m_pBuilder;
     IGraphBuilder* m_pGraph;
+    IBaseFilter* m_pDevice;
+    IBaseFilter* m_pRenderer;
+    IFrameRendererControl* m_pRendererControl;
+    IBaseFilter* m_pTrackFilter;
+    BYTE m_bMotionEnabled;
+    MotionParameters m_motion;
+    IMediaControl* m_pControl;
+    IMediaEventEx* m_pEvents;
+    CRITICAL_SECTION m_csEvents;   // keeps the events interface valid during a poll
+    IAMStreamConfig* m_pStreamConfig;
+    WCHAR m_szFriendlyName[256];
+    WCHAR m_szDevicePath[256];
     SampleCallback m_pfnVideoSample;
     SampleCallback m_pfnSecondSample;
     SampleCallback m_pfnMjpgSample;
     void* m_pSampleContext;
+    DWORD m_dwRendererMode;
+    int* m_pVideoCapsList;
+    int m_nVideoCapsCount;
+    int m_nVideoCapsSize;
+    int* m_pResolutionList;
+    int m_nResolutionCount;
+    int m_nResolutionCapsSize;
     float m_fExposureRatio;
     float m_fIrisRatio;
     BYTE m_bHorizontalFlip;
     BYTE m_bVerticalFlip;
     BYTE m_bConnectWithVR;
     BYTE m_bPreferMjpg;
+    MjpgRenderer* m_pMjpgRenderer;
 };
+
+// Whether a camera offers RGB24, RGB32, YUY2 or MJPG: S_OK, else E_FAIL or the failure met.
+HRESULT HasUsableVideoFormat(IBaseFilter* device);

@@ -13,3 +13,5 @@
 #include "Veilcast/IWebCamEffectSetting.h"
 #include "Veilcast/IZVMotionDetect.h"
 #include "Veilcast/VeilcastIds.h"
+#include "Outside/FrameRenderer/IFrameRendererControl.h"
+#include "Outside/TrackFilter/TrackFilterIds.h"

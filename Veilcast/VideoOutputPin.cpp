@@ -116,8 +116,11 @@ HRESULT CVideoOutputPin::__GetOfferedType(int position, CMediaType* type)
         HRESULT hr = m_pFilter->__OpenDevice(m_pFilter->m_nSelectedDevice);
         if (FAILED(hr))
             return hr;
-        // The camera's types come with the inner graph's capability list.
-        return VFW_S_NO_MORE_ITEMS;
+        hr = m_pFilter->m_deviceGraph.GetOutputMediaType(position, type);
+        if (hr == S_OK && type->formattype == FORMAT_VideoInfo && type->pbFormat != NULL
+            && type->cbFormat >= sizeof(VIDEOINFOHEADER))
+            reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat)->AvgTimePerFrame = m_pFilter->m_rtConnectedFrameDuration;
+        return hr;
     }
     if (position >= kFixedFormatCount)
         return VFW_S_NO_MORE_ITEMS;
@@ -230,6 +233,13 @@ STDMETHODIMP CVideoOutputPin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* typ
 HRESULT CVideoOutputPin::CompleteConnect(IPin* receivePin)
 {
     CWebCamSourceFilter* f = m_pFilter;
+    if (f->m_bInitialized && !f->m_bHoldDevice && !f->m_bDeviceOpen) {
+        HRESULT hr = f->__OpenDevice(f->m_nSelectedDevice);
+        if (FAILED(hr))
+            return hr;
+    }
+    if (f->m_bInitialized)
+        f->__CreateFrameHandlers();
     int width = f->m_nOutputWidth;
     int height = f->m_nOutputHeight;
     if (width > 640 || height > 480) {
@@ -258,6 +268,8 @@ HRESULT CVideoOutputPin::BreakConnect()
         f->m_deviceGraph.TearDown();
         f->m_bDeviceOpen = FALSE;
     }
+    if (f->m_bInitialized)
+        f->__DeleteFrameHandlers();
     if (f->m_pMjpgPin != NULL && f->m_pMjpgPin->IsConnected())
         f->m_pMjpgPin->BreakConnect();
     if (f->m_bMjpgPinInUse) {
@@ -554,7 +566,7 @@ STDMETHODIMP CVideoOutputPin::GetNumberOfCapabilities(int* count, int* size)
     if (!m_pFilter->m_bDeviceListBuilt)
         m_pFilter->__InitDevices();
     if (m_pFilter->m_bDeviceOpen)
-        return E_NOTIMPL;   // the inner graph's capability list
+        return m_pFilter->m_deviceGraph.BuildResolutionList(count, size);
     *count = kFixedFormatCount;
     *size = sizeof(VIDEO_STREAM_CONFIG_CAPS);
     return S_OK;
@@ -566,7 +578,7 @@ STDMETHODIMP CVideoOutputPin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYT
     if (!m_pFilter->m_bDeviceListBuilt)
         m_pFilter->__InitDevices();
     if (m_pFilter->m_bDeviceOpen)
-        return E_NOTIMPL;   // the inner graph's capability list
+        return m_pFilter->m_deviceGraph.GetOutputStreamCaps(index, type, caps);
     if (type == NULL || caps == NULL || index >= kFixedFormatCount)
         return E_FAIL;
     auto* mt = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
@@ -611,8 +623,29 @@ STDMETHODIMP CVideoOutputPin::GetFormat(AM_MEDIA_TYPE** type)
     CAutoLock lock(&m_pFilter->m_csFilter);
     if (!m_pFilter->m_bDeviceListBuilt)
         m_pFilter->__InitDevices();
-    if (m_pFilter->m_bInitialized)
-        return E_NOTIMPL;   // the inner graph's current output type
+    if (m_pFilter->m_bInitialized) {
+        AM_MEDIA_TYPE* current = m_pFilter->m_deviceGraph.GetCurrentFormat();
+        if (current == NULL)
+            return E_FAIL;
+        if (current->formattype == FORMAT_VideoInfo && current->pbFormat != NULL
+            && current->cbFormat >= sizeof(VIDEOINFOHEADER)) {
+            VIDEOINFOHEADER* info = reinterpret_cast<VIDEOINFOHEADER*>(current->pbFormat);
+            BITMAPINFOHEADER& h = info->bmiHeader;
+            h.biWidth = m_pFilter->m_nOutputWidth;
+            h.biHeight = m_pFilter->m_nOutputHeight;
+            h.biPlanes = 1;
+            h.biBitCount = 24;
+            h.biCompression = BI_RGB;
+            h.biSizeImage = static_cast<DWORD>(abs(h.biHeight)) * static_cast<DWORD>((h.biWidth * 3 + 3) & ~3);
+            h.biXPelsPerMeter = h.biYPelsPerMeter = 100;
+            h.biClrUsed = h.biClrImportant = 0;
+            current->subtype = MEDIASUBTYPE_RGB24;
+            current->lSampleSize = h.biSizeImage;
+            info->AvgTimePerFrame = m_pFilter->m_rtConnectedFrameDuration;
+        }
+        *type = current;
+        return S_OK;
+    }
     // The current format once one was connected or set, else the preferred one.
     if (m_mt.IsValid()) {
         *type = CreateMediaType(&m_mt);

@@ -11,6 +11,7 @@
 #include "Veilcast/RegDwordValue.h"
 #include "Veilcast/RegulatorConverter.h"
 #include "Veilcast/VideoOutputPin.h"
+#include "Veilcast/FrameHandler.h"
 
 const WCHAR kFilterName[] = L"Valdrex Web Camera Filter";
 const WCHAR kLogoFileName[] = L"ZVLogo.jpg";
@@ -93,6 +94,8 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
       m_fColourScale(160.0f / 180.0f),
       m_bHoldDevice(FALSE),
       m_rtSampleTimeBase(-1),
+      m_pRunClock(NULL),
+      m_rtRunStart(0),
       m_pInstanceName(NULL),
       m_nLeftShiftFrames(0),
       m_nSkipFrames(0),
@@ -148,6 +151,9 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
     StringCchCatW(m_szMainProgramPath, MAX_PATH, kMainProgramFile);
 
     m_deviceGraph.SetStillSavedCallback(&CWebCamSourceFilter::__OnStillSaved, this);
+    m_deviceGraph.SetSampleCallbacks(&CWebCamSourceFilter::__OnFrame24Callback,
+                                     &CWebCamSourceFilter::__OnFrame32Callback,
+                                     &CWebCamSourceFilter::__OnMjpgCallback, this);
 
     WCHAR configuration[MAX_PATH];
     StringCchCopyW(configuration, MAX_PATH, m_szFilterFolder);
@@ -224,6 +230,8 @@ CWebCamSourceFilter::~CWebCamSourceFilter()
     delete m_pLogo;
     m_pLogo = NULL;
 
+    __DeleteFrameHandlers();
+    __SetRunClock(NULL, 0);
     delete m_pMjpgPin;
     m_pMjpgPin = NULL;
     delete m_pOutputPin;
@@ -321,6 +329,7 @@ STDMETHODIMP CWebCamSourceFilter::Pause()
         m_State = State_Running;
         return hr;
     }
+    __SetRunClock(NULL, 0);
     return CBaseFilter::Pause();
 }
 
@@ -335,8 +344,106 @@ HRESULT CWebCamSourceFilter::__StartCapture()
     m_nFlashMode = m_nBrightenStep = m_nShutterStep = 0;
     if (!m_bInitialized)
         return S_OK;
-    // Capture from a camera comes with the inner graph.
-    return E_NOTIMPL;
+
+    int state = m_deviceGraph.State();
+    if (state == CDeviceGraph::kPaused || state == CDeviceGraph::kRunning) {
+        HRESULT hr = state == CDeviceGraph::kPaused ? m_deviceGraph.Run() : S_OK;
+        {
+            CAutoLock timeLock(&m_csSampleTime);
+            m_rtSampleTimeBase = -1;
+        }
+        m_bCapturing = TRUE;
+        return SUCCEEDED(hr) ? S_OK : hr;
+    }
+
+    int width = m_nOutputWidth;
+    int height = m_nOutputHeight;
+    if ((width > 640 || height > 480) && !m_bAllowHighResolution) {
+        width = 640;
+        height = 480;
+    }
+    int needed = width * height * 4;
+    if (m_nFrameBufferSize < needed) {
+        BYTE* buffer = new (std::nothrow) BYTE[needed];
+        if (buffer != NULL) {
+            delete[] m_pFrameBuffer;
+            m_pFrameBuffer = buffer;
+            m_nFrameBufferSize = needed;
+        }
+    }
+
+    CaptureDeviceRecord* selected = m_devices.At(m_nSelectedDevice);
+    if (selected != NULL && !__SelectedIsFastAccessCamera()) {
+        WCHAR virtualCam[2][256];
+        WCHAR webCam[2][256];
+        if (m_fastAccess.IsRunning() && m_fastAccess.ReadAll(virtualCam, webCam)
+            && _wcsicmp(webCam[1], selected->devicePath) == 0) {
+            m_fastAccess.SetSwitched(TRUE);
+            m_fastAccess.RequestRelease();
+        }
+    } else if (selected != NULL) {
+        m_fastAccess.SetSwitched(FALSE);
+    }
+
+    m_deviceGraph.SelectCaptureFormat(width, height, m_rtOutputFrameDuration);
+    m_deviceGraph.SetSampleCallbacks(&CWebCamSourceFilter::__OnFrame24Callback,
+                                     &CWebCamSourceFilter::__OnFrame32Callback,
+                                     &CWebCamSourceFilter::__OnMjpgCallback, this);
+    {
+        CAutoLock timeLock(&m_csSampleTime);
+        m_rtSampleTimeBase = -1;
+    }
+    m_bCapturing = TRUE;
+
+    HRESULT hr = m_deviceGraph.BuildCaptureGraph(m_bIMMode);
+    if (FAILED(hr)) {
+        __CloseFailedDevice();
+        int count = m_devices.Count();
+        if (m_bIMMode) {
+            for (int tries = 0; FAILED(hr) && tries < count - 1; ++tries) {
+                m_nSelectedDevice = (m_nSelectedDevice + 1) % count;
+                hr = __OpenDevice(m_nSelectedDevice);
+                if (SUCCEEDED(hr)) {
+                    m_deviceGraph.SelectCaptureFormat(width, height, m_rtOutputFrameDuration);
+                    hr = m_deviceGraph.BuildCaptureGraph(m_bIMMode);
+                }
+                // A device that opened but did not build is closed before the next one is tried.
+                if (FAILED(hr))
+                    __CloseFailedDevice();
+            }
+        } else {
+            hr = E_FAIL;
+        }
+        if (FAILED(hr)) {
+            m_bCapturing = FALSE;
+            return hr;
+        }
+    }
+    // The outer graph's clock drives the camera when asked to.
+    if (!m_bIMMode && m_bSyncWithOuterRC && m_pClock != NULL)
+        m_deviceGraph.SetSyncSource(m_pClock);
+    else
+        m_deviceGraph.UseDefaultSyncSource();
+    hr = m_deviceGraph.Run();
+    if (FAILED(hr)) {
+        m_bCapturing = FALSE;
+        return hr;
+    }
+    return hr;
+}
+
+void CWebCamSourceFilter::__CloseFailedDevice()
+{
+    m_deviceGraph.TearDown();
+    m_deviceGraph.CloseDevice();
+    m_bDeviceOpen = FALSE;
+    m_deviceGraph.EnableStillPin(FALSE);
+}
+
+BOOL CWebCamSourceFilter::__SelectedIsFastAccessCamera()
+{
+    CaptureDeviceRecord* selected = m_devices.At(m_nSelectedDevice);
+    return selected != NULL && _wcsicmp(selected->friendlyName, kFastAccessVirtualCamera) == 0;
 }
 
 STDMETHODIMP CWebCamSourceFilter::Stop()
@@ -344,6 +451,7 @@ STDMETHODIMP CWebCamSourceFilter::Stop()
     CAutoLock lock(&m_csFilter);
     if (m_State == State_Stopped)
         return S_OK;
+    __SetRunClock(NULL, 0);
     HRESULT hr = CBaseFilter::Stop();
     if (m_bInitialized) {
         if (!m_bHoldDevice) {
@@ -353,6 +461,7 @@ STDMETHODIMP CWebCamSourceFilter::Stop()
             delete[] m_pFrameBuffer;
             m_pFrameBuffer = NULL;
             m_nFrameBufferSize = 0;
+            CAutoLock timeLock(&m_csSampleTime);
             m_rtSampleTimeBase = -1;
             hr = graphHr;
         } else if (m_dwOptionFlag != 0) {
@@ -360,6 +469,14 @@ STDMETHODIMP CWebCamSourceFilter::Stop()
         }
         m_bCapturing = FALSE;
         m_rtReferenceBase = -1;
+    }
+    if (!__SelectedIsFastAccessCamera() && m_fastAccess.IsSwitched() && m_fastAccess.RestoreOption() == 1) {
+        WCHAR virtualCam[2][256];
+        WCHAR webCam[2][256];
+        if (!m_fastAccess.ReadAll(virtualCam, webCam)) {
+            m_fastAccess.RequestTakeBack();
+            m_fastAccess.SetSwitched(FALSE);
+        }
     }
     return hr;
 }
@@ -414,27 +531,6 @@ STDMETHODIMP CWebCamSourceFilter::GetPages(CAUUID* pages)
         return E_OUTOFMEMORY;
     pages->pElems[0] = CLSID_ZVWebCameraPropertyPage;
     return S_OK;
-}
-
-HRESULT CWebCamSourceFilter::__InitDevices()
-{
-    // No camera is used yet: the list stays empty and the filter delivers the logo.
-    m_bDeviceListBuilt = TRUE;
-    return E_FAIL;
-}
-
-HRESULT CWebCamSourceFilter::__OpenDevice(int index)
-{
-    if (m_bDeviceOpen)
-        return S_OK;
-    CaptureDeviceRecord* record = m_devices.At(index);
-    if (record == NULL)
-        return E_FAIL;
-    HRESULT hr = m_deviceGraph.OpenCaptureDevice(record->friendlyName, record->devicePath, record->monikerName);
-    if (FAILED(hr))
-        return hr;
-    m_bDeviceOpen = TRUE;
-    return hr;
 }
 
 HRESULT CWebCamSourceFilter::__LoadLogo()

@@ -22,6 +22,7 @@
 
 class CVideoOutputPin;
 class CMjpgOutputPin;
+class CFrameHandler;
 
 // Name under which the filter is registered and listed as a video input device.
 extern const WCHAR kFilterName[];
@@ -44,6 +45,11 @@ class CWebCamSourceFilter : public CBaseFilter,
 {
     friend class CVideoOutputPin;
     friend class CMjpgOutputPin;
+    friend class CFrameHandler;
+    friend class CInPlaceFrameHandler;
+    friend class CInPlaceLargeFrameHandler;
+    friend class CCopyFrameHandler;
+    friend class CCopyLargeFrameHandler;
 
 public:
     // The class factory's creation function; E_OUTOFMEMORY in *phr when the object cannot be made.
@@ -66,6 +72,7 @@ public:
     // IMediaFilter
     STDMETHODIMP Stop() override;
     STDMETHODIMP Pause() override;
+    STDMETHODIMP Run(REFERENCE_TIME start) override;
     STDMETHODIMP SetSyncSource(IReferenceClock* clock) override;
 
     // IPersistStream (contents empty)
@@ -264,6 +271,39 @@ private:
     HRESULT __InitDevices();
     // Opens the entry at index in the inner graph.
     HRESULT __OpenDevice(int index);
+    // Rebuilds the device list under the host-program rules; TRUE when it holds a device.
+    BOOL __EnumDevices();
+    // The opened camera's current format becomes the output format.
+    void __TakeOutputFormatFromDevice();
+    // The host program's saved device choice.
+    void __LoadAppDevice();
+    HRESULT __SaveAppDevice(const CaptureDeviceRecord* record);
+    // A camera of the video input category by its device path.
+    HRESULT __FindDeviceByPath(LPCWSTR path, IBaseFilter** filter);
+    HRESULT __ShowDevicePages(IBaseFilter* device, HWND owner, BOOL show);
+    HRESULT __DevicePagesByPath(LPCWSTR path, HWND owner, BOOL show);
+    // Whether the selected device is Fast Access's virtual camera.
+    BOOL __SelectedIsFastAccessCamera();
+    // Closes a device whose graph did not build.
+    void __CloseFailedDevice();
+    // Polls the inner graph for camera errors while the filter lives.
+    void __StartGraphEventThread();
+    static DWORD WINAPI GraphEventThreadProc(LPVOID parameter);
+    // The inner graph's sample callbacks and the frame pipeline.
+    static DWORD __OnFrame24Callback(void* context, void* record);
+    static DWORD __OnFrame32Callback(void* context, void* record);
+    static DWORD __OnMjpgCallback(void* context, void* record);
+    int __OnFrame24(void* record);
+    int __OnFrame32(void* record);
+    int __OnMjpgFrame(void* record);
+    BOOL __RebaseSampleTime(REFERENCE_TIME* start, REFERENCE_TIME* stop);
+    // The outer graph's stream time while it runs on a clock.
+    BOOL __OuterStreamTime(REFERENCE_TIME* now);
+    void __SetRunClock(IReferenceClock* clock, REFERENCE_TIME start);
+    void __DeliverFrame(IMediaSample* sample, REFERENCE_TIME start, REFERENCE_TIME stop);
+    HRESULT __GetOutputBuffer(IMediaSample** sample, int* size, BYTE** bits);
+    void __CreateFrameHandlers();
+    void __DeleteFrameHandlers();
     // Loads the logo picture from beside the filter module.
     HRESULT __LoadLogo();
     // Forwarder of the inner graph's still-saved callback to the client callback.
@@ -278,7 +318,7 @@ private:
     ULONG_PTR m_gdiplusToken;
     BOOL m_bInitialized;
     CDeviceGraph m_deviceGraph;
-    void* m_pFrameHandlers[2];          // the frame pipeline's handlers, made when a camera is used
+    CFrameHandler* m_pFrameHandlers[2];  // the frame pipeline's handlers, made when a camera is used
     CFaceTracker m_faceTracker;
     BOOL m_bDeviceListBuilt;
     Gdiplus::Bitmap* m_pLogo;           // 24 bits per pixel, owned
@@ -342,6 +382,9 @@ private:
     float m_fColourScale;
     BOOL m_bHoldDevice;
     REFERENCE_TIME m_rtSampleTimeBase;
+    CCritSec m_csSampleTime;            // the sample time base, taken on the inner graph's thread
+    IReferenceClock* m_pRunClock;       // the outer graph's clock while it runs
+    REFERENCE_TIME m_rtRunStart;        // the outer graph's start time of that run
     CInstanceName* m_pInstanceName;
     int m_nLeftShiftFrames;
     int m_nSkipFrames;

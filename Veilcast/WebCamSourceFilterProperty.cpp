@@ -103,15 +103,6 @@ STDMETHODIMP CWebCamSourceFilter::EnumVideoDevice()
     return S_OK;
 }
 
-STDMETHODIMP CWebCamSourceFilter::SetDeviceForAllApplications(int index)
-{
-    if (!m_bDeviceListBuilt)
-        __InitDevices();
-    if (m_devices.At(index) == NULL)
-        return E_FAIL;
-    return E_NOTIMPL;
-}
-
 STDMETHODIMP CWebCamSourceFilter::SetHoldDevice(BOOL hold)
 {
     m_bHoldDevice = hold;

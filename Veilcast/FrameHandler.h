@@ -1,0 +1,70 @@
+// What happens to a camera frame between the frame renderer's callback and the output pin: one
+// handler per frame format (RGB24 in the renderer's own sample, RGB32 packed into a new sample)
+// and output size (up to 640 x 480 with effects, larger without).
+#pragma once
+#include <windows.h>
+#include <strmif.h>
+#include <gdiplus.h>
+
+#include "Veilcast/ScaleConverter.h"
+
+class CWebCamSourceFilter;
+struct ZVFrameRecord;
+
+class CFrameHandler
+{
+public:
+    explicit CFrameHandler(CWebCamSourceFilter* filter) : m_pFilter(filter), freeHand(0), overlay(0), effectsMode(0) {}
+    virtual ~CFrameHandler() {}
+    // 1 when the frame was handled, 0 when no output sample could be had.
+    virtual int Process(ZVFrameRecord* record, REFERENCE_TIME start, REFERENCE_TIME stop) = 0;
+
+protected:
+    // Copies the effect state for this frame; TRUE when the host composes it.
+    BOOL NeedsEffects(BOOL inPlace, REFERENCE_TIME start);
+    // Draws the time stamp into a bottom-up frame when it is on; its enabled state.
+    BYTE DrawStamp(BYTE* bits, int width, int height, Gdiplus::PixelFormat format);
+    // Colour factor and delivery of an RGB24 output sample.
+    void Finish(IMediaSample* sample, BYTE* bits, REFERENCE_TIME start, REFERENCE_TIME stop);
+    // A frame whose size is not the output size, scaled into a new output sample (RGB24 or
+    // RGB32 source, bottom-up); 0 when no sample could be had.
+    int DeliverScaled(const ZVFrameRecord* record, int bytesPerPixel, REFERENCE_TIME start, REFERENCE_TIME stop,
+                      BOOL stamp);
+
+    CWebCamSourceFilter* m_pFilter;
+    BYTE freeHand;
+    BYTE overlay;
+    int effectsMode;
+    CScaleConverter m_scaler;
+};
+
+class CInPlaceFrameHandler : public CFrameHandler
+{
+public:
+    using CFrameHandler::CFrameHandler;
+    int Process(ZVFrameRecord* record, REFERENCE_TIME start, REFERENCE_TIME stop) override;
+};
+
+class CInPlaceLargeFrameHandler : public CFrameHandler
+{
+public:
+    using CFrameHandler::CFrameHandler;
+    int Process(ZVFrameRecord* record, REFERENCE_TIME start, REFERENCE_TIME stop) override;
+};
+
+class CCopyFrameHandler : public CFrameHandler
+{
+public:
+    using CFrameHandler::CFrameHandler;
+    int Process(ZVFrameRecord* record, REFERENCE_TIME start, REFERENCE_TIME stop) override;
+};
+
+class CCopyLargeFrameHandler : public CFrameHandler
+{
+public:
+    using CFrameHandler::CFrameHandler;
+    int Process(ZVFrameRecord* record, REFERENCE_TIME start, REFERENCE_TIME stop) override;
+};
+
+CFrameHandler* CreateInPlaceFrameHandler(CWebCamSourceFilter* filter);
+CFrameHandler* CreateCopyFrameHandler(CWebCamSourceFilter* filter);

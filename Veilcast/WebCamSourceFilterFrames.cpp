@@ -1,0 +1,211 @@
+// The frame pipeline's entry: the inner graph's sample callbacks, time rebasing, delivery on the
+// output pins, and the thread that passes camera errors on to the outer graph.
+#include "Veilcast/WebCamSourceFilter.h"
+
+#include "Outside/FrameRenderer/IFrameRendererControl.h"
+#include "Veilcast/FrameHandler.h"
+#include "Veilcast/MjpgOutputPin.h"
+#include "Veilcast/VideoOutputPin.h"
+
+DWORD CWebCamSourceFilter::__OnFrame24Callback(void* context, void* record)
+{
+    return context != NULL ? static_cast<CWebCamSourceFilter*>(context)->__OnFrame24(record) : 0;
+}
+
+DWORD CWebCamSourceFilter::__OnFrame32Callback(void* context, void* record)
+{
+    return context != NULL ? static_cast<CWebCamSourceFilter*>(context)->__OnFrame32(record) : 0;
+}
+
+DWORD CWebCamSourceFilter::__OnMjpgCallback(void* context, void* record)
+{
+    return context != NULL ? static_cast<CWebCamSourceFilter*>(context)->__OnMjpgFrame(record) : 0;
+}
+
+int CWebCamSourceFilter::__OnFrame24(void* frame)
+{
+    ZVFrameRecord* record = static_cast<ZVFrameRecord*>(frame);
+    if (!m_bCapturing)
+        return 1;
+    REFERENCE_TIME start = record->start;
+    REFERENCE_TIME stop = record->stop;
+    if (__RebaseSampleTime(&start, &stop))
+        return 1;
+    CFrameHandler* handler = m_pFrameHandlers[0];
+    return handler != NULL ? handler->Process(record, start, stop) : 0;
+}
+
+int CWebCamSourceFilter::__OnFrame32(void* frame)
+{
+    ZVFrameRecord* record = static_cast<ZVFrameRecord*>(frame);
+    if (!m_bCapturing)
+        return 1;
+    REFERENCE_TIME start = record->start;
+    REFERENCE_TIME stop = record->stop;
+    if (__RebaseSampleTime(&start, &stop))
+        return 1;
+    CFrameHandler* handler = m_pFrameHandlers[1];
+    return handler != NULL ? handler->Process(record, start, stop) : 0;
+}
+
+int CWebCamSourceFilter::__OnMjpgFrame(void* frame)
+{
+    ZVFrameRecord* record = static_cast<ZVFrameRecord*>(frame);
+    if (m_pMjpgPin == NULL)
+        return 0;
+    if (!m_bCapturing)
+        return 1;
+    REFERENCE_TIME start = record->start;
+    REFERENCE_TIME stop = record->stop;
+    if (__RebaseSampleTime(&start, &stop))
+        return 1;
+    if (!m_pMjpgPin->IsConnected() || record->sample == NULL)
+        return 1;
+    return SUCCEEDED(m_pMjpgPin->Deliver(record->sample)) ? 1 : 0;
+}
+
+BOOL CWebCamSourceFilter::__RebaseSampleTime(REFERENCE_TIME* start, REFERENCE_TIME* stop)
+{
+    const REFERENCE_TIME none = ZVFR_NO_TIME;
+    const REFERENCE_TIME d = m_rtOutputFrameDuration;
+    CAutoLock lock(&m_csSampleTime);
+    if (m_rtSampleTimeBase == -1) {
+        if (*start == none)
+            return FALSE;
+        REFERENCE_TIME base = m_nLeftShiftFrames * d;
+        if (!m_bIMMode && !m_bSyncWithOuterRC)
+            base += *start;
+        // While the outer graph runs, the first frame after each run takes the outer stream
+        // time of its arrival, so that a pause of the outer graph shifts no frame into the future.
+        REFERENCE_TIME outerNow = 0;
+        if (__OuterStreamTime(&outerNow))
+            base = *start - outerNow + m_nLeftShiftFrames * d;
+        m_rtSampleTimeBase = base;
+    }
+    REFERENCE_TIME base = m_rtSampleTimeBase;
+    if (*start == none) {
+        if (*stop != none)
+            *stop -= base;
+        return FALSE;
+    }
+    *start -= base;
+    if (!m_bIMMode && m_bSyncWithOuterRC) {
+        if (*stop != none)
+            *stop -= base;
+        return FALSE;
+    }
+    if (*start < static_cast<REFERENCE_TIME>(m_nSkipFrames) * d)
+        return TRUE;
+    if (*stop != none)
+        *stop -= base;
+    return FALSE;
+}
+
+BOOL CWebCamSourceFilter::__OuterStreamTime(REFERENCE_TIME* now)
+{
+    // Called under m_csSampleTime; the filter lock is not taken on the camera's thread (Stop holds
+    // it while it waits for that thread).
+    if (m_pRunClock == NULL)
+        return FALSE;
+    REFERENCE_TIME clock = 0;
+    if (FAILED(m_pRunClock->GetTime(&clock)))
+        return FALSE;
+    *now = clock - m_rtRunStart;
+    return TRUE;
+}
+
+STDMETHODIMP CWebCamSourceFilter::Run(REFERENCE_TIME start)
+{
+    CAutoLock lock(&m_csFilter);
+    HRESULT hr = CBaseFilter::Run(start);
+    if (SUCCEEDED(hr))
+        __SetRunClock(m_pClock, start);
+    return hr;
+}
+
+void CWebCamSourceFilter::__SetRunClock(IReferenceClock* clock, REFERENCE_TIME start)
+{
+    CAutoLock timeLock(&m_csSampleTime);
+    if (clock != NULL)
+        clock->AddRef();
+    if (m_pRunClock != NULL)
+        m_pRunClock->Release();
+    m_pRunClock = clock;
+    m_rtRunStart = start;
+    // The first frame of each run takes a new base.
+    m_rtSampleTimeBase = -1;
+}
+
+void CWebCamSourceFilter::__DeliverFrame(IMediaSample* sample, REFERENCE_TIME start, REFERENCE_TIME stop)
+{
+    if (sample == NULL || m_pOutputPin == NULL)
+        return;
+    if (start == ZVFR_NO_TIME) {
+        sample->SetSyncPoint(FALSE);
+        sample->SetTime(NULL, NULL);
+    } else {
+        sample->SetSyncPoint(TRUE);
+        REFERENCE_TIME end = stop == ZVFR_NO_TIME ? start + m_rtOutputFrameDuration : stop;
+        sample->SetTime(&start, &end);
+    }
+    m_pOutputPin->Deliver(sample);
+    m_rtLastDelivered = start;
+}
+
+HRESULT CWebCamSourceFilter::__GetOutputBuffer(IMediaSample** sample, int* size, BYTE** bits)
+{
+    *sample = NULL;
+    if (m_pOutputPin == NULL)
+        return E_UNEXPECTED;
+    HRESULT hr = m_pOutputPin->GetDeliveryBuffer(sample, NULL, NULL, 0);
+    if (FAILED(hr))
+        return hr;
+    *size = (*sample)->GetSize();
+    hr = (*sample)->GetPointer(bits);
+    if (FAILED(hr)) {
+        (*sample)->Release();
+        *sample = NULL;
+    }
+    return hr;
+}
+
+void CWebCamSourceFilter::__CreateFrameHandlers()
+{
+    __DeleteFrameHandlers();
+    m_pFrameHandlers[0] = CreateInPlaceFrameHandler(this);
+    m_pFrameHandlers[1] = CreateCopyFrameHandler(this);
+}
+
+void CWebCamSourceFilter::__DeleteFrameHandlers()
+{
+    for (CFrameHandler*& handler : m_pFrameHandlers) {
+        delete handler;
+        handler = NULL;
+    }
+}
+
+void CWebCamSourceFilter::__StartGraphEventThread()
+{
+    if (m_hGraphEventThread != NULL)
+        return;
+    m_hGraphEventThread = CreateThread(NULL, 0, &CWebCamSourceFilter::GraphEventThreadProc, this, 0, NULL);
+}
+
+DWORD WINAPI CWebCamSourceFilter::GraphEventThreadProc(LPVOID parameter)
+{
+    CWebCamSourceFilter* filter = static_cast<CWebCamSourceFilter*>(parameter);
+    if (filter == NULL)
+        return 0;
+    while (!filter->m_bIPCStop) {
+        if (!filter->m_bIMMode) {
+            long code = 0;
+            LONG_PTR param1 = 0;
+            LONG_PTR param2 = 0;
+            if (filter->m_deviceGraph.GetEvent(&code, &param1, &param2) == S_OK && code == EC_ERRORABORT)
+                filter->NotifyEvent(EC_ERRORABORT, param1, param2);
+        }
+        // The stop event ends the wait early.
+        WaitForSingleObject(filter->m_hIPCStopEvent, 200);
+    }
+    return 0;
+}

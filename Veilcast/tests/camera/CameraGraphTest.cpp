@@ -1,0 +1,305 @@
+// A DirectShow client (Wine's filter graph with the Sample Grabber) opens the virtual camera and
+// receives the test camera's picture through the inner capture graph.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <dshow.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Platform/Com/ComPtr.h"
+#include "TestSupport/FastAccess/FastAccessStandIn.h"
+#include "TestSupport/Lib/GrabberGraph.h"
+#include "TestSupport/Lib/PatternCheck.h"
+#include "TestSupport/Lib/TestCameraControl.h"
+#include "Veilcast/tests/FilterTestSupport.h"
+#include "Veilcast/tests/camera/CameraTestSupport.h"
+
+using namespace VeilcastTest;
+using TestPattern::PixelFormat;
+using TestSupport::CGrabberGraph;
+using TestSupport::CTestCameraDevice;
+using TestSupport::GrabbedFrame;
+using TestSupport::Picture;
+
+namespace {
+
+CMediaType Rgb24Partial()
+{
+    CMediaType mt;
+    mt.SetType(&MEDIATYPE_Video);
+    mt.SetSubtype(&MEDIASUBTYPE_RGB24);
+    return mt;
+}
+
+// Checks the last frames against the pattern; returns how many matched.
+int CheckFrames(CGrabberGraph& g, PixelFormat format, const TestPattern::PictureControls& controls,
+                std::string* failure)
+{
+    int matched = 0;
+    std::vector<GrabbedFrame> frames = g.Frames();
+    for (const GrabbedFrame& f : frames) {
+        Picture picture;
+        if (!g.Decode(f, &picture))
+            continue;
+        TestSupport::CompareResult r = TestSupport::CheckPatternFrame(picture, controls, TestSupport::ToleranceFor(format));
+        if (r.match)
+            ++matched;
+        else if (failure->empty())
+            *failure = r.Describe();
+    }
+    return matched;
+}
+
+struct FormatCase
+{
+    const wchar_t* device;
+    PixelFormat format;
+    bool mirror;
+    bool flip;
+};
+
+class CameraPicture : public ::testing::TestWithParam<FormatCase>
+{
+};
+
+}  // namespace
+
+TEST_P(CameraPicture, PatternArrivesAtTheOutputPin)
+{
+    const FormatCase& c = GetParam();
+    CComPtr<IBaseFilter> veilcast;
+    ASSERT_HRESULT_SUCCEEDED(CreateVeilcast(c.device, &veilcast));
+    ASSERT_EQ(SelectedDevice(veilcast), c.device);
+    CComPtr<ISetWebCameraProperty> property;
+    ASSERT_HRESULT_SUCCEEDED(veilcast->QueryInterface(IID_ISetWebCameraProperty, reinterpret_cast<void**>(&property)));
+    property->SetHorizontalFlip(c.mirror);
+    property->SetVerticalFlip(c.flip);
+
+    CGrabberGraph g;
+    CMediaType type = Rgb24Partial();
+    ASSERT_HRESULT_SUCCEEDED(g.Build(veilcast, &type, NULL, false));
+    CMediaType connected;
+    ASSERT_HRESULT_SUCCEEDED(g.ConnectedType(&connected));
+    EXPECT_EQ(*connected.Subtype(), MEDIASUBTYPE_RGB24);
+    ASSERT_HRESULT_SUCCEEDED(g.Run());
+    ASSERT_TRUE(g.WaitForFrames(8, 10000));
+    g.SetKeepLimit(4);
+    g.ClearFrames();
+    ASSERT_TRUE(g.WaitForFrames(4, 5000));
+    TestPattern::PictureControls controls;
+    controls.mirror = c.mirror;
+    controls.flip = c.flip;
+    std::string failure;
+    EXPECT_GE(CheckFrames(g, c.format, controls, &failure), 3) << failure;
+    g.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CameraPicture,
+                         ::testing::Values(FormatCase{ L"Valdrex Test Camera RGB24", PixelFormat::RGB24, false, false },
+                                           FormatCase{ L"Valdrex Test Camera YUY2", PixelFormat::YUY2, false, false },
+                                           FormatCase{ L"Valdrex Test Camera MJPG", PixelFormat::MJPG, false, false },
+                                           FormatCase{ L"Valdrex Test Camera RGB24", PixelFormat::RGB24, true, false },
+                                           FormatCase{ L"Valdrex Test Camera YUY2", PixelFormat::YUY2, false, true }));
+
+TEST(CameraOutput, OffersTheCameraSizesAsRgb24)
+{
+    CComPtr<IBaseFilter> veilcast;
+    ASSERT_HRESULT_SUCCEEDED(CreateVeilcast(L"Valdrex Test Camera YUY2", &veilcast));
+    CComPtr<IEnumPins> pins;
+    ASSERT_HRESULT_SUCCEEDED(veilcast->EnumPins(&pins));
+    CComPtr<IPin> pin;
+    ASSERT_EQ(pins->Next(1, &pin, NULL), S_OK);
+    CComPtr<IAMStreamConfig> config;
+    ASSERT_HRESULT_SUCCEEDED(pin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config)));
+    int count = 0;
+    int size = 0;
+    ASSERT_HRESULT_SUCCEEDED(config->GetNumberOfCapabilities(&count, &size));
+    EXPECT_EQ(count, 7);   // the standard sizes
+    for (int i = 0; i < count; ++i) {
+        AM_MEDIA_TYPE* type = NULL;
+        VIDEO_STREAM_CONFIG_CAPS caps;
+        ASSERT_HRESULT_SUCCEEDED(config->GetStreamCaps(i, &type, reinterpret_cast<BYTE*>(&caps)));
+        EXPECT_EQ(type->subtype, MEDIASUBTYPE_RGB24);
+        const BITMAPINFOHEADER& h = reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat)->bmiHeader;
+        EXPECT_EQ(h.biBitCount, 24);
+        EXPECT_EQ(h.biSizeImage, static_cast<DWORD>(((h.biWidth * 3 + 3) & ~3) * h.biHeight));
+        DeleteMediaType(type);
+    }
+}
+
+TEST(CameraOutput, ChosenSizeIsDelivered)
+{
+    CComPtr<IBaseFilter> veilcast;
+    ASSERT_HRESULT_SUCCEEDED(CreateVeilcast(L"Valdrex Test Camera YUY2", &veilcast));
+    CMediaType type;
+    type.SetType(&MEDIATYPE_Video);
+    type.SetSubtype(&MEDIASUBTYPE_RGB24);
+    type.SetFormatType(&FORMAT_VideoInfo);
+    VIDEOINFOHEADER* info = reinterpret_cast<VIDEOINFOHEADER*>(type.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+    ZeroMemory(info, sizeof(*info));
+    info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info->bmiHeader.biWidth = 640;
+    info->bmiHeader.biHeight = 480;
+    info->bmiHeader.biPlanes = 1;
+    info->bmiHeader.biBitCount = 24;
+    info->bmiHeader.biSizeImage = 640 * 480 * 3;
+    CGrabberGraph g;
+    ASSERT_HRESULT_SUCCEEDED(g.Build(veilcast, &type, NULL, false));
+    ASSERT_HRESULT_SUCCEEDED(g.Run());
+    ASSERT_TRUE(g.WaitForFrames(6, 10000));
+    std::vector<GrabbedFrame> frames = g.Frames();
+    Picture picture;
+    ASSERT_TRUE(g.Decode(frames.back(), &picture));
+    EXPECT_EQ(picture.width, 640);
+    EXPECT_EQ(picture.height, 480);
+    TestSupport::CompareResult r = TestSupport::CheckPatternFrame(picture, TestPattern::PictureControls(),
+                                                                  TestSupport::ToleranceFor(PixelFormat::YUY2));
+    EXPECT_TRUE(r.match) << r.Describe();
+}
+
+TEST(CameraDevices, SavedChoiceAndTheLastDevice)
+{
+    CTestCameraDevice first(CTestCameraDevice::Spec({ PixelFormat::RGB24 }, false));
+    CTestCameraDevice second(CTestCameraDevice::Spec({ PixelFormat::YUY2 }, false));
+    ASSERT_HRESULT_SUCCEEDED(first.Result());
+    ASSERT_HRESULT_SUCCEEDED(second.Result());
+    for (const std::wstring& name : { first.FriendlyName(), second.FriendlyName() }) {
+        CComPtr<IBaseFilter> veilcast;
+        ASSERT_HRESULT_SUCCEEDED(CreateVeilcast(name, &veilcast));
+        EXPECT_EQ(SelectedDevice(veilcast), name);
+    }
+    // A name that differs in case only selects nothing: the last device stays selected.
+    std::wstring upper = first.FriendlyName();
+    std::transform(upper.begin(), upper.end(), upper.begin(), towupper);
+    CComPtr<IBaseFilter> veilcast;
+    ASSERT_HRESULT_SUCCEEDED(CreateVeilcast(upper, &veilcast));
+    CComPtr<ISetWebCameraProperty> property;
+    ASSERT_HRESULT_SUCCEEDED(veilcast->QueryInterface(IID_ISetWebCameraProperty, reinterpret_cast<void**>(&property)));
+    int count = 0;
+    int index = -1;
+    property->GetDeviceCount(&count);
+    property->GetCurrentDevice(&index);
+    EXPECT_EQ(index, count - 1);
+    // The system's own programs never list Fast Access's virtual camera.
+    for (int i = 0; i < count; ++i) {
+        WCHAR name[256] = L"";
+        ASSERT_HRESULT_SUCCEEDED(property->GetDeviceName(i, name));
+        EXPECT_NE(_wcsicmp(name, L"fa virtual cam"), 0);
+    }
+}
+
+TEST(CameraDevices, RefusingCameraFallsBackToTheNextInImMode)
+{
+    CTestCameraDevice refusing(CTestCameraDevice::Spec({ PixelFormat::RGB24 }, false));
+    ASSERT_HRESULT_SUCCEEDED(refusing.Result());
+    ASSERT_HRESULT_SUCCEEDED(refusing.RefuseConnect(true));
+    CComPtr<IBaseFilter> veilcast;
+    ASSERT_HRESULT_SUCCEEDED(CreateVeilcast(refusing.FriendlyName(), &veilcast));
+    ASSERT_EQ(SelectedDevice(veilcast), refusing.FriendlyName());
+    CGrabberGraph g;
+    CMediaType type = Rgb24Partial();
+    ASSERT_HRESULT_SUCCEEDED(g.Build(veilcast, &type, NULL, false));
+    ASSERT_HRESULT_SUCCEEDED(g.Run());
+    ASSERT_TRUE(g.WaitForFrames(4, 10000));
+    EXPECT_NE(SelectedDevice(veilcast), refusing.FriendlyName());
+    std::string failure;
+    int matched = CheckFrames(g, PixelFormat::MJPG, TestPattern::PictureControls(), &failure);
+    EXPECT_GE(matched, 1) << failure;
+    g.Stop();
+}
+
+TEST(CameraDevices, RefusingCameraFailsTheStartOutsideImMode)
+{
+    CTestCameraDevice refusing(CTestCameraDevice::Spec({ PixelFormat::RGB24 }, false));
+    ASSERT_HRESULT_SUCCEEDED(refusing.Result());
+    ASSERT_HRESULT_SUCCEEDED(refusing.RefuseConnect(true));
+    CComPtr<IBaseFilter> veilcast;
+    ASSERT_HRESULT_SUCCEEDED(CreateVeilcast(refusing.FriendlyName(), &veilcast, FALSE));
+    CGrabberGraph g;
+    CMediaType type = Rgb24Partial();
+    ASSERT_HRESULT_SUCCEEDED(g.Build(veilcast, &type, NULL, false));
+    HRESULT hr = g.Run();
+    OAFilterState state = State_Running;
+    HRESULT stateHr = g.Control()->GetState(2000, &state);
+    EXPECT_TRUE(FAILED(hr) || FAILED(stateHr)) << std::hex << hr << " " << stateHr;
+    EXPECT_EQ(g.FrameCount(), 0u);
+    g.Stop();
+}
+
+TEST(CameraDevices, DeviceErrorReachesTheOuterGraph)
+{
+    CTestCameraDevice camera(CTestCameraDevice::Spec({ PixelFormat::RGB24 }, false));
+    ASSERT_HRESULT_SUCCEEDED(camera.Result());
+    CComPtr<IBaseFilter> veilcast;
+    ASSERT_HRESULT_SUCCEEDED(CreateVeilcast(camera.FriendlyName(), &veilcast, FALSE));
+    CGrabberGraph g;
+    CMediaType type = Rgb24Partial();
+    ASSERT_HRESULT_SUCCEEDED(g.Build(veilcast, &type, NULL, false));
+    ASSERT_HRESULT_SUCCEEDED(g.Run());
+    ASSERT_TRUE(g.WaitForFrames(3, 10000));
+    ASSERT_HRESULT_SUCCEEDED(camera.RaiseDeviceError(TestCamera::kDeviceErrorAbort));
+    LONG_PTR param1 = 0;
+    ASSERT_TRUE(g.WaitForEvent(EC_ERRORABORT, 5000, &param1));
+    EXPECT_EQ(static_cast<HRESULT>(param1), HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED));
+    // Exactly one.
+    Sleep(600);
+    g.DrainEvents();
+    int aborts = 0;
+    for (const TestSupport::GraphEvent& e : g.Events())
+        aborts += e.code == EC_ERRORABORT;
+    EXPECT_EQ(aborts, 1);
+    g.Stop();
+}
+
+TEST(CameraTimes, FollowTheOuterClockAcrossPauseAndRun)
+{
+    CComPtr<IBaseFilter> veilcast;
+    ASSERT_HRESULT_SUCCEEDED(CreateVeilcast(L"Valdrex Test Camera RGB24", &veilcast, FALSE));
+    CGrabberGraph g;
+    CMediaType type = Rgb24Partial();
+    ASSERT_HRESULT_SUCCEEDED(g.Build(veilcast, &type, NULL, false));
+    ASSERT_HRESULT_SUCCEEDED(g.Run());
+    ASSERT_TRUE(g.WaitForFrames(10, 10000));
+    ASSERT_HRESULT_SUCCEEDED(g.Pause());
+    Sleep(1500);
+    g.ClearFrames();
+    ASSERT_HRESULT_SUCCEEDED(g.Run());
+    DWORD runTick = GetTickCount();
+    ASSERT_TRUE(g.WaitForFrames(10, 5000));
+    std::vector<GrabbedFrame> frames = g.Frames();
+    // Frames come at once after the run, not after the pause's length.
+    EXPECT_LT(frames.front().tick - runTick, 700u);
+    for (const GrabbedFrame& f : frames) {
+        ASSERT_TRUE(f.hasTime);
+        ASSERT_TRUE(f.hasArrival);
+        // Each frame's time is close to the outer stream time at which it arrived.
+        EXPECT_LT(llabs(f.start - f.arrival), 3000000LL) << f.start << " " << f.arrival;
+    }
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_GT(frames[i].start, frames[i - 1].start);
+    g.Stop();
+}
+
+TEST(CameraFastAccess, ReleaseOnStartAndTakeBackOnStop)
+{
+    CTestCameraDevice camera(CTestCameraDevice::Spec({ PixelFormat::RGB24 }, false));
+    ASSERT_HRESULT_SUCCEEDED(camera.Result());
+    TestSupport::CFastAccessStandIn fastAccess(camera.FriendlyName(), camera.DevicePath());
+    ASSERT_TRUE(fastAccess.Start());
+    CComPtr<IBaseFilter> veilcast;
+    ASSERT_HRESULT_SUCCEEDED(CreateVeilcast(camera.FriendlyName(), &veilcast));
+    CGrabberGraph g;
+    CMediaType type = Rgb24Partial();
+    ASSERT_HRESULT_SUCCEEDED(g.Build(veilcast, &type, NULL, false));
+    ASSERT_HRESULT_SUCCEEDED(g.Run());
+    // The start waited until Fast Access had let the camera go.
+    EXPECT_EQ(fastAccess.Requests(), std::vector<WPARAM>({ 6 }));
+    EXPECT_FALSE(fastAccess.Holding());
+    ASSERT_TRUE(g.WaitForFrames(3, 10000));
+    g.Stop();
+    EXPECT_EQ(fastAccess.Requests(), std::vector<WPARAM>({ 6, 1 }));
+    EXPECT_TRUE(fastAccess.Holding());
+}
