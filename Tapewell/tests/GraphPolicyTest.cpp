@@ -119,8 +119,9 @@ TEST(GraphPolicy, AbsurdProfilesAreRefusedWhileSamplesArrive)
         EXPECT_EQ(E_INVALIDARG, r.T()->SetDeliveryPolicy(TPWD_SEND)) << c.what;
         EXPECT_EQ((DWORD)TPWD_IDLE, r.State()) << c.what;
         // Time-lapse records no audio: only the video values matter to it.
-        if (c.video)
+        if (c.video) {
             EXPECT_EQ(E_INVALIDARG, r.T()->SetDeliveryPolicy(TPWD_INTERVAL_SEND)) << c.what;
+        }
         EXPECT_EQ((DWORD)TPWD_IDLE, r.State()) << c.what;
     }
     // An MPEG profile without a frame rate, an unknown video type.

@@ -377,8 +377,9 @@ void RecordWm(const char* file, int v, DWORD policy, DWORD flags)
         EXPECT_GT(r.videoAccepted, 3);
         EXPECT_TRUE(StrictlyIncreasing(r.times.video));
     }
-    if (audio)
+    if (audio) {
         EXPECT_GT(r.audioAccepted, 3);
+    }
     Expectations e;
     e.file = file;
     e.video = video;

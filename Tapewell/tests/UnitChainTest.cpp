@@ -46,8 +46,9 @@ TEST(MpegConfig, CodecAndMuxerTypesByVideoType)
     for (const Case& c : cases) {
         int codec = 0;
         EXPECT_EQ(c.codecHr, MpegCodecType(c.v, &codec)) << c.v;
-        if (SUCCEEDED(c.codecHr))
+        if (SUCCEEDED(c.codecHr)) {
             EXPECT_EQ(c.codec, codec) << c.v;
+        }
         BYTE s = 0, y = 0;
         EXPECT_EQ(c.muxHr, MpegMuxerTypes(c.v, &s, &y)) << c.v;
         if (SUCCEEDED(c.muxHr)) {

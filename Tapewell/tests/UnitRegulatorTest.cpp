@@ -61,8 +61,9 @@ TEST(SampleRegulator, BothStreamsStartAtTheBaseTime)
         EXPECT_EQ(k.base, r.BasePTS());
         EXPECT_EQ(k.base == 1000000 ? REG_TRANSFER : REG_DROP, first);
         const LONGLONG firstStart = k.base == 1000000 ? 1000000 : 1200000;
-        if (first == REG_TRANSFER)
+        if (first == REG_TRANSFER) {
             EXPECT_EQ(0, out.tStart);
+        }
         // Later samples are relative to the first sample handed on.
         EXPECT_EQ(REG_TRANSFER, Decide(r, REG_PIN_AUDIO, S(1200000, 1400000), c, &out));
         EXPECT_EQ(1200000 - firstStart, out.tStart);
@@ -115,8 +116,9 @@ TEST(SampleRegulator, TimeLapseTakesOneFramePerIntervalAsConsecutiveFrames)
         const LONGLONG t = 7000000 + f * T;
         if (Decide(r, REG_PIN_VIDEO, S(t, t + T), c, &out) == REG_TRANSFER)
             taken.push_back(out);
-        if (f % 3 == 0)
+        if (f % 3 == 0) {
             EXPECT_EQ(REG_DROP, Decide(r, REG_PIN_AUDIO, S(t, t + 100000), c, &out));
+        }
     }
     ASSERT_EQ(4u, taken.size());  // at 0, 3, 6 and 9 seconds
     for (size_t i = 0; i < taken.size(); i++) {
