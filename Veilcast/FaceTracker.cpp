@@ -365,10 +365,10 @@ bool CFaceTracker::Setup(int width, int height, BYTE speedup, int smallWidth, in
 {
     if (width < 1 || height < 1)
         return false;
-    if (width > 640)
+    if (width > 640 || height > 480) {
         width = 640;
-    if (height > 480)
         height = 480;
+    }
     if (!GetHost())
         return false;
     ReleaseImages();

@@ -133,7 +133,8 @@ public:
     // What the output pin's break of connection does: release images, free buffers, release host.
     void TearDown();
 
-    // The whole set-up for a connection at a working size (at most 640 x 480): host, tracking,
+    // The whole set-up for a connection at a working size (640 x 480 when wider than 640 or higher
+    // than 480): host, tracking,
     // images (the avatar image at the small size when speed-up applies), the fitting size of
     // the shared and overlay pictures, the display-tracking switch. False without a host.
     bool Setup(int width, int height, BYTE speedup, int smallWidth, int smallHeight, BYTE displayTracking);

@@ -239,6 +239,11 @@ TEST_F(FaceTrackerTest, SetupRegistersImagesAndTearDownReleasesThem)
     EXPECT_EQ(64, m_tracker.m_avatarImage.Width());
     ASSERT_TRUE(m_tracker.Setup(64, 48, 1, 128, 24, 0));
     EXPECT_EQ(64, m_tracker.m_avatarImage.Width());
+    // Larger outputs are worked at 640 x 480.
+    ASSERT_TRUE(m_tracker.Setup(800, 300, 0, 0, 0, 0));
+    EXPECT_EQ(640, m_tracker.m_cameraImage.Width());
+    EXPECT_EQ(480, m_tracker.m_cameraImage.Height());
+    ASSERT_TRUE(m_tracker.Setup(64, 48, 0, 0, 0, 0));
 
     BYTE params[520];
     Params(params, Fixtures() + L"Avatar_Models\\Fox");
