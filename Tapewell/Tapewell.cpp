@@ -546,8 +546,9 @@ HRESULT CTapewell::CheckInnerMediaType(const AM_MEDIA_TYPE* pmt, int nPin)
         return S_OK;
     hr = pPin->QueryAccept(pmt);
     TapewellLog(L"CheckMediaType %d, hr = 0x%x", nPin, hr);
-    if (hr != S_OK)
-        return FAILED(hr) ? hr : VFW_E_TYPE_NOT_ACCEPTED;
+    // Only a failing answer refuses; S_FALSE leaves the decision to the connection itself.
+    if (FAILED(hr))
+        return hr;
     DumpMediaType(pmt);
     return S_OK;
 }
@@ -606,7 +607,7 @@ STDMETHODIMP CTapewell::Stop()
         HRESULT hr = StopGraph(m_pGraphBuilder);
         __ReleasePinBuffers();
         m_bResumable = FALSE;
-        m_tpwdState = SUCCEEDED(hr) ? (m_bChainBuilt ? TPWD_STOPPED : TPWD_IDLE) : dwPrevious;
+        m_tpwdState = SUCCEEDED(hr) ? TPWD_STOPPED : dwPrevious;
         TapewellLog(L"Tapewell::Stop, after stop inner graph");
     }
     CAutoLock video(&m_csVideoReceive);

@@ -244,8 +244,10 @@ TEST(RecordWav, SendAudio)
     const WAVEFORMATEX* wfx = reinterpret_cast<const WAVEFORMATEX*>(format.data());
     EXPECT_EQ(44100u, wfx->nSamplesPerSec);
     EXPECT_EQ(2, wfx->nChannels);
-    // Every delivered buffer (100 ms of 16-bit stereo) is in the file, none cut short.
-    EXPECT_EQ((size_t)r.audioAccepted * 17640, data.size());
+    // Every delivered buffer (100 ms of 16-bit stereo) is in the file whole, none cut short
+    // (the one in flight when the recording stops may miss the closing file).
+    EXPECT_EQ(0u, data.size() % 17640);
+    EXPECT_NEAR((double)r.audioAccepted * 17640, (double)data.size(), 17640.0);
     Expectations e;
     e.file = "WavSend.wav";
     e.audio = true;
