@@ -2,6 +2,7 @@
 
 #include <gdiplus.h>
 #include <string.h>
+#include <vector>
 
 bool LoadPicture(LPCWSTR path, NightpawPicture* picture)
 {
@@ -38,16 +39,31 @@ void DrawScaled(BYTE* canvas, int canvasWidth, int canvasHeight, const BYTE* src
     const int rw = x1 - x0, rh = y1 - y0;
     const int cx0 = x0 < 0 ? 0 : x0, cy0 = y0 < 0 ? 0 : y0;
     const int cx1 = x1 > canvasWidth ? canvasWidth : x1, cy1 = y1 > canvasHeight ? canvasHeight : y1;
+    if (cx1 <= cx0 || cy1 <= cy0)
+        return;
+    // Source byte offset of each canvas column drawn.
+    std::vector<int> columns(cx1 - cx0);
+    for (int x = cx0; x < cx1; ++x) {
+        int sx = static_cast<int>(static_cast<LONGLONG>(x - x0) * srcWidth / rw);
+        if (mirror)
+            sx = srcWidth - 1 - sx;
+        columns[x - cx0] = sx * bytesPerPixel;
+    }
+    const bool opaque = mode == kDrawOpaque || bytesPerPixel == 3;
+    const bool straight = opaque && bytesPerPixel == 4 && !mirror && rw == srcWidth && x0 == cx0;
     for (int y = cy0; y < cy1; ++y) {
         int sy = static_cast<int>(static_cast<LONGLONG>(y - y0) * srcHeight / rh);
         const BYTE* srow = src + static_cast<size_t>(sy) * srcStride;
         BYTE* d = canvas + (static_cast<size_t>(y) * canvasWidth + cx0) * 4;
-        for (int x = cx0; x < cx1; ++x, d += 4) {
-            int sx = static_cast<int>(static_cast<LONGLONG>(x - x0) * srcWidth / rw);
-            if (mirror)
-                sx = srcWidth - 1 - sx;
-            const BYTE* s = srow + static_cast<size_t>(sx) * bytesPerPixel;
-            if (mode == kDrawOpaque || bytesPerPixel == 3) {
+        if (straight) {
+            memcpy(d, srow, static_cast<size_t>(cx1 - cx0) * 4);
+            for (int x = cx0; x < cx1; ++x, d += 4)
+                d[3] = 255;
+            continue;
+        }
+        for (int i = 0; i < cx1 - cx0; ++i, d += 4) {
+            const BYTE* s = srow + columns[i];
+            if (opaque) {
                 d[0] = s[0];
                 d[1] = s[1];
                 d[2] = s[2];
