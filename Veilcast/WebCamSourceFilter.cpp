@@ -329,7 +329,6 @@ STDMETHODIMP CWebCamSourceFilter::Pause()
         m_State = State_Running;
         return hr;
     }
-    __SetRunClock(NULL, 0);
     return CBaseFilter::Pause();
 }
 

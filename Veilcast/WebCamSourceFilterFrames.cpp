@@ -140,6 +140,10 @@ void CWebCamSourceFilter::__DeliverFrame(IMediaSample* sample, REFERENCE_TIME st
 {
     if (sample == NULL || m_pOutputPin == NULL)
         return;
+    // While the outer graph is paused the camera's frames are dropped: queued, they would carry
+    // times from before the pause and hold the stream back once it runs again.
+    if (m_State == State_Paused)
+        return;
     if (start == ZVFR_NO_TIME) {
         sample->SetSyncPoint(FALSE);
         sample->SetTime(NULL, NULL);
