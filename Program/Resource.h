@@ -59,9 +59,10 @@
 #define IDC_BUTTON_ERASER                            2013
 #define IDC_BUTTON_PEN                               2014
 #define IDC_BUTTON_STAMP                             2015
-#define IDC_BUTTON_FULLSCREEN_CLOSE                  2016
-#define IDS_SETTING_DURATION_OF_IMAGE                2017
-#define IDC_SETTING_EDIT_DURATION_OF_IMAGE           2018
-#define IDS_SETTING_STATIC_DURATION                  2019
-#define IDS_SETTING_UINT_SEC2                        2020
-#define IDS_YOUTUBE_STEP2_TAG                        2021
+#define IDS_FREE_HAND_TITLE                          2016
+#define IDC_BUTTON_FULLSCREEN_CLOSE                  2017
+#define IDS_SETTING_DURATION_OF_IMAGE                2018
+#define IDC_SETTING_EDIT_DURATION_OF_IMAGE           2019
+#define IDS_SETTING_STATIC_DURATION                  2020
+#define IDS_SETTING_UINT_SEC2                        2021
+#define IDS_YOUTUBE_STEP2_TAG                        2022

@@ -69,7 +69,7 @@ WINDOWS = {
     'AboutDlg': ((420, 320), ['IDR_PROMOTE_BANNER', 'IDR_PROMOTE_RUN_TEXT', 'IDR_PROMOTE_RUN_TEXT_BG'],
                  ['IDP_PROMOTE_RUN_TEXT_BG'], ['IDC_BUTTON_CLOSE']),
     'ConverterDlg': ((480, 360), [], [], ['IDC_BUTTON_CLOSE']),
-    'FreeHandDrawDlg': ((360, 560), [
+    'FreeHandDrawDlg': ((360, 548), [
         'IDR_BUTTON_PEN', 'IDR_COLOR_ROOM', 'IDR_FREE_HAND_DRAW_IM_BACKGROUND', 'IDR_FREE_HAND_DRAW_STANDALONE_BACKGROUND',
         'IDR_IM_BUTTON_CLOSE', 'IDR_IM_BUTTON_PEN', 'IDR_IM_COLOR_ROOM', 'IDR_IM_FREE_HAND_DRAW_CAPTION',
         'IDR_IM_ROOMSCROLLBAR_COLOR', 'IDR_IM_ROOMSCROLLBAR_STAMP', 'IDR_IM_ROOMSCROLLBAR_STAMPCOLOR',
@@ -83,7 +83,7 @@ WINDOWS = {
          'IDP_ROOMSCROLLBAR_STAMP_BK', 'IDP_ROOMSCROLLBAR_STAMP_THUMB', 'IDP_ROOM_COLOR_BK', 'IDP_ROOM_STAMPCOLOR_BK',
          'IDP_ROOM_STAMP_BK'],
         ['IDC_BUTTON_CLEAR_ALL', 'IDC_BUTTON_CLOSE_FREE_HAND_DRAW', 'IDC_BUTTON_ERASER', 'IDC_BUTTON_PEN',
-         'IDC_BUTTON_STAMP']),
+         'IDC_BUTTON_STAMP', 'IDS_FREE_HAND_TITLE']),
     'FullscreenPreview': ((640, 480), [], [], ['IDC_BUTTON_FULLSCREEN_CLOSE']),
     'MonitoringDlg': ((420, 320), ['IDR_MONITORING_RECORDING_CAPTION', 'IDR_MONITORING_TYPE', 'IDR_PREVIEW_REGION',
                                    'IDR_PREVIEW_WND'], ['IDP_BACKGROUND_MONITORING'], ['IDC_BUTTON_CLOSE']),
@@ -168,27 +168,50 @@ def make_main_frame(window_skin, folders, mk):
 def make_all(window_skin, folders):
     import sys
     make_main_frame(window_skin, folders, sys.modules['__main__'])
+    make_free_hand(window_skin, folders, sys.modules['__main__'])
     for name, (size, rects, pictures, controls) in WINDOWS.items():
-        if name == 'MainFrame':
+        if name in ('MainFrame', 'FreeHandDrawDlg'):
             continue
         w, h = size
         places = {}
         grid = __import__('make-skin') if False else None  # noqa: F841
         import sys
         mk = sys.modules['__main__']
-        cells = mk.grid_layout(rects, w, top=40, cell=(96, 28))
-        for r in rects:
-            places[r] = cells[r]
-        below = 40 + ((len(rects) + max(1, (w - 16) // 104) - 1) // max(1, (w - 16) // 104)) * 36
+        # Rooms, previews and banners as panels across the window; small places on a grid below.
+        big_words = ('ROOM', 'REGION', 'WND', 'BANNER', 'DLG', 'BACKGROUND', 'CAPTION', 'RUN_TEXT', 'ICONVIEW')
+        big = [r for r in rects if any(wd in r for wd in big_words)]
+        small = [r for r in rects if r not in big]
+        y = 40
+        panel_h = 64 if len(big) > 4 else 96
+        for i, r in enumerate(big):
+            cols = 2 if len(big) > 4 else 1
+            cw = (w - 32 - (cols - 1) * 8) // cols
+            col, row = i % cols, i // cols
+            places[r] = (16 + col * (cw + 8), 40 + row * (panel_h + 8), cw, panel_h)
+            y = 40 + (row + 1) * (panel_h + 8)
+        cells = mk.grid_layout(small, w, top=y, cell=(96, 28))
+        places.update(cells)
+        rows = (len(small) + max(1, (w - 16) // 104) - 1) // max(1, (w - 16) // 104)
+        below = y + rows * 36
         ctrl_cells = mk.grid_layout(controls, w, top=below + 8, cell=(120, 28))
+        buttons = [c for c in controls if control_type(c) == 'button']
+        if 0 < len(buttons) <= 4:
+            # A few buttons: a row at the bottom right, as dialog buttons stand.
+            for i, c in enumerate(reversed(buttons)):
+                ctrl_cells[c] = (w - 16 - (i + 1) * 96 - i * 8, h - 44, 96, 28)
         ctrl = []
         for c in controls:
             x, y, cw, ch = ctrl_cells[c]
             label = c.replace('IDC_BUTTON_', '').replace('IDC_', '').replace('IDS_', '').replace('_', ' ').title()
-            ctrl.append({'name': c, 'type': control_type(c), 'x': x, 'y': min(y, h - 34), 'w': cw, 'h': ch,
-                         'text': label})
+            entry = {'name': c, 'type': control_type(c), 'x': x, 'y': min(y, h - 34), 'w': cw, 'h': ch,
+                     'text': label}
+            if c in buttons and len(buttons) <= 4:
+                entry['anchor'] = 'right bottom'
+            ctrl.append(entry)
         bg = next((p for p in pictures if 'BACKGROUND' in p), 'IDP_DEFAULT_BACKGROUND')
-        window_skin(name, size, places, pictures, ctrl, folders, views=[{'index': 0, 'background': bg}])
+        images = [{'picture': 'IDP_DEFAULT_PANEL', 'rect': r} for r in big]
+        window_skin(name, size, places, pictures, ctrl, folders,
+                    views=[{'index': 0, 'background': bg, 'images': images}])
 
 
 # Control ids that the program's code uses by number.
@@ -415,3 +438,48 @@ def view_places(mode):
                 ('IDC_BUTTON_3_ROW_EFFECT', 'IDR_BUTTON_ROW_TOGGLE_320x240_EFFECT'),
                 ('IDC_BUTTON_README', 'IDR_BUTTON_TUTORIAL_320X240')]
     return out
+
+
+def free_hand_places():
+    """The drawing dialog: view 0 standalone, view 1 IM; the same look, each with its own tags."""
+    p = {}
+    for pre, im in (('', False), ('IM_', True)):
+        p['IDR_%sCOLOR_ROOM' % pre] = (16, 84, 310, 56)
+        p['IDR_%sROOMSCROLLBAR_COLOR' % pre] = (332, 84, 10, 56)
+        p['IDR_%sSTAMP_ROOM' % pre] = (16, 152, 310, 260)
+        p['IDR_%sROOMSCROLLBAR_STAMP' % pre] = (332, 152, 10, 260)
+        p['IDR_%sSTAMPCOLOR_ROOM' % pre] = (16, 424, 310, 56)
+        p['IDR_%sROOMSCROLLBAR_STAMPCOLOR' % pre] = (332, 424, 10, 56)
+    p['IDR_BUTTON_PEN'] = (16, 40, 76, 32)
+    p['IDR_IM_BUTTON_PEN'] = (16, 40, 76, 32)
+    p['IDR_STANDALONE_FREE_HAND_DRAW_CAPTION'] = (0, 0, 360, 30)
+    p['IDR_IM_FREE_HAND_DRAW_CAPTION'] = (0, 0, 360, 30)
+    p['IDR_STANDALONE_BUTTON_CLOSE'] = (328, 4, 26, 24)
+    p['IDR_IM_BUTTON_CLOSE'] = (328, 4, 26, 24)
+    p['IDR_FREE_HAND_DRAW_STANDALONE_BACKGROUND'] = (0, 0, 360, 560)
+    p['IDR_FREE_HAND_DRAW_IM_BACKGROUND'] = (0, 0, 360, 560)
+    return p
+
+
+def make_free_hand(window_skin, folders, mk):
+    size, rects, pictures, controls = WINDOWS['FreeHandDrawDlg']
+    places = free_hand_places()
+    ctrl = [
+        {'name': 'IDC_BUTTON_PEN', 'type': 'button', 'rect': 'IDR_BUTTON_PEN', 'text': 'Pen', 'check': 1},
+        {'name': 'IDC_BUTTON_ERASER', 'type': 'button', 'x': 100, 'y': 40, 'w': 76, 'h': 32, 'text': 'Eraser', 'check': 1},
+        {'name': 'IDC_BUTTON_STAMP', 'type': 'button', 'x': 184, 'y': 40, 'w': 76, 'h': 32, 'text': 'Stamp', 'check': 1},
+        {'name': 'IDC_BUTTON_CLEAR_ALL', 'type': 'button', 'x': 16, 'y': 500, 'w': 120, 'h': 32, 'text': 'Clear all'},
+        {'name': 'IDC_BUTTON_CLOSE_FREE_HAND_DRAW', 'type': 'button', 'rect': 'IDR_STANDALONE_BUTTON_CLOSE',
+         'icon': 'IDP_MAIN_ICON_CLOSE'},
+        {'name': 'IDS_FREE_HAND_TITLE', 'type': 'static', 'x': 12, 'y': 6, 'w': 250, 'h': 20, 'text': 'Draw on the picture'},
+    ]
+    views = []
+    for index, pre in ((0, ''), (1, 'IM_')):
+        rooms = [('IDP_%sROOM_COLOR_BK' % pre, 'IDR_%sCOLOR_ROOM' % pre), ('IDP_%sROOM_STAMP_BK' % pre, 'IDR_%sSTAMP_ROOM' % pre),
+                 ('IDP_%sROOM_STAMPCOLOR_BK' % pre, 'IDR_%sSTAMPCOLOR_ROOM' % pre)]
+        views.append({'index': index, 'background': 'IDP_DEFAULT_BACKGROUND',
+                      'images': [{'picture': pic, 'rect': r} for pic, r in rooms],
+                      'places': [] if index == 0 else [('IDC_BUTTON_PEN', 'IDR_IM_BUTTON_PEN'),
+                                                       ('IDC_BUTTON_CLOSE_FREE_HAND_DRAW', 'IDR_IM_BUTTON_CLOSE')]})
+    extra = [mk.element('Picture', name='IDP_MAIN_ICON_CLOSE', file='MainFrame\\idp_main_icon_close.png')]
+    window_skin('FreeHandDrawDlg', size, places, pictures, ctrl, folders, extra=extra, views=views)
