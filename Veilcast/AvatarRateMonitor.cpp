@@ -5,6 +5,7 @@
 CAvatarRateMonitor::CAvatarRateMonitor(IAvatarRateSource* source, DWORD interval)
     : m_pSource(source), m_dwInterval(interval), m_hThread(NULL), m_fPreviousRate(30.0f)
 {
+    InitializeCriticalSection(&m_csControl);
     m_hStopEvent = CreateEventW(NULL, TRUE, FALSE, NULL);
 }
 
@@ -13,11 +14,27 @@ CAvatarRateMonitor::~CAvatarRateMonitor()
     Stop();
     if (m_hStopEvent != NULL)
         CloseHandle(m_hStopEvent);
+    DeleteCriticalSection(&m_csControl);
 }
 
 HRESULT CAvatarRateMonitor::Start()
 {
-    Stop();
+    EnterCriticalSection(&m_csControl);
+    HRESULT hr = __Start();
+    LeaveCriticalSection(&m_csControl);
+    return hr;
+}
+
+void CAvatarRateMonitor::Stop()
+{
+    EnterCriticalSection(&m_csControl);
+    __Stop();
+    LeaveCriticalSection(&m_csControl);
+}
+
+HRESULT CAvatarRateMonitor::__Start()
+{
+    __Stop();
     if (m_pSource == NULL || m_hStopEvent == NULL)
         return E_UNEXPECTED;
     // No thread runs now, so the reset cannot hide a stop from anyone.
@@ -28,7 +45,7 @@ HRESULT CAvatarRateMonitor::Start()
     return m_hThread != NULL ? S_OK : HRESULT_FROM_WIN32(GetLastError());
 }
 
-void CAvatarRateMonitor::Stop()
+void CAvatarRateMonitor::__Stop()
 {
     if (m_hThread == NULL)
         return;

@@ -53,11 +53,14 @@ public:
     static const UINT kNoticeTimeout = 2000;
 
 private:
+    HRESULT __Start();
+    void __Stop();
     static DWORD WINAPI __ThreadProc(void* context);
     void __Run();
 
     IAvatarRateSource* m_pSource;
     DWORD m_dwInterval;
+    CRITICAL_SECTION m_csControl;   // Start and Stop from different threads
     HANDLE m_hThread;
     HANDLE m_hStopEvent;   // manual reset; reset only when no thread runs
     float m_fPreviousRate;
