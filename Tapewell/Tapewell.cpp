@@ -428,9 +428,18 @@ void CTapewell::__ReleasePinBuffers()
     m_pAudioPin->ReleaseBuffer();
 }
 
+void CTapewell::__DrainReceives()
+{
+    // With the state no longer running, a Receive that has not yet passed its state check
+    // drops its sample; one already past it finishes before the inner graph changes.
+    { CAutoLock video(&m_csVideoReceive); }
+    { CAutoLock audio(&m_csAudioReceive); }
+}
+
 void CTapewell::__TearDownInnerGraph(LPCWSTR pszWho)
 {
     m_tpwdState = TPWD_BUSY;
+    __DrainReceives();
     TapewellLog(L"%s before StopGraph", pszWho);
     StopGraph(m_pGraphBuilder);
     TapewellLog(L"%s before ReleaseBuffer", pszWho);
@@ -604,6 +613,7 @@ STDMETHODIMP CTapewell::Stop()
     if (SUCCEEDED(CheckGraphBuilder())) {
         const DWORD dwPrevious = m_tpwdState;
         m_tpwdState = TPWD_BUSY;
+        __DrainReceives();
         HRESULT hr = StopGraph(m_pGraphBuilder);
         __ReleasePinBuffers();
         m_bResumable = FALSE;

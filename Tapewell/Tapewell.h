@@ -81,6 +81,8 @@ private:
     // Stops and empties the inner graph except the ASF writer; state TPWD_IDLE.
     void __TearDownInnerGraph(LPCWSTR pszWho);
     void __ReleasePinBuffers();
+    // Waits until no Receive is inside the inner graph (the state is not running any more).
+    void __DrainReceives();
     HRESULT __StartDelivery(DWORD dwPolicy);
 
     // Pin side.
