@@ -42,7 +42,7 @@ def button_strip(w, h, s, radius=5, accent=False):
     c = Canvas(w * 4, h)
     looks = [
         (rgb('#4A5263'), rgb('#363C49'), rgb('#5A6376')),   # normal
-        (rgb('#5A6579'), rgb('#434B5B'), rgb('#7C8AA3')),   # hover
+        (rgb('#65728A'), rgb('#4A5466'), rgb('#93A3BF')),   # hover
         (ACCENT, ACCENT_DARK, rgb('#6AA6F2')),              # pressed / checked
         (rgb('#30343C'), rgb('#2A2E35'), rgb('#3A3E46')),   # disabled
     ]
@@ -205,8 +205,8 @@ def check_strip(s, radio=False):
     for i in range(8):
         state, checked = i % 4, i >= 4
         x = i * n
-        edge = [rgb('#6A7488'), rgb('#8FA0BC'), ACCENT, rgb('#3A3E46')][state]
-        fill = ACCENT if checked and state != 3 else rgb('#1C2027')
+        edge = [rgb('#6A7488'), rgb('#A9BAD6'), ACCENT, rgb('#3A3E46')][state]
+        fill = ACCENT if checked and state != 3 else (rgb('#323B4A') if state == 1 else rgb('#1C2027'))
         if radio:
             c.circle(x + n / 2, n / 2, n / 2 - 1, edge)
             c.circle(x + n / 2, n / 2, n / 2 - 2.4, rgb('#1C2027'))
