@@ -316,3 +316,38 @@ TEST(CameraFastAccess, ReleaseOnStartAndTakeBackOnStop)
     EXPECT_EQ(fastAccess.Requests(), std::vector<WPARAM>({ 6, 1 }));
     EXPECT_TRUE(fastAccess.Holding());
 }
+
+TEST(CameraDevices, DeviceForAllApplicationsWritesEveryHostKey)
+{
+    CTestCameraDevice camera(CTestCameraDevice::Spec({ PixelFormat::RGB24 }, false));
+    ASSERT_HRESULT_SUCCEEDED(camera.Result());
+    CComPtr<IBaseFilter> veilcast;
+    ASSERT_HRESULT_SUCCEEDED(CreateVeilcast(camera.FriendlyName(), &veilcast));
+    CComPtr<ISetWebCameraProperty> property;
+    ASSERT_HRESULT_SUCCEEDED(veilcast->QueryInterface(IID_ISetWebCameraProperty, reinterpret_cast<void**>(&property)));
+    int index = -1;
+    property->GetCurrentDevice(&index);
+
+    // Another host program's key, with another choice.
+    std::wstring probe = L"SOFTWARE\\Norvane\\Facetta\\VeilcastProbe" + std::to_wstring(GetCurrentProcessId());
+    HKEY key = NULL;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, probe.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL),
+              ERROR_SUCCESS);
+    WCHAR other[128] = L"Some Other Camera";
+    RegSetValueExW(key, L"DeviceName", 0, REG_BINARY, reinterpret_cast<BYTE*>(other), sizeof(other));
+    RegCloseKey(key);
+
+    {
+        CDeviceChoice hold(camera.FriendlyName());
+        EXPECT_EQ(property->SetDeviceForAllApplications(index), S_OK);
+        EXPECT_EQ(property->SetDeviceForAllApplications(1000), E_FAIL);
+        WCHAR read[129] = {};
+        DWORD size = 256;
+        DWORD type = 0;
+        ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, probe.c_str(), L"DeviceName", RRF_RT_REG_BINARY, &type, read, &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(size, 256u);
+        EXPECT_EQ(std::wstring(read), camera.FriendlyName());
+    }
+    RegDeleteKeyW(HKEY_CURRENT_USER, probe.c_str());
+}
