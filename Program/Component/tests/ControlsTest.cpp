@@ -164,6 +164,41 @@ TEST_F(ControlsTest, StaticTakesTextColourPictureAndHandCursor)
     s->RedrawWindow();
 }
 
+// The program derives its own statics from the library's and chains to its painting.
+class CCountingStatic : public CQStatic
+{
+public:
+    int m_nPaints = 0;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnPaint()
+    {
+        ++m_nPaints;
+        CQStatic::OnPaint();
+    }
+};
+
+BEGIN_MESSAGE_MAP(CCountingStatic, CQStatic)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST_F(ControlsTest, AProgramStaticDerivedFromTheLibrarysPaintsAndNotifiesThroughIt)
+{
+    CCountingStatic s;
+    ASSERT_TRUE(s.Create(L"Derived", WS_VISIBLE, CRect(10, 250, 150, 270), m_dlg.get(), 9100));
+    EXPECT_EQ(m_dlg->GetDlgItem(9100), &s);
+    s.ShowHanderCursor(TRUE);
+    m_dlg->ShowWindow(SW_SHOWNA);
+    s.RedrawWindow();
+    EXPECT_GT(s.m_nPaints, 0);
+    ClickAt(s.GetSafeHwnd(), 5, 5);
+    ASSERT_FALSE(m_dlg->m_received.empty());
+    EXPECT_EQ(m_dlg->m_received.back().msg, (UINT)WM_SKINSTATIC_CLICKED);
+    EXPECT_EQ((HWND)m_dlg->m_received.back().lp, s.GetSafeHwnd());
+    s.DestroyWindow();
+}
+
 TEST(QuillonResourceHeader, ReadsNamesAndNumbersAndSkipsTheRest)
 {
     wchar_t path[MAX_PATH];
