@@ -90,6 +90,39 @@ bool Measure(TestSupport::CGrabberGraph& g, double* msPerFrame, size_t* frames)
     return true;
 }
 
+
+// The virtual camera on a camera (this program's saved choice) at 640x480 RGB24.
+bool MeasureVeilcast(const wchar_t* cameraName, double* ms, size_t* frames)
+{
+    WCHAR path[MAX_PATH] = L"";
+    GetModuleFileNameW(NULL, path, MAX_PATH);
+    std::wstring host = path;
+    host = host.substr(host.find_last_of(L"\\/") + 1);
+    host = host.substr(0, host.find_last_of(L'.'));
+    std::wstring key = L"SOFTWARE\\Norvane\\Facetta\\" + host;
+    HKEY h = NULL;
+    RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL);
+    WCHAR name[128] = {};
+    wcsncpy(name, cameraName, 127);
+    RegSetValueExW(h, L"DeviceName", 0, REG_BINARY, reinterpret_cast<BYTE*>(name), sizeof(name));
+    RegCloseKey(h);
+
+    CComPtr<IBaseFilter> veilcast;
+    CComPtr<ISetWebCameraProperty> property;
+    CMediaType rgb = Type640(MEDIASUBTYPE_RGB24, 24, BI_RGB);
+    TestSupport::CGrabberGraph g;
+    bool ok = SUCCEEDED(CoCreateInstance(CLSID_ZVWebCamSource, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                         reinterpret_cast<void**>(&veilcast)))
+              && SUCCEEDED(veilcast->QueryInterface(IID_ISetWebCameraProperty, reinterpret_cast<void**>(&property)));
+    if (ok) {
+        property->SetIMMode(FALSE);
+        ok = SUCCEEDED(SetPinFormat(veilcast, &rgb)) && SUCCEEDED(g.Build(veilcast, &rgb, NULL, false))
+             && Measure(g, ms, frames);
+    }
+    RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+    return ok;
+}
+
 } // namespace
 
 int main()
@@ -110,43 +143,20 @@ int main()
             return 1;
         }
     }
-    {
-        // This program's saved choice is the YUY2 camera.
-        WCHAR path[MAX_PATH] = L"";
-        GetModuleFileNameW(NULL, path, MAX_PATH);
-        std::wstring host = path;
-        host = host.substr(host.find_last_of(L"\\/") + 1);
-        host = host.substr(0, host.find_last_of(L'.'));
-        std::wstring key = L"SOFTWARE\\Norvane\\Facetta\\" + host;
-        HKEY h = NULL;
-        RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL);
-        WCHAR name[128] = {};
-        wcsncpy(name, kCamera, 127);
-        RegSetValueExW(h, L"DeviceName", 0, REG_BINARY, reinterpret_cast<BYTE*>(name), sizeof(name));
-        RegCloseKey(h);
-
-        CComPtr<IBaseFilter> veilcast;
-        CComPtr<ISetWebCameraProperty> property;
-        CMediaType rgb = Type640(MEDIASUBTYPE_RGB24, 24, BI_RGB);
-        TestSupport::CGrabberGraph g;
-        bool ok = SUCCEEDED(CoCreateInstance(CLSID_ZVWebCamSource, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                             reinterpret_cast<void**>(&veilcast)))
-                  && SUCCEEDED(veilcast->QueryInterface(IID_ISetWebCameraProperty, reinterpret_cast<void**>(&property)));
-        if (ok) {
-            property->SetIMMode(FALSE);
-            ok = SUCCEEDED(SetPinFormat(veilcast, &rgb)) && SUCCEEDED(g.Build(veilcast, &rgb, NULL, false))
-                 && Measure(g, &veilcastMs, &veilcastFrames);
-        }
-        RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
-        if (!ok) {
-            printf("PipelineBench: the virtual camera does not run on the YUY2 test camera\n");
-            return 1;
-        }
+    if (!MeasureVeilcast(kCamera, &veilcastMs, &veilcastFrames)) {
+        printf("PipelineBench: the virtual camera does not run on the YUY2 test camera\n");
+        return 1;
     }
+    double rgbMs = 0;
+    size_t rgbFrames = 0;
+    bool rgb = MeasureVeilcast(L"Valdrex Test Camera RGB24", &rgbMs, &rgbFrames);
     printf("camera alone, 640x480 YUY2: %.3f ms CPU per frame (%u frames)\n", cameraMs, (unsigned)cameraFrames);
     printf("camera through Veilcast to RGB24: %.3f ms CPU per frame (%u frames)\n", veilcastMs,
            (unsigned)veilcastFrames);
     printf("Veilcast pipeline 640x480 YUY2 -> RGB24 output pin: %.3f ms CPU per frame\n", veilcastMs - cameraMs);
+    if (rgb)
+        printf("RGB24 camera through Veilcast (camera included, no regulator): %.3f ms CPU per frame (%u frames)\n",
+               rgbMs, (unsigned)rgbFrames);
     CoUninitialize();
     return 0;
 }
