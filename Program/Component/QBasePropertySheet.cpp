@@ -223,8 +223,10 @@ void CQBasePropertySheet::OnOK()
 
 void CQBasePropertySheet::OnCancel()
 {
+    // A sheet that shows no page (an empty sheet, a start page out of range)
+    // can still be closed.
     CSkinPropertyPage* page = GetActivePage();
-    if (page && page->m_bAllowCancel)
+    if (!page || page->m_bAllowCancel)
         CDialog::OnCancel();
 }
 

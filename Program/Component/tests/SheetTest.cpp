@@ -67,6 +67,17 @@ TEST_F(SheetTest, StartPageBeyondThePagesLogsAndShowsNone)
     EXPECT_EQ(sheet->GetActivePage(), nullptr);
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(sheet->Page(i)->GetSafeHwnd());
+    // With no page shown, the keys and buttons that act on the active page do nothing ...
+    sheet->Next();
+    sheet->Back();
+    sheet->SendMessage(WM_KEYDOWN, VK_BACK, 0);
+    sheet->SendMessage(WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(sheet->m_nFinish, 0);
+    EXPECT_EQ(sheet->GetActivePage(), nullptr);
+    EXPECT_TRUE(sheet->IsWindowVisible());
+    // ... and Esc still closes the sheet.
+    sheet->SendMessage(WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(sheet->GetModalResult(), IDCANCEL);
 }
 
 TEST_F(SheetTest, PageAreaGrowsForLaterPagesAndEarlierPagesKeepTheirSize)
