@@ -351,3 +351,24 @@ TEST(CameraDevices, DeviceForAllApplicationsWritesEveryHostKey)
     }
     RegDeleteKeyW(HKEY_CURRENT_USER, probe.c_str());
 }
+
+TEST(CameraTimes, SkipFramesDropTheFirstFrames)
+{
+    // In IM mode the inner graph runs at 15 frames per second: one frame is 666666.
+    const REFERENCE_TIME d = 666666;
+    CComPtr<IBaseFilter> veilcast;
+    ASSERT_HRESULT_SUCCEEDED(CreateVeilcast(L"Valdrex Test Camera RGB24", &veilcast));
+    CComPtr<ISetWebCameraProperty> property;
+    ASSERT_HRESULT_SUCCEEDED(veilcast->QueryInterface(IID_ISetWebCameraProperty, reinterpret_cast<void**>(&property)));
+    property->SetSkipFrames(3);
+    CGrabberGraph g;
+    CMediaType type = Rgb24Partial();
+    ASSERT_HRESULT_SUCCEEDED(g.Build(veilcast, &type, NULL, false));
+    ASSERT_HRESULT_SUCCEEDED(g.Run());
+    ASSERT_TRUE(g.WaitForFrames(6, 10000));
+    std::vector<GrabbedFrame> frames = g.Frames();
+    ASSERT_TRUE(frames.front().hasTime);
+    EXPECT_GE(frames.front().start, 3 * d);
+    EXPECT_GE(frames.front().arrival, 3 * d - 3000000);
+    g.Stop();
+}
