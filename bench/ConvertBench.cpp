@@ -19,31 +19,12 @@
 #include "Veilcast/PixelOps.h"
 #include "Veilcast/ScaleConverter.h"
 
+#include "bench/BenchTiming.h"
+
 namespace
 {
-double NowMs()
-{
-    static LARGE_INTEGER frequency = [] { LARGE_INTEGER f; QueryPerformanceFrequency(&f); return f; }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return (double)now.QuadPart * 1000.0 / (double)frequency.QuadPart;
-}
-
-// Median time of one call, over at least 25 runs and about budget milliseconds.
-double MedianMs(const std::function<void()>& job, double budget = 200.0)
-{
-    job();
-    std::vector<double> times;
-    const double start = NowMs();
-    while (times.size() < 25 || (NowMs() - start < budget && times.size() < 2000))
-    {
-        const double a = NowMs();
-        job();
-        times.push_back(NowMs() - a);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::NowMs;
+double MedianMs(const std::function<void()>& job, double budget = 200.0) { return bench::MedianMs(job, budget); }
 
 std::vector<BYTE> Noise(size_t n, uint32_t seed)
 {

@@ -15,35 +15,13 @@
 #include "Veilcast/FaceTracker.h"
 #include "Veilcast/PixelConvert.h"
 
+#include "bench/BenchTiming.h"
+
 namespace
 {
-double NowMs()
-{
-    static LARGE_INTEGER frequency = [] { LARGE_INTEGER f; QueryPerformanceFrequency(&f); return f; }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return (double)now.QuadPart * 1000.0 / (double)frequency.QuadPart;
-}
-
-double MedianMs(const std::function<void()>& job, double budget = 400.0)
-{
-    job();
-    std::vector<double> times;
-    const double start = NowMs();
-    while (times.size() < 25 || (NowMs() - start < budget && times.size() < 2000))
-    {
-        const double a = NowMs();
-        job();
-        times.push_back(NowMs() - a);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void Report(const char* what, double ms)
-{
-    printf("%-52s %8.3f ms\n", what, ms);
-}
+using bench::NowMs;
+using bench::Report;
+double MedianMs(const std::function<void()>& job, double budget = 400.0) { return bench::MedianMs(job, budget); }
 
 std::wstring ExeFolder()
 {

@@ -9,15 +9,11 @@
 #include "Outside/MediaKit/MpegVideoEncoder.h"
 #include "TestSupport/Doubles/DvEncoder/DvFrame.h"
 
+#include "bench/BenchTiming.h"
+
 namespace {
 
-double NowMs()
-{
-    static LARGE_INTEGER f = [] { LARGE_INTEGER x; QueryPerformanceFrequency(&x); return x; }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t.QuadPart * 1000.0 / f.QuadPart;
-}
+using bench::NowMs;
 
 template <class F>
 double MedianMs(int runs, F f)
