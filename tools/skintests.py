@@ -2,15 +2,11 @@
 with three pages."""
 import os
 
-from skinpaint import rgb
-import importlib
-
-ms = importlib.import_module('make-skin') if False else None
 
 
 def make_all(folders, test_skin):
     import sys
-    mk = sys.modules['__main__']
+    mk = sys.modules['__main__']  # make-skin.py: its painters and writers
     element, write_xml, icon_button, S = mk.element, mk.write_xml, mk.icon_button, mk.S
     for folder, s in folders:
         res = os.path.basename(folder)

@@ -174,7 +174,6 @@ def make_all(window_skin, folders):
             continue
         w, h = size
         places = {}
-        grid = __import__('make-skin') if False else None  # noqa: F841
         import sys
         mk = sys.modules['__main__']
         # Rooms, previews and banners as panels across the window; small places on a grid below.
