@@ -34,11 +34,7 @@ STDMETHODIMP CDumpInputPin::EndOfStream()
         hr = CheckStreaming();
         if (hr == S_OK && m_pDump->m_hFile != INVALID_HANDLE_VALUE) FlushFileBuffers(m_pDump->m_hFile);
     }
-    if (hr == S_OK) {
-        CAutoLock eos(&m_pDump->m_csEos);
-        if (m_pDump->m_bRunning) m_pDump->NotifyEvent(EC_COMPLETE, S_OK, 0);
-        else m_pDump->m_bEosPending = true;
-    }
+    if (hr == S_OK) m_pDump->ReportEndOfStream();
     return hr;
 }
 
@@ -57,8 +53,8 @@ CUnknown* CALLBACK CDumpFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr)
 }
 
 CDumpFilter::CDumpFilter(LPUNKNOWN pUnk, HRESULT* phr)
-    : CBaseFilter(TEXT("Norvane Dump Filter"), pUnk, &m_csFilter, CLSID_NorvaneDumpFilter),
-      m_pPin(NULL), m_pszFileName(NULL), m_hFile(INVALID_HANDLE_VALUE), m_llEnd(0), m_bEosPending(false), m_bRunning(false)
+    : CSinkFilter(TEXT("Norvane Dump Filter"), pUnk, CLSID_NorvaneDumpFilter),
+      m_pPin(NULL), m_pszFileName(NULL), m_hFile(INVALID_HANDLE_VALUE), m_llEnd(0)
 {
     HRESULT hr = S_OK;
     m_pPin = new (std::nothrow) CDumpInputPin(this, &m_csFilter, &hr);
@@ -76,8 +72,7 @@ CDumpFilter::~CDumpFilter()
 STDMETHODIMP CDumpFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
     if (riid == IID_IFileSinkFilter) return GetInterface(static_cast<IFileSinkFilter*>(this), ppv);
-    if (riid == IID_IAMFilterMiscFlags) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
-    return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+    return CSinkFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
 STDMETHODIMP CDumpFilter::SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt)
@@ -155,46 +150,16 @@ HRESULT CDumpFilter::__Write(IMediaSample* pSample)
     return S_OK;
 }
 
-STDMETHODIMP CDumpFilter::Pause()
+HRESULT CDumpFilter::PrepareToStream()
 {
-    CAutoLock lock(&m_csFilter);
-    {
-        CAutoLock eos(&m_csEos);
-        m_bRunning = false;
-        if (m_State == State_Stopped) m_bEosPending = false;
-    }
-    if (m_State == State_Stopped) {
-        CAutoLock rl(&m_csReceive);
-        HRESULT hr = __Open();
-        if (FAILED(hr)) return hr;
-    }
-    return CBaseFilter::Pause();
-}
-
-STDMETHODIMP CDumpFilter::Run(REFERENCE_TIME tStart)
-{
-    CAutoLock lock(&m_csFilter);
-    HRESULT hr = CBaseFilter::Run(tStart);
-    if (SUCCEEDED(hr)) {
-        CAutoLock eos(&m_csEos);
-        m_bRunning = true;
-        if (m_bEosPending) {
-            m_bEosPending = false;
-            NotifyEvent(EC_COMPLETE, S_OK, 0);
-        }
-    }
-    return hr;
+    CAutoLock rl(&m_csReceive);
+    return __Open();
 }
 
 STDMETHODIMP CDumpFilter::Stop()
 {
     CAutoLock lock(&m_csFilter);
-    {
-        CAutoLock eos(&m_csEos);
-        m_bEosPending = false;
-        m_bRunning = false;
-    }
-    HRESULT hr = CBaseFilter::Stop();
+    HRESULT hr = CSinkFilter::Stop();
     CAutoLock rl(&m_csReceive);
     __Close();
     return hr;

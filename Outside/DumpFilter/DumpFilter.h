@@ -28,7 +28,7 @@ private:
     CDumpFilter* m_pDump;
 };
 
-class CDumpFilter : public CBaseFilter, public IFileSinkFilter, public IAMFilterMiscFlags
+class CDumpFilter : public CSinkFilter, public IFileSinkFilter
 {
     friend class CDumpInputPin;
 
@@ -42,13 +42,8 @@ public:
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override { return n == 0 ? m_pPin : NULL; }
 
+    // Closes the file.
     STDMETHODIMP Stop() override;
-    STDMETHODIMP Pause() override;
-    // An end of stream that came while paused is reported once the filter runs.
-    STDMETHODIMP Run(REFERENCE_TIME tStart) override;
-
-    // A renderer: the graph waits for its end of stream.
-    STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
 
     // IFileSinkFilter
     STDMETHODIMP SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) override;
@@ -56,19 +51,15 @@ public:
 
 private:
     CDumpFilter(LPUNKNOWN pUnk, HRESULT* phr);
+    // Opens the file.
+    HRESULT PrepareToStream() override;
     HRESULT __Open();
     void __Close();
     HRESULT __Write(IMediaSample* pSample);
 
-    CCritSec m_csFilter;
     CCritSec m_csReceive;
     CDumpInputPin* m_pPin;
     WCHAR* m_pszFileName;
     HANDLE m_hFile;
     LONGLONG m_llEnd;   // bytes appended so far
-    // End of stream is reported when the filter runs; m_csEos is taken alone, never while
-    // another lock of this filter is wanted.
-    CCritSec m_csEos;
-    bool m_bEosPending;
-    bool m_bRunning;
 };

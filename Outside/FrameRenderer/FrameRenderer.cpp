@@ -57,9 +57,7 @@ STDMETHODIMP CFrameRendererPin::EndOfStream()
         HRESULT hr = CheckStreaming();
         if (hr != S_OK) return hr;
     }
-    CAutoLock eos(&m_pOwner->m_csEos);
-    if (m_pOwner->m_bRunning) m_pOwner->NotifyEvent(EC_COMPLETE, S_OK, 0);
-    else m_pOwner->m_bEosPending = true;
+    m_pOwner->ReportEndOfStream();
     return S_OK;
 }
 
@@ -71,8 +69,8 @@ CUnknown* CALLBACK CFrameRenderer::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr)
 }
 
 CFrameRenderer::CFrameRenderer(LPUNKNOWN pUnk, HRESULT* phr)
-    : CBaseFilter(TEXT("Norvane Frame Renderer"), pUnk, &m_csFilter, CLSID_ZVFrameRenderer), m_pPin(NULL),
-      m_video(), m_second(), m_mjpg(), m_dwMode(0), m_bHFlip(0), m_bVFlip(0), m_bEosPending(false), m_bRunning(false), m_lastWidth(0),
+    : CSinkFilter(TEXT("Norvane Frame Renderer"), pUnk, CLSID_ZVFrameRenderer), m_pPin(NULL),
+      m_video(), m_second(), m_mjpg(), m_dwMode(0), m_bHFlip(0), m_bVFlip(0), m_lastWidth(0),
       m_lastHeight(0), m_lastKind(PIXEL_NONE), m_arrivals(), m_nArrivals(0), m_iArrival(0)
 {
     HRESULT hr = S_OK;
@@ -86,49 +84,14 @@ CFrameRenderer::~CFrameRenderer() { delete m_pPin; }
 STDMETHODIMP CFrameRenderer::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
     if (riid == IID_IFrameRendererControl) return GetInterface(static_cast<IFrameRendererControl*>(this), ppv);
-    if (riid == IID_IAMFilterMiscFlags) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
-    return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+    return CSinkFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
-STDMETHODIMP CFrameRenderer::Pause()
+HRESULT CFrameRenderer::PrepareToStream()
 {
-    CAutoLock lock(&m_csFilter);
-    {
-        CAutoLock eos(&m_csEos);
-        m_bRunning = false;
-        if (m_State == State_Stopped) m_bEosPending = false;
-    }
-    if (m_State == State_Stopped) {
-        CAutoLock state(&m_csState);
-        m_nArrivals = m_iArrival = 0;
-    }
-    return CBaseFilter::Pause();
-}
-
-STDMETHODIMP CFrameRenderer::Run(REFERENCE_TIME tStart)
-{
-    CAutoLock lock(&m_csFilter);
-    HRESULT hr = CBaseFilter::Run(tStart);
-    if (SUCCEEDED(hr)) {
-        CAutoLock eos(&m_csEos);
-        m_bRunning = true;
-        if (m_bEosPending) {
-            m_bEosPending = false;
-            NotifyEvent(EC_COMPLETE, S_OK, 0);
-        }
-    }
-    return hr;
-}
-
-STDMETHODIMP CFrameRenderer::Stop()
-{
-    CAutoLock lock(&m_csFilter);
-    {
-        CAutoLock eos(&m_csEos);
-        m_bEosPending = false;
-        m_bRunning = false;
-    }
-    return CBaseFilter::Stop();
+    CAutoLock state(&m_csState);
+    m_nArrivals = m_iArrival = 0;
+    return S_OK;
 }
 
 HRESULT CFrameRenderer::__Render(IMediaSample* pSample)

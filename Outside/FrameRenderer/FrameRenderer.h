@@ -24,7 +24,7 @@ private:
     CFrameRenderer* m_pOwner;
 };
 
-class CFrameRenderer : public CBaseFilter, public IFrameRendererControl, public IAMFilterMiscFlags
+class CFrameRenderer : public CSinkFilter, public IFrameRendererControl
 {
     friend class CFrameRendererPin;
 
@@ -37,12 +37,6 @@ public:
 
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int n) override { return n == 0 ? m_pPin : NULL; }
-    STDMETHODIMP Stop() override;
-    STDMETHODIMP Pause() override;
-    STDMETHODIMP Run(REFERENCE_TIME tStart) override;
-
-    STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
-
     // IFrameRendererControl
     STDMETHODIMP SetVideoSampleCallback(FrameRendererCallback fn, void* context) override;
     STDMETHODIMP SetSecondSampleCallback(FrameRendererCallback fn, void* context) override;
@@ -57,19 +51,17 @@ public:
 
 private:
     CFrameRenderer(LPUNKNOWN pUnk, HRESULT* phr);
+    // Restarts the frame rate.
+    HRESULT PrepareToStream() override;
     HRESULT __Render(IMediaSample* pSample);
 
     struct Slot { FrameRendererCallback fn; void* context; };
-    CCritSec m_csFilter;
     CCritSec m_csReceive;
     CCritSec m_csState;    // callbacks, flips, the last frame and the rate
     CFrameRendererPin* m_pPin;
     Slot m_video, m_second, m_mjpg;
     DWORD m_dwMode;
     BYTE m_bHFlip, m_bVFlip;
-    CCritSec m_csEos;   // taken alone: the pending end of stream and the running flag
-    bool m_bEosPending;
-    bool m_bRunning;
     // The last frame (bottom-up RGB of m_lastKind), for GetCurrentFrame.
     std::vector<BYTE> m_last;
     int m_lastWidth, m_lastHeight;

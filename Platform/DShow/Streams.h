@@ -13,6 +13,7 @@
 #include "Platform/DShow/MediaType.h"
 #include "Platform/DShow/AMThread.h"
 #include "Platform/DShow/BaseFilter.h"
+#include "Platform/DShow/SinkFilter.h"
 #include "Platform/DShow/BasePin.h"
 #include "Platform/DShow/EnumPins.h"
 #include "Platform/DShow/EnumMediaTypes.h"

@@ -143,8 +143,8 @@ CUnknown* CALLBACK CAsfWriterFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr
 }
 
 CAsfWriterFilter::CAsfWriterFilter(LPUNKNOWN pUnk, HRESULT* phr)
-    : CBaseFilter(TEXT("WM ASF Writer"), pUnk, &m_csFilter, CLSID_WMAsfWriter), m_advanced(this), m_pProfile(NULL),
-      m_dwMode(0), m_bIndex(TRUE), m_bEosPending(false), m_bRunning(false), m_bComplete(false)
+    : CSinkFilter(TEXT("WM ASF Writer"), pUnk, CLSID_WMAsfWriter), m_advanced(this), m_pProfile(NULL),
+      m_dwMode(0), m_bIndex(TRUE), m_bComplete(false)
 {
     (void)phr;
 }
@@ -169,8 +169,7 @@ STDMETHODIMP CAsfWriterFilter::NonDelegatingQueryInterface(REFIID riid, void** p
     if (riid == IID_IFileSinkFilter) return GetInterface(static_cast<IFileSinkFilter*>(this), ppv);
     if (riid == IID_IFileSinkFilter2) return GetInterface(static_cast<IFileSinkFilter2*>(this), ppv);
     if (riid == IID_IServiceProvider) return GetInterface(static_cast<IServiceProvider*>(this), ppv);
-    if (riid == IID_IAMFilterMiscFlags) return GetInterface(static_cast<IAMFilterMiscFlags*>(this), ppv);
-    return CBaseFilter::NonDelegatingQueryInterface(riid, ppv);
+    return CSinkFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
 int CAsfWriterFilter::GetPinCount()
@@ -318,81 +317,52 @@ STDMETHODIMP CAsfWriterFilter::QueryService(REFGUID guidService, REFIID riid, vo
     return E_NOINTERFACE;
 }
 
-STDMETHODIMP CAsfWriterFilter::Pause()
+HRESULT CAsfWriterFilter::PrepareToStream()
 {
-    CAutoLock lock(&m_csFilter);
+    CAutoLock w(&m_csWrite);
     {
         CAutoLock eos(&m_csEos);
-        m_bRunning = false;
+        m_bComplete = false;
     }
-    if (m_State == State_Stopped) {
-        CAutoLock w(&m_csWrite);
-        {
-            CAutoLock eos(&m_csEos);
-            m_bEosPending = m_bComplete = false;
+    std::vector<CAsfFile::Stream> streams;
+    for (CAsfInputPin* p : m_pins) {
+        p->m_bEos = false;
+        p->m_llCount = 0;
+        if (!p->IsConnected()) continue;
+        const ProfileStream& ps = m_profile[p->Index()];
+        CAsfFile::Stream s = {};
+        s.number = ps.number;
+        s.video = ps.video;
+        s.bitrate = ps.bitrate;
+        if (ps.video) {
+            BITMAPINFOHEADER bih = {};
+            bih.biSize = sizeof(bih);
+            bih.biWidth = ps.width;
+            bih.biHeight = ps.height;
+            bih.biPlanes = 1;
+            bih.biBitCount = 24;
+            bih.biCompression = BI_RGB;
+            bih.biSizeImage = PictureBytes(PIXEL_RGB24, ps.width, ps.height);
+            s.width = ps.width;
+            s.height = ps.height;
+            s.format.assign(reinterpret_cast<BYTE*>(&bih), reinterpret_cast<BYTE*>(&bih) + sizeof(bih));
+        } else {
+            WAVEFORMATEX wfx = *WaveFormat(&p->Type());
+            wfx.wFormatTag = WAVE_FORMAT_PCM;
+            wfx.cbSize = 0;
+            s.format.assign(reinterpret_cast<BYTE*>(&wfx), reinterpret_cast<BYTE*>(&wfx) + sizeof(wfx));
         }
-        std::vector<CAsfFile::Stream> streams;
-        for (CAsfInputPin* p : m_pins) {
-            p->m_bEos = false;
-            p->m_llCount = 0;
-            if (!p->IsConnected()) continue;
-            const ProfileStream& ps = m_profile[p->Index()];
-            CAsfFile::Stream s = {};
-            s.number = ps.number;
-            s.video = ps.video;
-            s.bitrate = ps.bitrate;
-            if (ps.video) {
-                BITMAPINFOHEADER bih = {};
-                bih.biSize = sizeof(bih);
-                bih.biWidth = ps.width;
-                bih.biHeight = ps.height;
-                bih.biPlanes = 1;
-                bih.biBitCount = 24;
-                bih.biCompression = BI_RGB;
-                bih.biSizeImage = PictureBytes(PIXEL_RGB24, ps.width, ps.height);
-                s.width = ps.width;
-                s.height = ps.height;
-                s.format.assign(reinterpret_cast<BYTE*>(&bih), reinterpret_cast<BYTE*>(&bih) + sizeof(bih));
-            } else {
-                WAVEFORMATEX wfx = *WaveFormat(&p->Type());
-                wfx.wFormatTag = WAVE_FORMAT_PCM;
-                wfx.cbSize = 0;
-                s.format.assign(reinterpret_cast<BYTE*>(&wfx), reinterpret_cast<BYTE*>(&wfx) + sizeof(wfx));
-            }
-            streams.push_back(s);
-        }
-        if (streams.empty()) return VFW_E_NOT_CONNECTED;
-        if (m_path.empty()) return VFW_E_NOT_CONNECTED;
-        HRESULT hr = m_file.Open(m_path.c_str(), streams);
-        if (FAILED(hr)) return hr;
+        streams.push_back(s);
     }
-    return CBaseFilter::Pause();
-}
-
-STDMETHODIMP CAsfWriterFilter::Run(REFERENCE_TIME tStart)
-{
-    CAutoLock lock(&m_csFilter);
-    HRESULT hr = CBaseFilter::Run(tStart);
-    if (SUCCEEDED(hr)) {
-        CAutoLock eos(&m_csEos);
-        m_bRunning = true;
-        if (m_bEosPending) {
-            m_bEosPending = false;
-            NotifyEvent(EC_COMPLETE, S_OK, 0);
-        }
-    }
-    return hr;
+    if (streams.empty()) return VFW_E_NOT_CONNECTED;
+    if (m_path.empty()) return VFW_E_NOT_CONNECTED;
+    return m_file.Open(m_path.c_str(), streams);
 }
 
 STDMETHODIMP CAsfWriterFilter::Stop()
 {
     CAutoLock lock(&m_csFilter);
-    {
-        CAutoLock eos(&m_csEos);
-        m_bEosPending = false;
-        m_bRunning = false;
-    }
-    HRESULT hr = CBaseFilter::Stop();
+    HRESULT hr = CSinkFilter::Stop();
     CAutoLock w(&m_csWrite);
     HRESULT hc = m_file.Close();
     return FAILED(hc) ? hc : hr;
@@ -451,7 +421,6 @@ HRESULT CAsfWriterFilter::__EndOfStream()
     CAutoLock eos(&m_csEos);
     if (m_bComplete) return S_OK;
     m_bComplete = true;
-    if (m_bRunning) NotifyEvent(EC_COMPLETE, S_OK, 0);
-    else m_bEosPending = true;
+    ReportEndOfStream();
     return S_OK;
 }

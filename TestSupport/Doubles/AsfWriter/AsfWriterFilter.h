@@ -67,8 +67,7 @@ private:
     CAsfWriterFilter* m_pOwner;
 };
 
-class CAsfWriterFilter : public CBaseFilter, public IConfigAsfWriter, public IFileSinkFilter2, public IServiceProvider,
-                         public IAMFilterMiscFlags
+class CAsfWriterFilter : public CSinkFilter, public IConfigAsfWriter, public IFileSinkFilter2, public IServiceProvider
 {
     friend class CAsfInputPin;
     friend class CAsfWriterAdvanced;
@@ -82,11 +81,8 @@ public:
 
     int GetPinCount() override;
     CBasePin* GetPin(int n) override;
+    // Closes the file.
     STDMETHODIMP Stop() override;
-    STDMETHODIMP Pause() override;
-    STDMETHODIMP Run(REFERENCE_TIME tStart) override;
-
-    STDMETHODIMP_(ULONG) GetMiscFlags() override { return AM_FILTER_MISC_FLAGS_IS_RENDERER; }
 
     // IConfigAsfWriter
     STDMETHODIMP ConfigureFilterUsingProfileId(DWORD dwProfileId) override;
@@ -122,11 +118,12 @@ public:
 
 private:
     CAsfWriterFilter(LPUNKNOWN pUnk, HRESULT* phr);
+    // Opens the file with the connected pins' streams.
+    HRESULT PrepareToStream() override;
     HRESULT __Receive(CAsfInputPin* pPin, IMediaSample* pSample);
     HRESULT __EndOfStream();
     void __DeletePins();
 
-    CCritSec m_csFilter;
     CCritSec m_csWrite;
     CAsfWriterAdvanced m_advanced;
     IWMProfile* m_pProfile;
@@ -139,8 +136,5 @@ private:
     CAsfFile m_file;
     CPictureConverter m_conv;
     std::vector<BYTE> m_frame;
-    CCritSec m_csEos;   // taken alone: the pending end of stream and the running flag
-    bool m_bEosPending;
-    bool m_bRunning;
-    bool m_bComplete;
+    bool m_bComplete;   // under m_csEos: the end of stream was reported
 };
