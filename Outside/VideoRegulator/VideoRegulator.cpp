@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "Outside/MediaKit/MediaTypes.h"
+#include "Outside/MediaKit/VideoTransform.h"
 
 namespace {
 const PixelKind kOutputKinds[] = {PIXEL_RGB24, PIXEL_RGB32, PIXEL_YUY2};
@@ -49,7 +50,6 @@ HRESULT CVideoRegulator::CheckTransform(const CMediaType* mtIn, const CMediaType
     if (VideoPixelKind(mtIn) == PIXEL_NONE) return VFW_E_TYPE_NOT_ACCEPTED;
     PixelKind k = VideoPixelKind(mtOut);
     if (k == PIXEL_NONE || mtOut->formattype != FORMAT_VideoInfo) return VFW_E_TYPE_NOT_ACCEPTED;
-    const BITMAPINFOHEADER* out = VideoHeader(mtOut);
     int w, h;
     {
         const BITMAPINFOHEADER* in = VideoHeader(mtIn);
@@ -57,11 +57,7 @@ HRESULT CVideoRegulator::CheckTransform(const CMediaType* mtIn, const CMediaType
         h = m_nOutHeight > 0 ? m_nOutHeight : (in->biHeight < 0 ? -in->biHeight : in->biHeight);
     }
     // A renderer may ask for a wider surface (stride) than the picture: rcTarget then holds it.
-    const VIDEOINFOHEADER* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mtOut->pbFormat);
-    int pictureWidth = IsRectEmpty(&vih->rcTarget) ? out->biWidth : vih->rcTarget.right - vih->rcTarget.left;
-    int absH = out->biHeight < 0 ? -out->biHeight : out->biHeight;
-    if (pictureWidth != w || absH != h || out->biWidth < w) return VFW_E_TYPE_NOT_ACCEPTED;
-    return S_OK;
+    return VideoOutputFits(mtOut, w, h) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CVideoRegulator::GetMediaType(int iPosition, CMediaType* pMediaType)
@@ -90,26 +86,12 @@ HRESULT CVideoRegulator::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPE
     if (out == NULL) return E_UNEXPECTED;
     DWORD size = PictureBytes(PixelKindFromHeader(*out), out->biWidth, out->biHeight);
     if (size < out->biSizeImage) size = out->biSizeImage;
-    if (pProp->cBuffers < 2) pProp->cBuffers = 2;
-    if (pProp->cbBuffer < static_cast<long>(size)) pProp->cbBuffer = size;
-    if (pProp->cbAlign < 1) pProp->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual;
-    HRESULT hr = pAlloc->SetProperties(pProp, &actual);
-    if (FAILED(hr)) return hr;
-    return actual.cbBuffer < static_cast<long>(size) ? E_FAIL : S_OK;
+    return SetVideoBuffers(pAlloc, pProp, static_cast<long>(size));
 }
 
 HRESULT CVideoRegulator::Transform(IMediaSample* pIn, IMediaSample* pOut)
 {
-    // A downstream renderer may change the output type on the sample (a new stride).
-    AM_MEDIA_TYPE* pmtChanged = NULL;
-    if (pOut->GetMediaType(&pmtChanged) == S_OK && pmtChanged) {
-        if (VideoPixelKind(pmtChanged) != PIXEL_NONE) {
-            m_mtOut = *pmtChanged;
-            m_pOutput->CurrentMediaType() = *pmtChanged;
-        }
-        DeleteMediaType(pmtChanged);
-    }
+    TakeSampleVideoType(pOut, &m_mtOut, &m_pOutput->CurrentMediaType());
     BYTE* src = NULL;
     BYTE* dst = NULL;
     if (FAILED(pIn->GetPointer(&src)) || FAILED(pOut->GetPointer(&dst))) return E_POINTER;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Outside/MediaKit/MediaTypes.h"
+#include "Outside/MediaKit/VideoTransform.h"
 
 namespace {
 const PixelKind kOutputs[] = {PIXEL_RGB32, PIXEL_RGB24, PIXEL_RGB565, PIXEL_RGB555};
@@ -38,12 +39,7 @@ HRESULT CColourConverter::CheckTransform(const CMediaType* mtIn, const CMediaTyp
     PixelKind k = VideoPixelKind(mtOut);
     if (!IsOutputKind(k) || mtOut->formattype != FORMAT_VideoInfo) return VFW_E_TYPE_NOT_ACCEPTED;
     const BITMAPINFOHEADER* in = VideoHeader(mtIn);
-    const BITMAPINFOHEADER* out = VideoHeader(mtOut);
-    const VIDEOINFOHEADER* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mtOut->pbFormat);
-    int w = IsRectEmpty(&vih->rcTarget) ? out->biWidth : vih->rcTarget.right - vih->rcTarget.left;
-    if (w != in->biWidth || abs(out->biHeight) != abs(in->biHeight) || out->biWidth < in->biWidth)
-        return VFW_E_TYPE_NOT_ACCEPTED;
-    return S_OK;
+    return VideoOutputFits(mtOut, in->biWidth, abs(in->biHeight)) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CColourConverter::GetMediaType(int iPosition, CMediaType* pMediaType)
@@ -51,11 +47,7 @@ HRESULT CColourConverter::GetMediaType(int iPosition, CMediaType* pMediaType)
     if (iPosition < 0) return E_INVALIDARG;
     if (!m_pInput->IsConnected()) return VFW_E_NOT_CONNECTED;
     if (iPosition >= static_cast<int>(sizeof(kOutputs) / sizeof(kOutputs[0]))) return VFW_S_NO_MORE_ITEMS;
-    const CMediaType& in = m_pInput->CurrentMediaType();
-    const BITMAPINFOHEADER* bih = VideoHeader(&in);
-    if (!MakeVideoType(pMediaType, kOutputs[iPosition], bih->biWidth, abs(bih->biHeight), VideoFrameDuration(&in)))
-        return E_OUTOFMEMORY;
-    return S_OK;
+    return SameSizeVideoType(&m_pInput->CurrentMediaType(), kOutputs[iPosition], pMediaType);
 }
 
 HRESULT CColourConverter::SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt)
@@ -70,25 +62,12 @@ HRESULT CColourConverter::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROP
     if (out == NULL) return E_UNEXPECTED;
     long size = static_cast<long>(PictureBytes(VideoPixelKind(&m_pOutput->CurrentMediaType()), out->biWidth,
                                                out->biHeight));
-    if (pProp->cBuffers < 2) pProp->cBuffers = 2;
-    if (pProp->cbBuffer < size) pProp->cbBuffer = size;
-    if (pProp->cbAlign < 1) pProp->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual;
-    HRESULT hr = pAlloc->SetProperties(pProp, &actual);
-    if (FAILED(hr)) return hr;
-    return actual.cbBuffer < size ? E_FAIL : S_OK;
+    return SetVideoBuffers(pAlloc, pProp, size);
 }
 
 HRESULT CColourConverter::Transform(IMediaSample* pIn, IMediaSample* pOut)
 {
-    AM_MEDIA_TYPE* pmtChanged = NULL;
-    if (pOut->GetMediaType(&pmtChanged) == S_OK && pmtChanged) {
-        if (VideoPixelKind(pmtChanged) != PIXEL_NONE) {
-            m_mtOut = *pmtChanged;
-            m_pOutput->CurrentMediaType() = *pmtChanged;
-        }
-        DeleteMediaType(pmtChanged);
-    }
+    TakeSampleVideoType(pOut, &m_mtOut, &m_pOutput->CurrentMediaType());
     BYTE* src = NULL;
     BYTE* dst = NULL;
     if (FAILED(pIn->GetPointer(&src)) || FAILED(pOut->GetPointer(&dst))) return E_POINTER;

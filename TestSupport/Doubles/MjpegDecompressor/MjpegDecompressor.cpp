@@ -3,6 +3,7 @@
 #include <new>
 
 #include "Outside/MediaKit/MediaTypes.h"
+#include "Outside/MediaKit/VideoTransform.h"
 
 namespace {
 const DWORD kMjpg = MAKEFOURCC('M', 'J', 'P', 'G');
@@ -44,12 +45,7 @@ HRESULT CMjpegDecompressor::CheckTransform(const CMediaType* mtIn, const CMediaT
     PixelKind k = VideoPixelKind(mtOut);
     if ((k != PIXEL_RGB24 && k != PIXEL_RGB32) || mtOut->formattype != FORMAT_VideoInfo) return VFW_E_TYPE_NOT_ACCEPTED;
     const BITMAPINFOHEADER* in = VideoHeader(mtIn);
-    const BITMAPINFOHEADER* out = VideoHeader(mtOut);
-    const VIDEOINFOHEADER* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mtOut->pbFormat);
-    int w = IsRectEmpty(&vih->rcTarget) ? out->biWidth : vih->rcTarget.right - vih->rcTarget.left;
-    if (w != in->biWidth || abs(out->biHeight) != abs(in->biHeight) || out->biWidth < in->biWidth)
-        return VFW_E_TYPE_NOT_ACCEPTED;
-    return S_OK;
+    return VideoOutputFits(mtOut, in->biWidth, abs(in->biHeight)) ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
 }
 
 HRESULT CMjpegDecompressor::GetMediaType(int iPosition, CMediaType* pMediaType)
@@ -57,11 +53,7 @@ HRESULT CMjpegDecompressor::GetMediaType(int iPosition, CMediaType* pMediaType)
     if (iPosition < 0) return E_INVALIDARG;
     if (!m_pInput->IsConnected()) return VFW_E_NOT_CONNECTED;
     if (iPosition >= 2) return VFW_S_NO_MORE_ITEMS;
-    const CMediaType& in = m_pInput->CurrentMediaType();
-    const BITMAPINFOHEADER* bih = VideoHeader(&in);
-    if (!MakeVideoType(pMediaType, kOutputs[iPosition], bih->biWidth, abs(bih->biHeight), VideoFrameDuration(&in)))
-        return E_OUTOFMEMORY;
-    return S_OK;
+    return SameSizeVideoType(&m_pInput->CurrentMediaType(), kOutputs[iPosition], pMediaType);
 }
 
 HRESULT CMjpegDecompressor::SetMediaType(PIN_DIRECTION direction, const CMediaType* pmt)
@@ -76,13 +68,7 @@ HRESULT CMjpegDecompressor::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PR
     const BITMAPINFOHEADER* out = VideoHeader(&mt);
     if (out == NULL) return E_UNEXPECTED;
     long size = static_cast<long>(PictureBytes(VideoPixelKind(&mt), out->biWidth, out->biHeight));
-    if (pProp->cBuffers < 2) pProp->cBuffers = 2;
-    if (pProp->cbBuffer < size) pProp->cbBuffer = size;
-    if (pProp->cbAlign < 1) pProp->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual;
-    HRESULT hr = pAlloc->SetProperties(pProp, &actual);
-    if (FAILED(hr)) return hr;
-    return actual.cbBuffer < size ? E_FAIL : S_OK;
+    return SetVideoBuffers(pAlloc, pProp, size);
 }
 
 HRESULT CMjpegDecompressor::StartStreaming()
