@@ -9,13 +9,19 @@
 #include "Veilcast/ScaleConverter.h"
 
 class CWebCamSourceFilter;
+class CHostImage;
 struct ZVFrameRecord;
 
 class CFrameHandler
 {
 public:
-    explicit CFrameHandler(CWebCamSourceFilter* filter) : m_pFilter(filter), freeHand(0), overlay(0), effectsMode(0) {}
-    virtual ~CFrameHandler() {}
+    explicit CFrameHandler(CWebCamSourceFilter* filter)
+        : m_pFilter(filter), freeHand(0), overlay(0), effectsMode(0), m_pComposition(NULL), m_nCompositionSize(0)
+    {
+    }
+    virtual ~CFrameHandler() { delete[] m_pComposition; }
+    CFrameHandler(const CFrameHandler&) = delete;
+    CFrameHandler& operator=(const CFrameHandler&) = delete;
     // 1 when the frame was handled, 0 when no output sample could be had.
     virtual int Process(ZVFrameRecord* record, REFERENCE_TIME start, REFERENCE_TIME stop) = 0;
 
@@ -30,13 +36,34 @@ protected:
     // RGB32 source, bottom-up); 0 when no sample could be had.
     int DeliverScaled(const ZVFrameRecord* record, int bytesPerPixel, REFERENCE_TIME start, REFERENCE_TIME stop,
                       BOOL stamp);
+    // Brings the drawing layer (free-hand canvas and time stamp) up to date and, when draw is set,
+    // has the host draw it over the frame. Under the effect lock. The stamp flag of the frame.
+    BYTE UpdateLayer(BOOL draw);
+    // Blends the layer (or, without one, the canvas and the stamp) and the overlay onto a
+    // bottom-up RGB32 frame of the output size. Under the effect lock. The stamp flag.
+    BYTE BlendLayers(BYTE* frame, int width, int height);
+    // The host's composition of a bottom-up frame (RGB24 when bytesPerPixel is 3, RGB32 when 4,
+    // which is then turned top-down) into the bottom-up RGB24 output; takes the effect lock.
+    // The stamp flag.
+    BYTE Compose(BYTE* frame, int bytesPerPixel, int width, int height, BYTE* out, REFERENCE_TIME start);
 
     CWebCamSourceFilter* m_pFilter;
     BYTE freeHand;
     BYTE overlay;
     int effectsMode;
     CScaleConverter m_scaler;
+    BYTE* m_pComposition;          // RGB32 at the output size, made on first use
+    int m_nCompositionSize;
+
+private:
+    void __CopyCanvas();
+    void __ClearLayer();
+    BYTE* __Composition(int bytes);
+    // Camera frame into the tracker's camera image (in place) or the frame itself turned
+    // top-down and lent to the host (copy); the pixels now holding the camera picture.
+    BYTE* __ConvertCamera(BYTE* frame, int bytesPerPixel, int width, int height, CHostImage** lent);
 };
+
 
 class CInPlaceFrameHandler : public CFrameHandler
 {

@@ -238,8 +238,10 @@ HRESULT CVideoOutputPin::CompleteConnect(IPin* receivePin)
         if (FAILED(hr))
             return hr;
     }
-    if (f->m_bInitialized)
+    if (f->m_bInitialized) {
         f->__CreateFrameHandlers();
+        f->__SetupTracker();
+    }
     int width = f->m_nOutputWidth;
     int height = f->m_nOutputHeight;
     if (width > 640 || height > 480) {
@@ -272,6 +274,10 @@ HRESULT CVideoOutputPin::BreakConnect()
         f->__DeleteFrameHandlers();
     if (f->m_pMjpgPin != NULL && f->m_pMjpgPin->IsConnected())
         f->m_pMjpgPin->BreakConnect();
+    {
+        CAutoLock lock(&f->m_csEffect);
+        f->m_faceTracker.TearDown();
+    }
     if (f->m_bMjpgPinInUse) {
         f->m_bMjpgPinInUse = 0;
         f->IncrementPinVersion();

@@ -227,6 +227,10 @@ CWebCamSourceFilter::~CWebCamSourceFilter()
         if (m_szSuffixFile[0] != L'\0')
             DeleteFileW(m_szSuffixFile);
     }
+    {
+        CAutoLock lock(&m_csEffect);
+        m_faceTracker.TearDown();
+    }
     delete m_pLogo;
     m_pLogo = NULL;
 

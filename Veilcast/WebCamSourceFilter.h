@@ -303,6 +303,8 @@ private:
     void __DeliverFrame(IMediaSample* sample, REFERENCE_TIME start, REFERENCE_TIME stop);
     HRESULT __GetOutputBuffer(IMediaSample** sample, int* size, BYTE** bits);
     void __CreateFrameHandlers();
+    // The face tracker for the output size (capped at 640 x 480), under the effect lock.
+    void __SetupTracker();
     void __DeleteFrameHandlers();
     // Loads the logo picture from beside the filter module.
     HRESULT __LoadLogo();

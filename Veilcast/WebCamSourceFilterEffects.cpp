@@ -29,22 +29,16 @@ BOOL IsSharingPixelFormat(Gdiplus::PixelFormat format)
 
 STDMETHODIMP CWebCamSourceFilter::ApplyEffect(const BYTE params[520], int kind, int option)
 {
-    (void)kind, (void)option;
     if (params == NULL)
         return E_POINTER;
     CAutoLock lock(&m_csEffect);
-    if (!m_faceTracker.HasHost())
-        return E_FAIL;
-    return E_NOTIMPL;
+    return m_faceTracker.ApplyEffect(params, kind, option, m_rtLastDelivered / 10000);
 }
 
 STDMETHODIMP CWebCamSourceFilter::RemoveEffect(int kind)
 {
-    (void)kind;
     CAutoLock lock(&m_csEffect);
-    if (!m_faceTracker.HasHost())
-        return E_FAIL;
-    return E_NOTIMPL;
+    return m_faceTracker.RemoveEffect(kind);
 }
 
 STDMETHODIMP CWebCamSourceFilter::GetCurrentFrame(BYTE* dst, const DWORD format[4], DWORD out[2])
@@ -112,7 +106,7 @@ STDMETHODIMP_(BYTE) CWebCamSourceFilter::IsFreeHandDrawEnabled()
 STDMETHODIMP_(void) CWebCamSourceFilter::EnableOverlayImage(BYTE enable)
 {
     CAutoLock lock(&m_csEffect);
-    m_faceTracker.m_bOverlayEnabled = enable;
+    m_faceTracker.EnableOverlay(enable);
 }
 
 STDMETHODIMP_(BYTE) CWebCamSourceFilter::IsOverlayImageEnabled()
@@ -122,10 +116,10 @@ STDMETHODIMP_(BYTE) CWebCamSourceFilter::IsOverlayImageEnabled()
 
 STDMETHODIMP CWebCamSourceFilter::SetOverlayImage(int width, int height, const BYTE* bits, BYTE topDown)
 {
-    (void)topDown;
     if (width < 1 || height < 1 || bits == NULL)
         return E_INVALIDARG;
-    return E_NOTIMPL;
+    CAutoLock lock(&m_csEffect);
+    return m_faceTracker.SetOverlayImage(width, height, bits, topDown);
 }
 
 STDMETHODIMP_(void) CWebCamSourceFilter::EnableFileSharing(BYTE enable)
@@ -178,10 +172,10 @@ STDMETHODIMP_(void) CWebCamSourceFilter::GetSharingImageRect(float* left, float*
 STDMETHODIMP CWebCamSourceFilter::SetFileSharingImage(int width, int height, const BYTE* bits, BYTE topDown,
                                                       Gdiplus::PixelFormat format)
 {
-    (void)topDown;
     if (width < 1 || height < 1 || bits == NULL || !IsSharingPixelFormat(format))
         return E_INVALIDARG;
-    return E_NOTIMPL;
+    CAutoLock lock(&m_csEffect);
+    return m_faceTracker.SetSharedImage(width, height, bits, topDown, format);
 }
 
 STDMETHODIMP_(void) CWebCamSourceFilter::SetSharingVideoRect(float left, float right, float top, float bottom)
@@ -213,17 +207,13 @@ STDMETHODIMP CWebCamSourceFilter::StartAvatar(const BYTE params[520])
     if (params == NULL)
         return E_POINTER;
     CAutoLock lock(&m_csEffect);
-    if (!m_faceTracker.HasHost())
-        return E_FAIL;
-    return E_NOTIMPL;
+    return m_faceTracker.StartAvatar(params);
 }
 
 STDMETHODIMP CWebCamSourceFilter::StopAvatar()
 {
     CAutoLock lock(&m_csEffect);
-    if (!m_faceTracker.HasHost())
-        return E_FAIL;
-    return E_NOTIMPL;
+    return m_faceTracker.StopAvatar();
 }
 
 STDMETHODIMP_(void) CWebCamSourceFilter::EnableSpeedupAvatar(BYTE enable)
@@ -239,7 +229,7 @@ STDMETHODIMP_(BYTE) CWebCamSourceFilter::IsSpeedupAvatarEnabled()
 STDMETHODIMP_(void) CWebCamSourceFilter::SetEffectsDisabled(int value)
 {
     CAutoLock lock(&m_csEffect);
-    m_faceTracker.m_nEffectsDisabled = value;
+    m_faceTracker.SetEffectsDisabled(value);
 }
 
 STDMETHODIMP_(int) CWebCamSourceFilter::GetEffectsDisabled()
@@ -407,4 +397,11 @@ STDMETHODIMP CWebCamSourceFilter::IsStillPinConnected(BYTE* connected)
 STDMETHODIMP CWebCamSourceFilter::EnableStillPin(BOOL enable)
 {
     return m_deviceGraph.EnableStillPin(enable);
+}
+
+void CWebCamSourceFilter::__SetupTracker()
+{
+    CAutoLock lock(&m_csEffect);
+    m_faceTracker.Setup(m_nOutputWidth, m_nOutputHeight, m_bSpeedupAvatar, m_nAvatarSmallWidth, m_nAvatarSmallHeight,
+                        m_bDisplayTracking);
 }
