@@ -87,11 +87,17 @@ function(valdrex_exe name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir})
 endfunction()
 
-# valdrex_test(name LABELS unit|graph|gui|process SOURCES ... [LIBS ...])
-# One GoogleTest exe; each test case becomes one ctest entry, run under Wine.
+# valdrex_test(name LABELS unit|graph|gui|process SOURCES ... [LIBS ...] [RESOURCE_LOCK lock])
+# One GoogleTest exe; each test case becomes one ctest entry, run under Wine. Cases that share
+# a resource of the prefix (a registry key, a window) name a lock so that ctest runs them one
+# at a time.
 function(valdrex_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   valdrex_exe(${name} TEST_ONLY SOURCES ${A_SOURCES} LIBS ${A_LIBS} valdrex_gtest_main)
+  set(lock "")
+  if(A_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
+  endif()
   set(labels unit)
   if(A_LABELS)
     set(labels ${A_LABELS})
@@ -99,7 +105,7 @@ function(valdrex_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${VALDREX_TEST_BIN_DIR}
-    PROPERTIES LABELS "${labels}" TIMEOUT 120)
+    PROPERTIES LABELS "${labels}" TIMEOUT 120 ${lock})
 endfunction()
 
 # Copies a file beside the deliverables at build time.
