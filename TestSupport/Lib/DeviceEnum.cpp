@@ -125,10 +125,24 @@ HRESULT CreateDeviceFilter(REFCLSID category, const std::wstring& friendlyName, 
     if (!filter)
         return E_POINTER;
     *filter = nullptr;
-    DeviceInfo info;
-    if (!FindDevice(category, friendlyName, &info))
-        return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
-    return BindDevice(info.displayName, filter);
+    // Other test processes register and remove devices in the same category; an enumeration
+    // or bind that meets such a change is tried again, for at most about two seconds.
+    HRESULT hr = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        if (attempt)
+            Sleep(100);
+        DeviceInfo info;
+        if (!FindDevice(category, friendlyName, &info))
+        {
+            hr = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+            continue;
+        }
+        hr = BindDevice(info.displayName, filter);
+        if (SUCCEEDED(hr))
+            break;
+    }
+    return hr;
 }
 
 } // namespace TestSupport
