@@ -66,11 +66,52 @@ short ToneValue(const ToneFormat& f, LONGLONG n, int c)
     return (short)floor(v * 12000.0 + 0.5);
 }
 
-class CTonePin : public CSourceStream
+// A live test source: a fill interrupted by a command is not an error, and the pin counts what
+// it delivered.
+class CLiveTestPin : public CSourceStream
+{
+public:
+    CLiveTestPin(LPCWSTR objectName, HRESULT* phr, CSource* pFilter, LPCWSTR pinName)
+        : CSourceStream(objectName, phr, pFilter, pinName), m_delivered(0)
+    {
+    }
+
+    HRESULT DoBufferProcessingLoop() override
+    {
+        Command com;
+        OnThreadStartPlay();
+        do {
+            while (!CheckRequest(&com)) {
+                IMediaSample* pSample = NULL;
+                HRESULT hr = GetDeliveryBuffer(&pSample, NULL, NULL, 0);
+                if (FAILED(hr) || pSample == NULL) {
+                    Sleep(1);
+                    continue;
+                }
+                hr = FillBuffer(pSample);
+                if (hr == S_OK)
+                    Deliver(pSample);
+                pSample->Release();
+            }
+            if (com == CMD_RUN || com == CMD_PAUSE)
+                Reply(NOERROR);
+            else if (com != CMD_STOP)
+                Reply((DWORD)E_UNEXPECTED);
+        } while (com != CMD_STOP);
+        return S_FALSE;
+    }
+
+    LONG Delivered() const { return m_delivered; }
+
+protected:
+    volatile LONG m_delivered;
+};
+
+class CTonePin : public CLiveTestPin
 {
 public:
     CTonePin(HRESULT* phr, CSource* pFilter, const ToneFormat& f)
-        : CSourceStream(L"TonePin", phr, pFilter, L"Audio"), m_format(f), m_frame(0), m_delivered(0)
+        : CLiveTestPin(L"TonePin", phr, pFilter, L"Audio"), m_format(f), m_frame(0)
     {
     }
 
@@ -144,33 +185,6 @@ public:
         return S_OK;
     }
 
-    HRESULT DoBufferProcessingLoop() override
-    {
-        // Like the base loop, but a fill interrupted by a command is not an error.
-        Command com;
-        OnThreadStartPlay();
-        do {
-            while (!CheckRequest(&com)) {
-                IMediaSample* pSample = NULL;
-                HRESULT hr = GetDeliveryBuffer(&pSample, NULL, NULL, 0);
-                if (FAILED(hr) || pSample == NULL) {
-                    Sleep(1);
-                    continue;
-                }
-                hr = FillBuffer(pSample);
-                if (hr == S_OK)
-                    Deliver(pSample);
-                pSample->Release();
-            }
-            if (com == CMD_RUN || com == CMD_PAUSE)
-                Reply(NOERROR);
-            else if (com != CMD_STOP)
-                Reply((DWORD)E_UNEXPECTED);
-        } while (com != CMD_STOP);
-        return S_FALSE;
-    }
-
-    LONG Delivered() const { return m_delivered; }
 
 private:
     LONGLONG FramesPerBuffer() const { return (LONGLONG)m_format.sampleRate * m_format.bufferMs / 1000; }
@@ -178,7 +192,6 @@ private:
 
     ToneFormat m_format;
     LONGLONG m_frame;
-    volatile LONG m_delivered;
     BOOL m_bRunning = FALSE;
 };
 
@@ -200,11 +213,11 @@ LONG CTestToneSource::Delivered() const
     return m_pPin->Delivered();
 }
 
-class CPatternPin : public CSourceStream
+class CPatternPin : public CLiveTestPin
 {
 public:
     CPatternPin(HRESULT* phr, CSource* pFilter, const PatternFormat& f)
-        : CSourceStream(L"PatternPin", phr, pFilter, L"Video"), m_format(f), m_frame(0), m_delivered(0)
+        : CLiveTestPin(L"PatternPin", phr, pFilter, L"Video"), m_format(f), m_frame(0)
     {
     }
 
@@ -293,32 +306,6 @@ public:
         return S_OK;
     }
 
-    HRESULT DoBufferProcessingLoop() override
-    {
-        Command com;
-        OnThreadStartPlay();
-        do {
-            while (!CheckRequest(&com)) {
-                IMediaSample* pSample = NULL;
-                HRESULT hr = GetDeliveryBuffer(&pSample, NULL, NULL, 0);
-                if (FAILED(hr) || pSample == NULL) {
-                    Sleep(1);
-                    continue;
-                }
-                hr = FillBuffer(pSample);
-                if (hr == S_OK)
-                    Deliver(pSample);
-                pSample->Release();
-            }
-            if (com == CMD_RUN || com == CMD_PAUSE)
-                Reply(NOERROR);
-            else if (com != CMD_STOP)
-                Reply((DWORD)E_UNEXPECTED);
-        } while (com != CMD_STOP);
-        return S_FALSE;
-    }
-
-    LONG Delivered() const { return m_delivered; }
 
 private:
     LONGLONG Stride() const { return ((LONGLONG)m_format.width * m_format.bitCount / 8 + 3) & ~3LL; }
@@ -344,7 +331,6 @@ private:
 
     PatternFormat m_format;
     LONGLONG m_frame;
-    volatile LONG m_delivered;
     BOOL m_bRunning = FALSE;
     std::vector<TestPattern::Rgb> m_pixels;
     std::vector<std::vector<BYTE>> m_frames;
