@@ -5,6 +5,7 @@
 
 #include "Outside/MediaKit/MediaTypes.h"
 #include "Outside/MediaKit/VideoTransform.h"
+#include "Outside/VideoRegulator/YuvPicture.h"
 
 namespace {
 const PixelKind kOutputKinds[] = {PIXEL_RGB24, PIXEL_RGB32, PIXEL_YUY2};
@@ -106,7 +107,8 @@ HRESULT CVideoRegulator::Transform(IMediaSample* pIn, IMediaSample* pOut)
     CPictureView out = ViewOfBitmap(dst, *oh);
     const VIDEOINFOHEADER* vih = reinterpret_cast<const VIDEOINFOHEADER*>(m_mtOut.pbFormat);
     if (!IsRectEmpty(&vih->rcTarget)) out.width = vih->rcTarget.right - vih->rcTarget.left;
-    if (!m_conv.Convert(in, out)) return E_FAIL;
+    // A camera picture of the output size takes one pass; the rest goes through RGB32.
+    if (!ConvertYuvPicture(in, out) && !m_conv.Convert(in, out)) return E_FAIL;
     pOut->SetActualDataLength(outNeed);
     pOut->SetSyncPoint(TRUE);
     return S_OK;
