@@ -97,6 +97,8 @@ CDeviceGraph::CDeviceGraph()
 
 CDeviceGraph::~CDeviceGraph()
 {
+    // Saves still waiting for a picture end before the graph and the grabber callback go.
+    EndStillSaves();
     Release();
     __ClearCapsLists();
     if (m_pMjpgRenderer != NULL) {
@@ -116,6 +118,7 @@ void CDeviceGraph::__ClearCapsLists()
     delete[] m_pResolutionList;
     m_pResolutionList = NULL;
     m_nResolutionCount = m_nResolutionCapsSize = 0;
+    __ClearStillCaps();
 }
 
 void CDeviceGraph::SetCameraSettings(const CCameraSettings* settings)
@@ -201,6 +204,7 @@ HRESULT CDeviceGraph::OpenCaptureDevice(LPCWSTR friendlyName, LPCWSTR devicePath
         }
     }
     BuildResolutionList(&count, &size);
+    BuildStillCapsList(NULL, NULL);
 
     const DeviceParameters* params = m_pSettings != NULL ? m_pSettings->GetDeviceParameters(pid) : NULL;
     if (params != NULL) {
@@ -217,6 +221,8 @@ HRESULT CDeviceGraph::OpenCaptureDevice(LPCWSTR friendlyName, LPCWSTR devicePath
 
 void CDeviceGraph::CloseDevice()
 {
+    // The exposure change belonged to this camera; the next one starts unchanged.
+    __ClearExposureState();
     if (m_pGraph != NULL && m_pDevice != NULL)
         m_pGraph->RemoveFilter(m_pDevice);
     SafeRelease(m_pStreamConfig);
@@ -330,7 +336,11 @@ HRESULT CDeviceGraph::BuildCaptureGraph(BOOL imMode)
         return hr;
 
     __ApplyRendererSettings();
-    // The still branch joins the graph with still capture.
+    if (m_pStillConfig != NULL && m_bStillEnabled) {
+        hr = BuildStillBranch();
+        if (FAILED(hr))
+            return hr;
+    }
     SafeRelease(m_pEvents);
     EnterCriticalSection(&m_csEvents);
     hr = m_pGraph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&m_pEvents));
@@ -409,6 +419,7 @@ void CDeviceGraph::TearDown()
     if (m_pControl != NULL)
         m_pControl->Stop();
     m_nState = kStopped;
+    __TearDownStill();
     SafeRelease(m_pRendererControl);
     SafeRelease(m_pRenderer);
     EnterCriticalSection(&m_csEvents);
@@ -530,7 +541,15 @@ HRESULT CDeviceGraph::GetHorizontalFlip(BYTE* flip)
     if (flip == NULL)
         return E_POINTER;
     *flip = m_bHorizontalFlip;
-    return m_pRendererControl == NULL ? S_FALSE : S_OK;
+    if (m_pRendererControl == NULL)
+        return S_FALSE;
+    // The renderer's own value wins.
+    BYTE value = m_bHorizontalFlip;
+    HRESULT hr = m_pRendererControl->GetHorizontalFlip(&value);
+    if (SUCCEEDED(hr))
+        m_bHorizontalFlip = value;
+    *flip = m_bHorizontalFlip;
+    return hr;
 }
 
 HRESULT CDeviceGraph::SetVerticalFlip(BOOL flip)
@@ -546,7 +565,14 @@ HRESULT CDeviceGraph::GetVerticalFlip(BYTE* flip)
     if (flip == NULL)
         return E_POINTER;
     *flip = m_bVerticalFlip;
-    return m_pRendererControl == NULL ? S_FALSE : S_OK;
+    if (m_pRendererControl == NULL)
+        return S_FALSE;
+    BYTE value = m_bVerticalFlip;
+    HRESULT hr = m_pRendererControl->GetVerticalFlip(&value);
+    if (SUCCEEDED(hr))
+        m_bVerticalFlip = value;
+    *flip = m_bVerticalFlip;
+    return hr;
 }
 
 HRESULT CDeviceGraph::EnableStillPin(BOOL enable)

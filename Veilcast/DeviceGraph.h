@@ -7,6 +7,9 @@
 #include <control.h>
 
 #include "Veilcast/IZVMotionDetect.h"
+#include "Veilcast/StillGrabberCallback.h"
+
+#include <vector>
 
 class CCameraSettings;
 struct IFrameRendererControl;
@@ -167,6 +170,66 @@ private:
     BYTE m_bConnectWithVR;
     BYTE m_bPreferMjpg;
     MjpgRenderer* m_pMjpgRenderer;
+
+public:
+    // Still-image branch (DeviceGraphStill.cpp): the camera's still pin through a Sample Grabber
+    // into a Null Renderer, triggered on request; each picture saved on a thread of its own.
+    bool HasStillPin() const { return m_pStillPin != NULL; }
+    bool IsStillPinConnected();
+    bool IsStillTriggerSupported();
+    HRESULT BuildStillCapsList(int* count, int* size);
+    HRESULT GetStillStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps);
+    HRESULT GetStillStreamFormat(AM_MEDIA_TYPE** type);
+    HRESULT SetStillStreamFormat(const AM_MEDIA_TYPE* type);
+    HRESULT BuildStillBranch();
+    // Triggers the still pin and saves the next still picture to path; the still-saved callback
+    // reports the result exactly once.
+    HRESULT TakeSnapshot(LPCWSTR path);
+    HRESULT TriggerStill();
+    CStillGrabberCallback& StillCallback() { return m_stillCallback; }
+    // Wakes every waiting save (which reports E_FAIL) and waits for all of them to end; the
+    // owner calls it before the still-saved callback's context goes away.
+    void EndStillSaves();
+    // Longest wait of a still save for its picture.
+    static const DWORD kStillWaitMs = 5000;
+
+    // Device controls (DeviceGraphControls.cpp): the camera's property pages and controls, and
+    // the exposure fixed at a manual value and undone again.
+    HRESULT ShowDevicePropertyPages(HWND owner, BOOL show);
+    HRESULT CameraControlGetRange(long property, long* min, long* max, long* step, long* def, long* caps);
+    HRESULT CameraControlSet(long property, long value, long flags);
+    HRESULT CameraControlGet(long property, long* value, long* flags);
+    HRESULT VideoProcAmpGetRange(long property, long* min, long* max, long* step, long* def, long* caps);
+    HRESULT VideoProcAmpSet(long property, long value, long flags);
+    HRESULT VideoProcAmpGet(long property, long* value, long* flags);
+    HRESULT AdjustExposure();
+    HRESULT RestoreExposure();
+    BYTE IsExposureAdjusted() const { return m_bExposureAdjusted; }
+    float ExposureRatio() const { return m_fExposureRatio; }
+    float IrisRatio() const { return m_fIrisRatio; }
+
+private:
+    struct StillSave;
+    void __ClearStillCaps();
+    void __TearDownStill();
+    void __ClearExposureState();
+    static DWORD WINAPI __StillSaveThread(void* parameter);
+
+    int* m_pStillCapsList = NULL;
+    int m_nStillCapsCount = 0;
+    int m_nStillCapsSize = 0;
+    IBaseFilter* m_pStillGrabber = NULL;
+    IBaseFilter* m_pStillRenderer = NULL;
+    CStillGrabberCallback m_stillCallback;
+    CCritSec m_csStillSaves;
+    std::vector<HANDLE> m_stillSaves;     // threads of pending saves
+    HANDLE m_hStillCancel = NULL;         // manual reset: the graph goes away
+
+    BYTE m_bExposureAdjusted = 0;
+    int m_nExposureProperty = -1;
+    long m_lExposureValue = 0;            // the value before the change
+    long m_lExposureFlags = 0;            // the flags before the change
+    long m_lExposureRange[5] = { 0, 0, 0, 0, 0 };
 };
 
 // Whether a camera offers RGB24, RGB32, YUY2 or MJPG: S_OK, else E_FAIL or the failure met.

@@ -278,9 +278,16 @@ BYTE CFrameHandler::DrawStamp(BYTE* bits, int width, int height, Gdiplus::PixelF
 void CFrameHandler::Finish(IMediaSample* sample, BYTE* bits, REFERENCE_TIME start, REFERENCE_TIME stop)
 {
     CWebCamSourceFilter* f = m_pFilter;
+    BOOL flashed = f->m_nFlashMode != 0
+                   && f->__ApplyFlash(bits, f->m_nOutputWidth, f->m_nOutputHeight, f->m_nOutputStride, start);
     if (f->m_nColourFactor != 256)
         DesaturateRGB24(bits, f->m_nOutputWidth, f->m_nOutputHeight, f->m_nOutputStride, f->m_nColourFactor);
     f->__DeliverFrame(sample, start, stop);
+    // A frame that carries the flash is no snapshot; the next one without it is handed over.
+    if (!flashed) {
+        BYTE stamp = IsLarge(f->m_nOutputWidth, f->m_nOutputHeight) ? 0 : f->m_timeStamp.IsEnabled();
+        f->__HandOverFrame(bits, f->m_nOutputStride * f->m_nOutputHeight, stamp);
+    }
 }
 
 int CFrameHandler::DeliverScaled(const ZVFrameRecord* record, int bytesPerPixel, REFERENCE_TIME start,

@@ -1,5 +1,7 @@
 #include "Veilcast/ImageFiles.h"
 
+#include "Veilcast/PaletteQuantizer.h"
+
 #include <shlwapi.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -70,6 +72,18 @@ BOOL SaveImageByExtension(Gdiplus::Image* image, LPCWSTR path)
     params.Parameter[0].Type = Gdiplus::EncoderParameterValueTypeLong;
     params.Parameter[0].NumberOfValues = 1;
     params.Parameter[0].Value = &quality;
+    // The GIF encoder is handed an indexed picture with a palette of the picture's own colours:
+    // some encoders write nothing usable from a true-colour one.
+    CLSID gif;
+    if (GetEncoderClsid(L"image/gif", &gif) >= 0 && gif == encoder && image->GetType() == Gdiplus::ImageTypeBitmap
+        && (image->GetPixelFormat() & PixelFormatIndexed) == 0) {
+        Gdiplus::Bitmap* indexed = MakeIndexedCopy(static_cast<Gdiplus::Bitmap*>(image));
+        if (indexed != NULL) {
+            Gdiplus::Status status = indexed->Save(path, &encoder, &params);
+            delete indexed;
+            return status == Gdiplus::Ok;
+        }
+    }
     // Image::Save keeps a failing status as the image's last status.
     return image->Save(path, &encoder, &params) == Gdiplus::Ok;
 }

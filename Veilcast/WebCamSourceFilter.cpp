@@ -192,6 +192,9 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
 
 CWebCamSourceFilter::~CWebCamSourceFilter()
 {
+    // Threads that call back into the filter end first.
+    m_rateMonitor.Stop();
+    m_deviceGraph.EndStillSaves();
     if (m_hFrameReadyEvent != NULL)
         ResetEvent(m_hFrameReadyEvent);
     if (m_hFrameMutex != NULL)
@@ -389,6 +392,9 @@ HRESULT CWebCamSourceFilter::__StartCapture()
     }
 
     m_deviceGraph.SelectCaptureFormat(width, height, m_rtOutputFrameDuration);
+    // A still format chosen earlier is applied again to the camera in use.
+    if (m_mtStill.majortype != GUID_NULL && m_deviceGraph.IsStillTriggerSupported())
+        m_deviceGraph.SetStillStreamFormat(&m_mtStill);
     m_deviceGraph.SetSampleCallbacks(&CWebCamSourceFilter::__OnFrame24Callback,
                                      &CWebCamSourceFilter::__OnFrame32Callback,
                                      &CWebCamSourceFilter::__OnMjpgCallback, this);
@@ -457,6 +463,8 @@ STDMETHODIMP CWebCamSourceFilter::Stop()
     __SetRunClock(NULL, 0);
     HRESULT hr = CBaseFilter::Stop();
     if (m_bInitialized) {
+        // A camera fixed at a manual exposure gets its own setting back.
+        m_deviceGraph.RestoreExposure();
         if (!m_bHoldDevice) {
             HRESULT graphHr = m_deviceGraph.Stop();
             CAutoLock deviceLock(&m_csDevice);
@@ -644,8 +652,20 @@ HRESULT CWebCamSourceFilter::__LoadLogo()
 void CWebCamSourceFilter::__OnStillSaved(void* context, HRESULT result, LPCWSTR path)
 {
     auto* filter = static_cast<CWebCamSourceFilter*>(context);
-    if (filter != NULL && filter->m_pCallback != NULL)
-        filter->m_pCallback->OnStillSaved(result, path);
+    if (filter == NULL)
+        return;
+    IWebCamEffectCallback* callback = NULL;
+    {
+        CAutoLock lock(&filter->m_csCallback);
+        callback = filter->m_pCallback;
+        if (callback != NULL)
+            callback->AddRef();
+    }
+    // Called without the lock: the client may unregister from inside its callback.
+    if (callback != NULL) {
+        callback->OnStillSaved(result, path);
+        callback->Release();
+    }
 }
 
 Gdiplus::ARGB CWebCamSourceFilter::__RemapColour(Gdiplus::ARGB colour) const
@@ -666,75 +686,4 @@ Gdiplus::ARGB CWebCamSourceFilter::__RemapColour(Gdiplus::ARGB colour) const
     DWORD g = remap((colour >> 8) & 0xFF);
     DWORD b = remap(colour & 0xFF);
     return (a << 24) | (r << 16) | (g << 8) | b;
-}
-
-// IAMVideoProcAmp and IAMCameraControl: the real camera's controls. Without a camera in use no
-// property is supported.
-
-STDMETHODIMP CWebCamSourceFilter::CProcAmpPart::QueryInterface(REFIID riid, void** ppv)
-{
-    return m_pFilter->GetOwner()->QueryInterface(riid, ppv);
-}
-
-STDMETHODIMP_(ULONG) CWebCamSourceFilter::CProcAmpPart::AddRef()
-{
-    return m_pFilter->GetOwner()->AddRef();
-}
-
-STDMETHODIMP_(ULONG) CWebCamSourceFilter::CProcAmpPart::Release()
-{
-    return m_pFilter->GetOwner()->Release();
-}
-
-STDMETHODIMP CWebCamSourceFilter::CProcAmpPart::GetRange(long property, long* min, long* max, long* step,
-                                                         long* defaultValue, long* flags)
-{
-    (void)property, (void)min, (void)max, (void)step, (void)defaultValue, (void)flags;
-    return m_pFilter->m_bInitialized ? E_NOTIMPL : E_PROP_ID_UNSUPPORTED;
-}
-
-STDMETHODIMP CWebCamSourceFilter::CProcAmpPart::Set(long property, long value, long flags)
-{
-    (void)property, (void)value, (void)flags;
-    return m_pFilter->m_bInitialized ? E_NOTIMPL : E_PROP_ID_UNSUPPORTED;
-}
-
-STDMETHODIMP CWebCamSourceFilter::CProcAmpPart::Get(long property, long* value, long* flags)
-{
-    (void)property, (void)value, (void)flags;
-    return m_pFilter->m_bInitialized ? E_NOTIMPL : E_PROP_ID_UNSUPPORTED;
-}
-
-STDMETHODIMP CWebCamSourceFilter::CCameraControlPart::QueryInterface(REFIID riid, void** ppv)
-{
-    return m_pFilter->GetOwner()->QueryInterface(riid, ppv);
-}
-
-STDMETHODIMP_(ULONG) CWebCamSourceFilter::CCameraControlPart::AddRef()
-{
-    return m_pFilter->GetOwner()->AddRef();
-}
-
-STDMETHODIMP_(ULONG) CWebCamSourceFilter::CCameraControlPart::Release()
-{
-    return m_pFilter->GetOwner()->Release();
-}
-
-STDMETHODIMP CWebCamSourceFilter::CCameraControlPart::GetRange(long property, long* min, long* max, long* step,
-                                                               long* defaultValue, long* flags)
-{
-    (void)property, (void)min, (void)max, (void)step, (void)defaultValue, (void)flags;
-    return m_pFilter->m_bInitialized ? E_NOTIMPL : E_PROP_ID_UNSUPPORTED;
-}
-
-STDMETHODIMP CWebCamSourceFilter::CCameraControlPart::Set(long property, long value, long flags)
-{
-    (void)property, (void)value, (void)flags;
-    return m_pFilter->m_bInitialized ? E_NOTIMPL : E_PROP_ID_UNSUPPORTED;
-}
-
-STDMETHODIMP CWebCamSourceFilter::CCameraControlPart::Get(long property, long* value, long* flags)
-{
-    (void)property, (void)value, (void)flags;
-    return m_pFilter->m_bInitialized ? E_NOTIMPL : E_PROP_ID_UNSUPPORTED;
 }

@@ -6,6 +6,7 @@
 #include <gdiplus.h>
 
 #include "Platform/DShow/Streams.h"
+#include "Veilcast/AvatarRateMonitor.h"
 #include "Veilcast/CameraSettings.h"
 #include "Veilcast/CaptureDeviceList.h"
 #include "Veilcast/DeviceGraph.h"
@@ -402,4 +403,42 @@ private:
     BYTE m_bMjpgPinInUse;
     CProcAmpPart m_procAmp;
     CCameraControlPart m_cameraControl;
+
+    // Snapshots, flash, still pictures, avatar frame rate and camera controls
+    // (WebCamSourceFilterSnapshot.cpp, WebCamSourceFilterEffects.cpp, WebCamSourceFilterControls.cpp).
+    friend class CFrameLease;
+    // The flash on an output frame (bottom-up RGB24) while one runs; TRUE when it was applied.
+    BOOL __ApplyFlash(BYTE* bits, int width, int height, int stride, REFERENCE_TIME start);
+    // The output frame (bottom-up RGB24 of the output size) for a waiting frame consumer.
+    void __HandOverFrame(const BYTE* bits, int size, BYTE stampFlag);
+    // Starts the flash that follows a snapshot (0: none).
+    void __StartFlash(int flash);
+    // The real camera behind Fast Access's virtual camera while that is selected: S_OK with it,
+    // S_FALSE when the calls go to the inner graph's camera.
+    HRESULT __FastAccessCamera(IBaseFilter** device);
+    // Without still support and without an open camera the selected camera is opened first.
+    HRESULT __OpenForStill();
+    // The avatar frame-rate monitor's view of the filter.
+    class CRateSource : public IAvatarRateSource
+    {
+    public:
+        explicit CRateSource(CWebCamSourceFilter* filter) : m_pFilter(filter) {}
+        HRESULT ReadFrameRate(float* fps) override;
+        float LowFrameRateThreshold() override;
+        BOOL IsIMMode() override;
+        HWND FindMainWindow() override;
+        IWebCamEffectCallback* AcquireCallback() override;
+
+    private:
+        CWebCamSourceFilter* m_pFilter;
+    };
+    int m_nFrameBlockWidth = 0;      // the hand-over block's frame
+    int m_nFrameBlockHeight = 0;
+    int m_nFrameBlockStride = 0;
+    BYTE m_bFrameStampFlag = 0;      // the handed-over frame already shows the time stamp
+    CCritSec m_csLogo;               // the logo bitmap between snapshot callers
+    CCritSec m_csCallback;           // the client callback slot against its users' threads
+    CCritSec m_csFlash;              // the flash mode and steps between snapshots and frames
+    CRateSource m_rateSource{ this };
+    CAvatarRateMonitor m_rateMonitor{ &m_rateSource };
 };

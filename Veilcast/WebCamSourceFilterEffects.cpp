@@ -1,12 +1,9 @@
 // IWebCamEffectSetting, IStillStreamConfig and IZVMotionDetect of the virtual camera filter.
 #include "Veilcast/WebCamSourceFilter.h"
 
-namespace {
+#include <wchar.h>
 
-BOOL IsEmptyPath(LPCWSTR path)
-{
-    return path == NULL || path[0] == L'\0';
-}
+namespace {
 
 void ReadRect(const LayoutRect& rect, float* left, float* right, float* top, float* bottom)
 {
@@ -65,30 +62,9 @@ STDMETHODIMP CWebCamSourceFilter::SaveSnapshot(LPCWSTR path)
     return SaveSnapshotEx(path, 0);
 }
 
-STDMETHODIMP CWebCamSourceFilter::SaveSnapshotEx(LPCWSTR path, int flash)
-{
-    (void)flash;
-    if (IsEmptyPath(path))
-        return E_INVALIDARG;
-    return E_NOTIMPL;
-}
-
 STDMETHODIMP CWebCamSourceFilter::GetSnapshot(BYTE* dst, const ImageDesc* desc)
 {
     return GetSnapshotEx(dst, desc, 0);
-}
-
-STDMETHODIMP CWebCamSourceFilter::GetSnapshotEx(BYTE* dst, const ImageDesc* desc, int flash)
-{
-    (void)flash;
-    if (dst == NULL || desc == NULL)
-        return E_POINTER;
-    if (desc->format != 1)
-        return E_NOTIMPL;
-    // The caller's buffer must hold the rows it describes.
-    if (desc->width < 1 || desc->height < 1 || desc->stride < desc->width * 4)
-        return E_INVALIDARG;
-    return E_NOTIMPL;
 }
 
 STDMETHODIMP_(void) CWebCamSourceFilter::EnableFreeHandDraw(BYTE enable)
@@ -206,12 +182,19 @@ STDMETHODIMP CWebCamSourceFilter::StartAvatar(const BYTE params[520])
 {
     if (params == NULL)
         return E_POINTER;
-    CAutoLock lock(&m_csEffect);
-    return m_faceTracker.StartAvatar(params);
+    HRESULT hr;
+    {
+        CAutoLock lock(&m_csEffect);
+        hr = m_faceTracker.StartAvatar(params);
+    }
+    // The monitor watches the avatar's frame rate from a fresh start, also after a failure.
+    m_rateMonitor.Start();
+    return hr;
 }
 
 STDMETHODIMP CWebCamSourceFilter::StopAvatar()
 {
+    m_rateMonitor.Stop();
     CAutoLock lock(&m_csEffect);
     return m_faceTracker.StopAvatar();
 }
@@ -242,6 +225,7 @@ STDMETHODIMP CWebCamSourceFilter::RegisterCallback(IWebCamEffectCallback* callba
 {
     if (callback == NULL || cookie == NULL)
         return E_POINTER;
+    CAutoLock lock(&m_csCallback);
     if (m_pCallback != NULL)
         return E_UNEXPECTED;
     callback->AddRef();
@@ -252,12 +236,16 @@ STDMETHODIMP CWebCamSourceFilter::RegisterCallback(IWebCamEffectCallback* callba
 
 STDMETHODIMP CWebCamSourceFilter::UnregisterCallback(DWORD cookie)
 {
-    if (cookie != static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(m_pCallback)))
-        return E_UNEXPECTED;
-    if (m_pCallback != NULL) {
-        m_pCallback->Release();
+    IWebCamEffectCallback* callback = NULL;
+    {
+        CAutoLock lock(&m_csCallback);
+        if (cookie != static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(m_pCallback)))
+            return E_UNEXPECTED;
+        callback = m_pCallback;
         m_pCallback = NULL;
     }
+    if (callback != NULL)
+        callback->Release();
     return S_OK;
 }
 
@@ -275,66 +263,68 @@ STDMETHODIMP_(void) CWebCamSourceFilter::GetSpeedupAvatarSmallFrameSize(int* wid
         *height = m_nAvatarSmallHeight;
 }
 
-STDMETHODIMP CWebCamSourceFilter::SaveTimeStampSnapshotEx(LPCWSTR path, int width, int height,
-                                                          const TimeStampFormat* format, const TimeStampFont* font,
-                                                          const float pos[2], int flash)
-{
-    (void)flash;
-    if (width <= 0 || height <= 0 || IsEmptyPath(path))
-        return E_INVALIDARG;
-    if (format == NULL || font == NULL || pos == NULL)
-        return E_POINTER;
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CWebCamSourceFilter::SaveScaledSnapshotEx(LPCWSTR path, int width, int height, int flash)
-{
-    (void)flash;
-    if (width <= 0 || height <= 0 || IsEmptyPath(path))
-        return E_INVALIDARG;
-    return E_NOTIMPL;
-}
-
-// IZVMotionDetect
+// IZVMotionDetect: kept by the inner graph and passed to its motion-tracking filter.
 
 STDMETHODIMP CWebCamSourceFilter::EnableMotionDetect(BOOL enable)
 {
-    (void)enable;
     if (!m_bInitialized)
         return E_FAIL;
-    return E_NOTIMPL;
+    CAutoLock lock(&m_csDevice);
+    return m_deviceGraph.EnableMotionDetection(enable);
 }
 
 STDMETHODIMP CWebCamSourceFilter::SetMotionDetectParameters(MotionCallback callback, void* context,
                                                             BYTE sensitivity, int interval, float left, float right,
                                                             float top, float bottom, const DWORD* pair)
 {
-    (void)callback, (void)context, (void)sensitivity, (void)interval;
-    (void)left, (void)right, (void)top, (void)bottom, (void)pair;
     if (!m_bInitialized)
         return E_FAIL;
-    return E_NOTIMPL;
+    const float rectangle[4] = { left, right, top, bottom };
+    CAutoLock lock(&m_csDevice);
+    return m_deviceGraph.SetMotionDetectParameters(callback, context, sensitivity, static_cast<DWORD>(interval),
+                                                   rectangle, pair);
 }
 
-// IStillStreamConfig: the camera's still pin. Without a camera there is no still support.
+// IStillStreamConfig: the camera's still pin. Still support needs a camera in use whose still
+// pin takes the trigger mode.
+
+namespace {
+
+BOOL HasStillSupport(BOOL initialized, CDeviceGraph& graph)
+{
+    return initialized && graph.HasStillPin() && graph.IsStillTriggerSupported();
+}
+
+}  // namespace
 
 STDMETHODIMP CWebCamSourceFilter::IsStillPinSupported(BYTE* supported)
 {
     if (supported == NULL)
         return E_POINTER;
-    *supported = 0;
+    CAutoLock lock(&m_csDevice);
+    *supported = HasStillSupport(m_bInitialized, m_deviceGraph) ? 1 : 0;
     return S_OK;
+}
+
+HRESULT CWebCamSourceFilter::__OpenForStill()
+{
+    if (!m_bDeviceListBuilt)
+        __InitDevices();
+    if (HasStillSupport(m_bInitialized, m_deviceGraph) || m_bDeviceOpen)
+        return S_OK;
+    return __OpenDevice(m_nSelectedDevice);
 }
 
 STDMETHODIMP CWebCamSourceFilter::SetStillStreamFormat(const AM_MEDIA_TYPE* type)
 {
-    (void)type;
-    if (!m_bDeviceOpen) {
-        HRESULT hr = __OpenDevice(m_nSelectedDevice);
-        if (FAILED(hr))
-            return hr;
-    }
-    return E_NOTIMPL;
+    CAutoLock lock(&m_csDevice);
+    HRESULT openHr = __OpenForStill();
+    if (FAILED(openHr))
+        return openHr;
+    HRESULT hr = m_deviceGraph.SetStillStreamFormat(type);
+    if (SUCCEEDED(hr) && type != NULL)
+        m_mtStill = *type;
+    return hr;
 }
 
 STDMETHODIMP CWebCamSourceFilter::GetStillStreamFormat(AM_MEDIA_TYPE** type)
@@ -342,12 +332,11 @@ STDMETHODIMP CWebCamSourceFilter::GetStillStreamFormat(AM_MEDIA_TYPE** type)
     if (type == NULL)
         return E_POINTER;
     *type = NULL;
-    if (!m_bDeviceOpen) {
-        HRESULT hr = __OpenDevice(m_nSelectedDevice);
-        if (FAILED(hr))
-            return hr;
-    }
-    return E_NOTIMPL;
+    CAutoLock lock(&m_csDevice);
+    HRESULT openHr = __OpenForStill();
+    if (FAILED(openHr))
+        return openHr;
+    return m_deviceGraph.GetStillStreamFormat(type);
 }
 
 STDMETHODIMP CWebCamSourceFilter::GetStillNumberOfCapabilities(int* count, int* size)
@@ -358,32 +347,33 @@ STDMETHODIMP CWebCamSourceFilter::GetStillNumberOfCapabilities(int* count, int* 
         *size = 0;
     if (count == NULL || size == NULL)
         return E_POINTER;
-    if (!m_bDeviceOpen) {
-        HRESULT hr = __OpenDevice(m_nSelectedDevice);
-        if (FAILED(hr))
-            return hr;
-    }
-    return E_NOTIMPL;
+    CAutoLock lock(&m_csDevice);
+    HRESULT openHr = __OpenForStill();
+    if (FAILED(openHr))
+        return openHr;
+    return m_deviceGraph.BuildStillCapsList(count, size);
 }
 
 STDMETHODIMP CWebCamSourceFilter::GetStillStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps)
 {
-    (void)index, (void)caps;
     if (type == NULL || caps == NULL)
         return E_POINTER;
     *type = NULL;
-    if (!m_bDeviceOpen) {
-        HRESULT hr = __OpenDevice(m_nSelectedDevice);
-        if (FAILED(hr))
-            return hr;
-    }
-    return E_NOTIMPL;
+    CAutoLock lock(&m_csDevice);
+    HRESULT openHr = __OpenForStill();
+    if (FAILED(openHr))
+        return openHr;
+    return m_deviceGraph.GetStillStreamCaps(index, type, caps);
 }
 
 STDMETHODIMP CWebCamSourceFilter::TakeStill(LPCWSTR path)
 {
-    (void)path;
-    return E_FAIL;
+    CAutoLock lock(&m_csDevice);
+    if (!HasStillSupport(m_bInitialized, m_deviceGraph) || !m_deviceGraph.IsStillPinConnected())
+        return E_FAIL;
+    if (path == NULL || path[0] == L'\0' || wcsnlen(path, MAX_PATH) >= MAX_PATH)
+        return E_INVALIDARG;
+    return m_deviceGraph.TakeSnapshot(path);
 }
 
 STDMETHODIMP CWebCamSourceFilter::IsStillPinConnected(BYTE* connected)
@@ -391,12 +381,47 @@ STDMETHODIMP CWebCamSourceFilter::IsStillPinConnected(BYTE* connected)
     if (connected == NULL)
         return E_POINTER;
     *connected = 0;
-    return E_FAIL;
+    CAutoLock lock(&m_csDevice);
+    if (!HasStillSupport(m_bInitialized, m_deviceGraph))
+        return E_FAIL;
+    *connected = m_deviceGraph.IsStillPinConnected() ? 1 : 0;
+    return S_OK;
 }
 
 STDMETHODIMP CWebCamSourceFilter::EnableStillPin(BOOL enable)
 {
     return m_deviceGraph.EnableStillPin(enable);
+}
+
+// The avatar frame-rate monitor's view of the filter, read on the monitor's thread.
+
+HRESULT CWebCamSourceFilter::CRateSource::ReadFrameRate(float* fps)
+{
+    return m_pFilter->m_deviceGraph.GetFrameRate(fps);
+}
+
+float CWebCamSourceFilter::CRateSource::LowFrameRateThreshold()
+{
+    return m_pFilter->m_settings.Globals().LowAvatarFPSValue;
+}
+
+BOOL CWebCamSourceFilter::CRateSource::IsIMMode()
+{
+    return m_pFilter->m_bIMMode;
+}
+
+HWND CWebCamSourceFilter::CRateSource::FindMainWindow()
+{
+    return NULL;
+}
+
+IWebCamEffectCallback* CWebCamSourceFilter::CRateSource::AcquireCallback()
+{
+    CAutoLock lock(&m_pFilter->m_csCallback);
+    IWebCamEffectCallback* callback = m_pFilter->m_pCallback;
+    if (callback != NULL)
+        callback->AddRef();
+    return callback;
 }
 
 void CWebCamSourceFilter::__SetupTracker()

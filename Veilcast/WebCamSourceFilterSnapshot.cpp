@@ -1,0 +1,360 @@
+// Frame hand-over between the streaming thread and the frame consumers, the snapshot methods of
+// IWebCamEffectSetting and the snapshot flash.
+#include "Veilcast/WebCamSourceFilter.h"
+
+#include <new>
+#include <string.h>
+#include <vector>
+
+#include "Veilcast/FrameFlash.h"
+#include "Veilcast/ImageFiles.h"
+#include "Veilcast/ScaleConverter.h"
+#include "Veilcast/VideoOutputPin.h"
+
+namespace {
+
+const DWORD kHandOverWaitMs = 1000;
+// Largest side of a snapshot picture; larger requests are refused before any allocation.
+const int kMaxSnapshotSide = 16384;
+
+BOOL IsEmptyPath(LPCWSTR path)
+{
+    return path == NULL || path[0] == L'\0';
+}
+
+BOOL IsSnapshotSize(int width, int height)
+{
+    return width > 0 && height > 0 && width <= kMaxSnapshotSide && height <= kMaxSnapshotSide;
+}
+
+// A bottom-up RGB24 frame read from its top row saved by the path's extension.
+HRESULT SaveRgb24Frame(const BYTE* topRow, int width, int height, int stride, LPCWSTR path)
+{
+    Gdiplus::Bitmap bitmap(width, height, -stride, PixelFormat24bppRGB, const_cast<BYTE*>(topRow));
+    if (bitmap.GetLastStatus() != Gdiplus::Ok)
+        return E_FAIL;
+    return SaveImageByExtension(&bitmap, path) ? S_OK : E_FAIL;
+}
+
+HRESULT SaveRgb32Picture(BYTE* bits, int width, int height, LPCWSTR path)
+{
+    Gdiplus::Bitmap bitmap(width, height, width * 4, PixelFormat32bppRGB, bits);
+    if (bitmap.GetLastStatus() != Gdiplus::Ok)
+        return E_FAIL;
+    return SaveImageByExtension(&bitmap, path) ? S_OK : E_FAIL;
+}
+
+}  // namespace
+
+// A frame consumer's turn: the consumer mutex, the request and the wait for the frame happen in
+// the constructor; the frame block stays locked until the destructor.
+class CFrameLease
+{
+public:
+    explicit CFrameLease(CWebCamSourceFilter* filter) : m_pFilter(filter), m_hr(E_FAIL), m_bMutex(FALSE), m_bBlock(FALSE)
+    {
+        CWebCamSourceFilter* f = filter;
+        if (f->m_hFrameMutex == NULL || f->m_hFrameRequestEvent == NULL || f->m_hFrameReadyEvent == NULL)
+            return;
+        DWORD wait = WaitForSingleObject(f->m_hFrameMutex, kHandOverWaitMs);
+        // A consumer thread that ended inside its turn leaves the mutex abandoned; the next one
+        // owns it then, and the block is consistent under its own lock.
+        if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED)
+            return;
+        m_bMutex = TRUE;
+        {
+            // A frame that was made ready for a consumer that gave up is not this one's.
+            CAutoLock lock(&f->m_csFrameBuffer);
+            ResetEvent(f->m_hFrameReadyEvent);
+            SetEvent(f->m_hFrameRequestEvent);
+        }
+        if (WaitForSingleObject(f->m_hFrameReadyEvent, kHandOverWaitMs) != WAIT_OBJECT_0) {
+            // Nobody served the request: it must not be answered into a later consumer's wait.
+            CAutoLock lock(&f->m_csFrameBuffer);
+            ResetEvent(f->m_hFrameRequestEvent);
+            ResetEvent(f->m_hFrameReadyEvent);
+            return;
+        }
+        f->m_csFrameBuffer.Lock();
+        m_bBlock = TRUE;
+        m_hr = f->m_pFrameBlock != NULL && f->m_nFrameBlockHeight > 0 ? S_OK : E_POINTER;
+    }
+
+    ~CFrameLease()
+    {
+        if (m_bBlock)
+            m_pFilter->m_csFrameBuffer.Unlock();
+        if (m_bMutex) {
+            ResetEvent(m_pFilter->m_hFrameReadyEvent);
+            ReleaseMutex(m_pFilter->m_hFrameMutex);
+        }
+    }
+
+    CFrameLease(const CFrameLease&) = delete;
+    CFrameLease& operator=(const CFrameLease&) = delete;
+
+    HRESULT Result() const { return m_hr; }
+    int Width() const { return m_pFilter->m_nFrameBlockWidth; }
+    int Height() const { return m_pFilter->m_nFrameBlockHeight; }
+    int Stride() const { return m_pFilter->m_nFrameBlockStride; }
+    BYTE StampFlag() const { return m_pFilter->m_bFrameStampFlag; }
+    // The top row of the bottom-up frame; the next rows follow at minus Stride().
+    const BYTE* TopRow() const
+    {
+        return m_pFilter->m_pFrameBlock + static_cast<INT_PTR>(Height() - 1) * Stride();
+    }
+    // The whole block, bottom row first.
+    const BYTE* Block() const { return m_pFilter->m_pFrameBlock; }
+    int BlockBytes() const { return Height() * Stride(); }
+
+private:
+    CWebCamSourceFilter* m_pFilter;
+    HRESULT m_hr;
+    BOOL m_bMutex;
+    BOOL m_bBlock;
+};
+
+void CWebCamSourceFilter::__HandOverFrame(const BYTE* bits, int size, BYTE stampFlag)
+{
+    if (m_hFrameRequestEvent == NULL || WaitForSingleObject(m_hFrameRequestEvent, 0) != WAIT_OBJECT_0)
+        return;
+    CAutoLock lock(&m_csFrameBuffer);
+    const int width = m_nOutputWidth;
+    const int height = m_nOutputHeight;
+    const int stride = Rgb24Stride(width);
+    const LONGLONG needed = static_cast<LONGLONG>(height) * stride;
+    const BOOL usable = bits != NULL && size > 0 && width > 0 && height > 0 && needed <= 0x7FFFFFFF;
+    if (!usable || width != m_nFrameBlockWidth || height != m_nFrameBlockHeight || m_pFrameBlock == NULL) {
+        delete[] m_pFrameBlock;
+        m_pFrameBlock = usable ? new (std::nothrow) BYTE[static_cast<size_t>(needed)] : NULL;
+        BOOL made = m_pFrameBlock != NULL;
+        m_nFrameBlockSize = made ? static_cast<int>(needed) : 0;
+        m_nFrameBlockWidth = made ? width : 0;
+        m_nFrameBlockHeight = made ? height : 0;
+        m_nFrameBlockStride = made ? stride : 0;
+        m_bFrameStampFlag = 0;
+    }
+    if (m_pFrameBlock != NULL) {
+        // The block holds whole rows of the output format whatever the frame's size: a longer
+        // frame is cut, a shorter one leaves the rest black.
+        int copy = size < m_nFrameBlockSize ? size : m_nFrameBlockSize;
+        memcpy(m_pFrameBlock, bits, static_cast<size_t>(copy));
+        if (copy < m_nFrameBlockSize)
+            memset(m_pFrameBlock + copy, 0, static_cast<size_t>(m_nFrameBlockSize - copy));
+        m_bFrameStampFlag = stampFlag;
+    }
+    // Without a block the consumer finds it empty; the ready event is set all the same.
+    ResetEvent(m_hFrameRequestEvent);
+    SetEvent(m_hFrameReadyEvent);
+}
+
+void CWebCamSourceFilter::__StartFlash(int flash)
+{
+    CAutoLock lock(&m_csFlash);
+    m_nBrightenStep = 0;
+    m_nShutterStep = 0;
+    m_nFlashMode = flash;
+}
+
+BOOL CWebCamSourceFilter::__ApplyFlash(BYTE* bits, int width, int height, int stride, REFERENCE_TIME start)
+{
+    (void)start;
+    if (m_nFlashMode == 0)
+        return FALSE;
+    CAutoLock lock(&m_csFlash);
+    switch (m_nFlashMode) {
+    case 1:
+        BrightenFrame(bits, width, height, stride, m_nBrightenStep);
+        if (++m_nBrightenStep >= 2)
+            m_nFlashMode = m_nBrightenStep = 0;
+        return TRUE;
+    case 2:
+    case 3:
+        if (m_nFlashMode == 2)
+            ShutterFrame(bits, width, height, stride, 3, m_nShutterStep);
+        else
+            CircleFrame(bits, width, height, stride, 3, m_nShutterStep);
+        if (++m_nShutterStep >= 3)
+            m_nFlashMode = m_nShutterStep = 0;
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+STDMETHODIMP CWebCamSourceFilter::SaveSnapshotEx(LPCWSTR path, int flash)
+{
+    if (IsEmptyPath(path))
+        return E_INVALIDARG;
+    HRESULT hr = E_FAIL;
+    if (!m_bInitialized) {
+        CAutoLock lock(&m_csLogo);
+        hr = m_pLogo != NULL && SaveImageByExtension(m_pLogo, path) ? S_OK : E_FAIL;
+    } else {
+        // The frame is copied out of the hand-over so that the encoder keeps no other consumer
+        // waiting.
+        std::vector<BYTE> frame;
+        int width = 0, height = 0, stride = 0;
+        {
+            CFrameLease lease(this);
+            hr = lease.Result();
+            if (SUCCEEDED(hr)) {
+                width = lease.Width();
+                height = lease.Height();
+                stride = lease.Stride();
+                try {
+                    frame.assign(lease.Block(), lease.Block() + lease.BlockBytes());
+                } catch (...) {
+                    hr = E_OUTOFMEMORY;
+                }
+            }
+        }
+        if (SUCCEEDED(hr))
+            hr = SaveRgb24Frame(frame.data() + static_cast<size_t>(height - 1) * stride, width, height, stride, path);
+    }
+    __StartFlash(flash);
+    return hr;
+}
+
+STDMETHODIMP CWebCamSourceFilter::GetSnapshotEx(BYTE* dst, const ImageDesc* desc, int flash)
+{
+    if (dst == NULL || desc == NULL)
+        return E_POINTER;
+    if (desc->format != 1)
+        return E_NOTIMPL;
+    // The caller's buffer must hold the rows it describes.
+    if (!IsSnapshotSize(desc->width, desc->height) || desc->stride < desc->width * 4
+        || static_cast<LONGLONG>(desc->stride) * desc->height > 0x7FFFFFFF)
+        return E_INVALIDARG;
+    HRESULT hr = S_OK;
+    CScaleConverter scaler;
+    if (!m_bInitialized) {
+        CAutoLock lock(&m_csLogo);
+        if (m_pLogo != NULL) {
+            Gdiplus::Rect whole(0, 0, static_cast<INT>(m_pLogo->GetWidth()), static_cast<INT>(m_pLogo->GetHeight()));
+            Gdiplus::BitmapData data;
+            if (m_pLogo->LockBits(&whole, Gdiplus::ImageLockModeRead, m_pLogo->GetPixelFormat(), &data) == Gdiplus::Ok) {
+                int bytesPerPixel = static_cast<int>(Gdiplus::GetPixelFormatSize(data.PixelFormat) / 8);
+                scaler.Convert(static_cast<const BYTE*>(data.Scan0), whole.Width, whole.Height, bytesPerPixel,
+                               data.Stride, dst, desc->width, desc->height, 4, desc->stride);
+                m_pLogo->UnlockBits(&data);
+            }
+        }
+    } else {
+        CFrameLease lease(this);
+        hr = lease.Result();
+        if (SUCCEEDED(hr))
+            hr = scaler.Convert(lease.TopRow(), lease.Width(), lease.Height(), 3, -lease.Stride(), dst, desc->width,
+                                desc->height, 4, desc->stride);
+    }
+    __StartFlash(flash);
+    return hr;
+}
+
+STDMETHODIMP CWebCamSourceFilter::SaveScaledSnapshotEx(LPCWSTR path, int width, int height, int flash)
+{
+    if (width == 0 || height == 0 || IsEmptyPath(path))
+        return E_INVALIDARG;
+    HRESULT hr = E_FAIL;
+    if (!IsSnapshotSize(width, height)) {
+        hr = E_INVALIDARG;
+    } else if (!m_bInitialized) {
+        CAutoLock lock(&m_csLogo);
+        if (m_pLogo == NULL)
+            hr = E_FAIL;
+        else if (static_cast<int>(m_pLogo->GetWidth()) != width || static_cast<int>(m_pLogo->GetHeight()) != height)
+            hr = E_NOTIMPL;
+        else
+            hr = SaveImageByExtension(m_pLogo, path) ? S_OK : E_FAIL;
+    } else {
+        std::vector<BYTE> picture;
+        int frameWidth = 0, frameHeight = 0, frameStride = 0;
+        BOOL ownSize = FALSE;
+        {
+            CFrameLease lease(this);
+            hr = lease.Result();
+            if (SUCCEEDED(hr)) {
+                frameWidth = lease.Width();
+                frameHeight = lease.Height();
+                frameStride = lease.Stride();
+                ownSize = frameWidth == width && frameHeight == height;
+                try {
+                    if (ownSize) {
+                        picture.assign(lease.Block(), lease.Block() + lease.BlockBytes());
+                    } else {
+                        picture.resize(static_cast<size_t>(width) * 4 * height);
+                        CScaleConverter scaler;
+                        hr = scaler.Convert(lease.TopRow(), frameWidth, frameHeight, 3, -frameStride, picture.data(),
+                                            width, height, 4, width * 4);
+                    }
+                } catch (...) {
+                    hr = E_OUTOFMEMORY;
+                }
+            }
+        }
+        if (SUCCEEDED(hr)) {
+            hr = ownSize ? SaveRgb24Frame(picture.data() + static_cast<size_t>(frameHeight - 1) * frameStride,
+                                          frameWidth, frameHeight, frameStride, path)
+                         : SaveRgb32Picture(picture.data(), width, height, path);
+        }
+    }
+    __StartFlash(flash);
+    return hr;
+}
+
+STDMETHODIMP CWebCamSourceFilter::SaveTimeStampSnapshotEx(LPCWSTR path, int width, int height,
+                                                          const TimeStampFormat* format, const TimeStampFont* font,
+                                                          const float pos[2], int flash)
+{
+    if (width <= 0 || height <= 0 || IsEmptyPath(path))
+        return E_INVALIDARG;
+    if (format == NULL || font == NULL || pos == NULL)
+        return E_POINTER;
+    if (!IsSnapshotSize(width, height))
+        return E_INVALIDARG;
+    HRESULT hr = S_OK;
+    CTimeStampMaker maker(NULL, &hr);
+    if (FAILED(hr))
+        return hr;
+    maker.SetFormat(format);
+    hr = maker.SetFont(font);
+    if (FAILED(hr))
+        return hr;
+    hr = maker.SetPosition(pos);
+    if (FAILED(hr))
+        return hr;
+
+    std::vector<BYTE> picture;
+    try {
+        picture.resize(static_cast<size_t>(width) * 4 * height);
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+    // The frame and whether it shows the live stamp already, read in the same turn.
+    BYTE stamped = 0;
+    const ImageDesc desc = { width, height, width * 4, 1 };
+    if (m_bInitialized) {
+        CFrameLease lease(this);
+        hr = lease.Result();
+        if (SUCCEEDED(hr)) {
+            stamped = lease.StampFlag();
+            CScaleConverter scaler;
+            hr = scaler.Convert(lease.TopRow(), lease.Width(), lease.Height(), 3, -lease.Stride(), picture.data(),
+                                width, height, 4, width * 4);
+        }
+        __StartFlash(flash);
+    } else {
+        hr = GetSnapshotEx(picture.data(), &desc, flash);
+    }
+    if (FAILED(hr))
+        return hr;
+    if (!stamped) {
+        hr = maker.UpdateText();
+        if (FAILED(hr))
+            return hr;
+        hr = maker.Draw(picture.data(), width, height, PixelFormat32bppRGB, 0, 1);
+        if (FAILED(hr))
+            return hr;
+    }
+    return SaveRgb32Picture(picture.data(), width, height, path) == S_OK ? S_OK : E_FAIL;
+}
