@@ -222,6 +222,22 @@ private:
 
     // ---- Graph-side declarations added by the graph code (keep in this block) ----
     // BEGIN graph block
+    HRESULT __AddCameraFilter();
+    HRESULT __ConnectPinToFilter(IPin* pSrcPin, LPCWSTR pszDstName);
+    HRESULT __ConnectFilters(LPCWSTR pszSrcName, LPCWSTR pszDstName);
+    HRESULT __ConnectRendererLadder(IPin* pSrcPin, LPCWSTR pszSrcName, BOOL bConverterFirst,
+                                    BOOL bConverterAfterRegulator);
+    HRESULT __ConnectConverterToRenderer();
+    HRESULT __ConnectToWriter(LPCWSTR pszSrcName, LPCWSTR pszSrcPinId, GUID majorType, LPCWSTR pszStep);
+    DWORD __SeamlessRecFlags(DWORD recFlags) const;
+    HRESULT __StartDumpRecording(DWORD recFlags, DWORD policy, int subState);
+    void __EmptyMainGraph();
+    HRESULT __BuildAviSource(LPCWSTR srcPath);
+    void __EmptyConverterGraph();
+    // The seamless graph built last has an audio branch into the dump filter.
+    BOOL m_bSeamlessGraphHasAudio = FALSE;
+    // ddraw.dll while the overlay surface is held.
+    HMODULE m_hDDrawModule = NULL;
     // END graph block
 
 private:
