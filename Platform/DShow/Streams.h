@@ -25,3 +25,4 @@
 #include "Platform/DShow/SourceStream.h"
 #include "Platform/DShow/Transform.h"
 #include "Platform/DShow/TransInPlace.h"
+#include "Platform/DShow/BasePropertyPage.h"

@@ -4,17 +4,9 @@
 #include "Platform/DShow/Streams.h"
 #include "Veilcast/AvatarEffectsEnumerator.h"
 #include "Veilcast/WebCamSourceFilter.h"
+#include "Veilcast/WebCameraPropertyPage.h"
 
 namespace {
-
-// Classes whose objects come with later parts of the filter.
-CUnknown* CALLBACK CreateNotYetAvailable(LPUNKNOWN owner, HRESULT* phr)
-{
-    (void)owner;
-    if (phr != NULL)
-        *phr = E_NOTIMPL;
-    return NULL;
-}
 
 const AMOVIESETUP_MEDIATYPE kOutputPinTypes[] = {
     { &MEDIATYPE_Video, &MEDIASUBTYPE_RGB24 },
@@ -41,7 +33,7 @@ const AMOVIESETUP_CATEGORY kCategories[] = {
 
 CFactoryTemplate g_Templates[] = {
     { kFilterName, &CLSID_ZVWebCamSource, &CWebCamSourceFilter::CreateInstance, NULL, &kFilterSetup },
-    { L"Norvane Web Camera Property", &CLSID_ZVWebCameraPropertyPage, &CreateNotYetAvailable, NULL, NULL },
+    { L"Norvane Web Camera Property", &CLSID_ZVWebCameraPropertyPage, &CWebCameraPropertyPage::CreateInstance, NULL, NULL },
     { L"Norvane Time Stamp Maker", &CLSID_ZVTimeStampMaker, &CTimeStampMaker::CreateInstance, NULL, NULL },
     { L"Norvane Free Hand Drawer", &CLSID_ZVFreeHandDrawer, &CFreeHandDrawer::CreateInstance, NULL, NULL },
     { L"Norvane Avatar Effects Enumerator", &CLSID_ZVAvatarEffectsEnumerator, &CAvatarEffectsEnumerator::CreateInstance, NULL, NULL },
