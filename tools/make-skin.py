@@ -262,18 +262,43 @@ def slider_thumb(s):
     return c
 
 
-def scroll_track(s):
+def scroll_track(s, horizontal=False):
     w, h = S(10, s), S(24, s)
+    if horizontal:
+        w, h = h, w
     c = Canvas(w, h)
-    c.round_rect(0.5, 0.5, w - 1, h - 1, w / 2 - 0.5, rgb('#171A20'))
+    c.round_rect(0.5, 0.5, w - 1, h - 1, min(w, h) / 2 - 0.5, rgb('#171A20'))
     return c
 
 
-def scroll_thumb(s):
+def scroll_thumb(s, horizontal=False):
     w, h = S(10, s), S(24, s)
+    if horizontal:
+        w, h = h, w
     c = Canvas(w * 3, h)
     for i, col in enumerate((rgb('#5A6376'), rgb('#7C8AA3'), ACCENT)):
-        c.round_rect(i * w + 1.5, 1.5, w - 3, h - 3, w / 2 - 1.5, col)
+        c.round_rect(i * w + 1.5, 1.5, w - 3, h - 3, min(w, h) / 2 - 1.5, col)
+    return c
+
+
+def arrow_strip(direction, s):
+    """A small arrow button, four states side by side."""
+    n = S(12, s)
+    c = Canvas(n * 4, n)
+    k = n / 12.0
+    pts = {'up': [(3, 8), (9, 8), (6, 4)], 'down': [(3, 4), (9, 4), (6, 8)],
+           'left': [(8, 3), (8, 9), (4, 6)], 'right': [(4, 3), (4, 9), (8, 6)]}[direction]
+    for i, col in enumerate((rgb('#8A93A5'), WHITE, ACCENT, GREY)):
+        c.polygon([(i * n + x * k, y * k) for x, y in pts], col)
+    return c
+
+
+def list_tile(s):
+    """The list's tiled background: the panel colour with a faint grid dot."""
+    n = S(16, s)
+    c = Canvas(n, n)
+    c.rect(0, 0, n, n, rgb('#1E222A'))
+    c.rect(0, 0, 1, 1, rgb('#2A2F39'))
     return c
 
 
@@ -336,6 +361,16 @@ COMMON = [  # name, file, states, slice, painter
     ('DEFAULT_CQLISTCTRL_BK', 'Common\\list_bk.png', 1, '6', lambda s: thumb_tile(s)),
     ('IDP_BLANK_THUMBNAIL', 'Common\\blank_thumbnail.png', 1, None, lambda s: thumb_tile(s)),
     ('IDP_SPLASH', 'Common\\splash.png', 1, None, lambda s: splash(s)),
+    # The list container's default scroll bar: arrow buttons (four states), thumb and track.
+    ('DEFAULT_SLIDER_USPIN', 'Common\\slider_up.png', 4, None, lambda s: arrow_strip('up', s)),
+    ('DEFAULT_SLIDER_DSPIN', 'Common\\slider_down.png', 4, None, lambda s: arrow_strip('down', s)),
+    ('DEFAULT_SLIDER_LSPIN', 'Common\\slider_left.png', 4, None, lambda s: arrow_strip('left', s)),
+    ('DEFAULT_SLIDER_RSPIN', 'Common\\slider_right.png', 4, None, lambda s: arrow_strip('right', s)),
+    ('DEFAULT_SLIDER_THUMB_V', 'Common\\slider_thumb_v.png', 3, '5', lambda s: scroll_thumb(s)),
+    ('DEFAULT_SLIDER_BK_V', 'Common\\slider_bk_v.png', 1, '5', lambda s: scroll_track(s)),
+    ('DEFAULT_SLIDER_THUMB_H', 'Common\\slider_thumb_h.png', 3, '5', lambda s: scroll_thumb(s, True)),
+    ('DEFAULT_SLIDER_BK_H', 'Common\\slider_bk_h.png', 1, '5', lambda s: scroll_track(s, True)),
+    ('DEFAULT_LISTCTRL_BK', 'Common\\listctrl_bk.png', 1, None, lambda s: list_tile(s)),
 ]
 
 

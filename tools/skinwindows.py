@@ -103,8 +103,6 @@ WINDOWS = {
     'YouTubeStep2': ((472, 300), ['IDR_YOUTUBE_STEP2_TAG_2ROW'], [], ['IDS_YOUTUBE_STEP2_TAG']),
     'YouTubeStep3': ((472, 300), [], [], []),
     'YouTubeStep4': ((472, 300), [], [], []),
-    'CQCaptionListCtrl': ((480, 300), ['IDC_ICONVIEW_ICON', 'IDC_ICONVIEW_POSTER'],
-                          ['IDC_BITMAP_BASE', 'IDC_BITMAP_SHINE', 'IDC_BITMAP_SELECT', 'IDC_ICONVIEW_POSTER'], []),
 }
 
 
@@ -169,6 +167,7 @@ def make_all(window_skin, folders):
     import sys
     make_main_frame(window_skin, folders, sys.modules['__main__'])
     make_free_hand(window_skin, folders, sys.modules['__main__'])
+    make_caption_list(folders, sys.modules['__main__'])
     for name, (size, rects, pictures, controls) in WINDOWS.items():
         if name in ('MainFrame', 'FreeHandDrawDlg'):
             continue
@@ -482,3 +481,41 @@ def make_free_hand(window_skin, folders, mk):
                                                        ('IDC_BUTTON_CLOSE_FREE_HAND_DRAW', 'IDR_IM_BUTTON_CLOSE')]})
     extra = [mk.element('Picture', name='IDP_MAIN_ICON_CLOSE', file='MainFrame\\idp_main_icon_close.png')]
     window_skin('FreeHandDrawDlg', size, places, pictures, ctrl, folders, extra=extra, views=views)
+
+
+def make_caption_list(folders, mk):
+    """The offers dialog's caption list: items of 440 x 64 with a 48 x 48 poster
+    at (8, 8) and two caption lines beside it; its own slim scroll bar."""
+    item_w, item_h = 440, 64
+    pictures = {
+        'IDC_BITMAP_BASE': lambda s: caption_item(mk, s, item_w, item_h, mk.rgb('#242932'), mk.rgb('#2E3440')),
+        'IDC_BITMAP_SHINE': lambda s: caption_item(mk, s, item_w, item_h, mk.rgb('#2A303B'), mk.rgb('#353C4A')),
+        'IDC_BITMAP_SELECT': lambda s: caption_item(mk, s, item_w, item_h, mk.rgb('#263A57'), mk.rgb('#2F4C73')),
+        'IDP_ROOM_BK': lambda s: mk.panel(s, 64, 64),
+        'CAPTION_LIST_SLIDER_USPIN': lambda s: mk.arrow_strip('up', s),
+        'CAPTION_LIST_SLIDER_DSPIN': lambda s: mk.arrow_strip('down', s),
+        'CAPTION_LIST_SLIDER_THUMB_V': lambda s: mk.scroll_thumb(s),
+        'CAPTION_LIST_SLIDER_BK_V': lambda s: mk.scroll_track(s),
+    }
+    states = {'CAPTION_LIST_SLIDER_USPIN': 4, 'CAPTION_LIST_SLIDER_DSPIN': 4, 'CAPTION_LIST_SLIDER_THUMB_V': 3}
+    slices = {'IDP_ROOM_BK': '8', 'CAPTION_LIST_SLIDER_THUMB_V': '5', 'CAPTION_LIST_SLIDER_BK_V': '5'}
+    for folder, s in folders:
+        sub = os.path.join(folder, 'CQCaptionListCtrl')
+        os.makedirs(sub, exist_ok=True)
+        for name, paint in pictures.items():
+            paint(s).save(os.path.join(sub, name.lower() + '.png'))
+    body = [mk.element('Picture', name=n, file='CQCaptionListCtrl\\%s.png' % n.lower(), states=states.get(n),
+                       slice=slices.get(n)) for n in pictures]
+    body += [mk.element('Rect', name='IDC_ICONVIEW_ICON', x=0, y=0, w=item_w, h=item_h),
+             mk.element('Rect', name='IDC_ICONVIEW_POSTER', x=8, y=8, w=48, h=48),
+             mk.element('Value', name='StaticTextColor', value='#ECF0F5'),
+             '  <View index="0" background="IDP_ROOM_BK">', '  </View>']
+    mk.write_xml(os.path.join(mk.SKIN, 'skin_CQCaptionListCtrl.xml'), 'Skin', {'width': 480, 'height': 300}, body,
+                 'Skin of the window CQCaptionListCtrl')
+
+
+def caption_item(mk, s, w, h, top, bottom):
+    c = mk.Canvas(mk.S(w, s), mk.S(h, s))
+    c.gradient(0, 0, c.w, c.h, top, bottom)
+    c.rect(0, c.h - 1, c.w, 1, mk.rgb('#3A4150'))
+    return c
