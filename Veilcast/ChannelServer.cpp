@@ -152,6 +152,7 @@ CChannelServer::CChannelServer() : m_bStarted(FALSE), m_nLingering(0)
 {
     InitializeCriticalSection(&m_cs);
     m_hThread[0] = m_hThread[1] = m_hThread[2] = NULL;
+    m_hLingering[0] = m_hLingering[1] = m_hLingering[2] = NULL;
     memset(&m_names, 0, sizeof(m_names));
     m_szInstanceSuffix[0] = m_szSuffixFile[0] = m_szChannelInfoPath[0] = L'\0';
 }
@@ -159,6 +160,11 @@ CChannelServer::CChannelServer() : m_bStarted(FALSE), m_nLingering(0)
 CChannelServer::~CChannelServer()
 {
     Stop();
+    for (HANDLE& thread : m_hLingering) {
+        if (thread != NULL)
+            CloseHandle(thread);
+        thread = NULL;
+    }
     if (m_bStarted && m_szSuffixFile[0] != L'\0')
         DeleteFileW(m_szSuffixFile);
     DeleteCriticalSection(&m_cs);
@@ -262,9 +268,15 @@ HRESULT CChannelServer::Stop()
     for (int i = 0; i < 3; ++i) {
         if (m_hThread[i] == NULL)
             continue;
-        if (WaitForSingleObject(m_hThread[i], kJoinTimeoutMs) != WAIT_OBJECT_0)
+        if (WaitForSingleObject(m_hThread[i], kJoinTimeoutMs) != WAIT_OBJECT_0) {
             ++m_nLingering;
-        CloseHandle(m_hThread[i]);
+            // Kept so that an owner going away can wait for it further.
+            if (m_hLingering[i] != NULL)
+                CloseHandle(m_hLingering[i]);
+            m_hLingering[i] = m_hThread[i];
+        } else {
+            CloseHandle(m_hThread[i]);
+        }
         m_hThread[i] = NULL;
     }
     channels.reset();
@@ -293,4 +305,22 @@ std::shared_ptr<CChannelSet> CChannelServer::Channels() const
     std::shared_ptr<CChannelSet> channels = m_pChannels;
     LeaveCriticalSection(const_cast<CRITICAL_SECTION*>(&m_cs));
     return channels;
+}
+
+BOOL CChannelServer::WaitForLingeringThreads(DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    BOOL none = TRUE;
+    for (HANDLE& thread : m_hLingering) {
+        if (thread == NULL)
+            continue;
+        DWORD spent = GetTickCount() - start;
+        if (WaitForSingleObject(thread, spent < timeoutMs ? timeoutMs - spent : 0) != WAIT_OBJECT_0) {
+            none = FALSE;
+            continue;
+        }
+        CloseHandle(thread);
+        thread = NULL;
+    }
+    return none;
 }

@@ -116,6 +116,8 @@ public:
 
     // Threads still running after the last stop's waits ran out.
     int LingeringThreads() const { return m_nLingering; }
+    // Waits up to timeoutMs more for the threads the stop left running; TRUE when none is left.
+    BOOL WaitForLingeringThreads(DWORD timeoutMs);
 
 private:
     static DWORD WINAPI __ThreadProc(LPVOID arg);
@@ -126,6 +128,7 @@ private:
     std::shared_ptr<CChannelSet> m_pChannels;
     std::shared_ptr<CCommandDispatcher> m_pDispatcher;
     HANDLE m_hThread[3];     // command, snapshot image, output frame
+    HANDLE m_hLingering[3];  // threads that outlived the stop's waits
     int m_nLingering;
     ChannelNames m_names;
     WCHAR m_szInstanceSuffix[MAX_PATH];

@@ -109,7 +109,9 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
       m_bSupportMJPEG(0),
       m_bMjpgPinInUse(0),
       m_procAmp(this),
-      m_cameraControl(this)
+      m_cameraControl(this),
+      m_pPublisher(NULL),
+      m_bOutputFrameEnabled(0)
 {
     HRESULT localHr = S_OK;
     if (phr == NULL)
@@ -149,6 +151,7 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
     GetModuleFolder(GetCodeModule(), m_szFilterFolder, MAX_PATH);
     StringCchCopyW(m_szMainProgramPath, MAX_PATH, m_szFilterFolder);
     StringCchCatW(m_szMainProgramPath, MAX_PATH, kMainProgramFile);
+    __ReadAppName(m_szFilterFolder);
 
     m_deviceGraph.SetStillSavedCallback(&CWebCamSourceFilter::__OnStillSaved, this);
     m_deviceGraph.SetSampleCallbacks(&CWebCamSourceFilter::__OnFrame24Callback,
@@ -351,6 +354,11 @@ HRESULT CWebCamSourceFilter::__StartCapture()
     if (!m_bInitialized)
         return S_OK;
 
+    // In IM mode the main program is told which instance to attach to; a refusal fails the start.
+    BOOL mainWindowFound = FALSE;
+    if (m_bIMMode && !__NotifyIMMode(&mainWindowFound, m_szFilterFolder))
+        return E_FAIL;
+
     int state = m_deviceGraph.State();
     if (state == CDeviceGraph::kPaused || state == CDeviceGraph::kRunning) {
         HRESULT hr = state == CDeviceGraph::kPaused ? m_deviceGraph.Run() : S_OK;
@@ -404,6 +412,8 @@ HRESULT CWebCamSourceFilter::__StartCapture()
     }
     m_bCapturing = TRUE;
 
+    if (m_bIMMode && !mainWindowFound)
+        __LaunchMainProgram();
     HRESULT hr = m_deviceGraph.BuildCaptureGraph(m_bIMMode);
     if (FAILED(hr)) {
         __CloseFailedDevice();
@@ -425,6 +435,8 @@ HRESULT CWebCamSourceFilter::__StartCapture()
         }
         if (FAILED(hr)) {
             m_bCapturing = FALSE;
+            if (m_bIMMode)
+                __NotifyQuit();
             return hr;
         }
     }
@@ -436,6 +448,8 @@ HRESULT CWebCamSourceFilter::__StartCapture()
     hr = m_deviceGraph.Run();
     if (FAILED(hr)) {
         m_bCapturing = FALSE;
+        if (m_bIMMode)
+            __NotifyQuit();
         return hr;
     }
     return hr;
@@ -480,6 +494,8 @@ STDMETHODIMP CWebCamSourceFilter::Stop()
         }
         m_bCapturing = FALSE;
         m_rtReferenceBase = -1;
+        if (m_bIMMode)
+            __NotifyQuit();
     }
     if (!__SelectedIsFastAccessCamera() && m_fastAccess.IsSwitched() && m_fastAccess.RestoreOption() == 1) {
         WCHAR virtualCam[2][256];

@@ -8,6 +8,7 @@
 #include "Platform/DShow/Streams.h"
 #include "Veilcast/AvatarRateMonitor.h"
 #include "Veilcast/CameraSettings.h"
+#include "Veilcast/ChannelServer.h"
 #include "Veilcast/CaptureDeviceList.h"
 #include "Veilcast/DeviceGraph.h"
 #include "Veilcast/FaceTracker.h"
@@ -18,12 +19,14 @@
 #include "Veilcast/IWebCamEffectSetting.h"
 #include "Veilcast/IZVMotionDetect.h"
 #include "Veilcast/InstanceName.h"
+#include "Veilcast/ScaleConverter.h"
 #include "Veilcast/TimeStampMaker.h"
 #include "Veilcast/VeilcastIds.h"
 
 class CVideoOutputPin;
 class CMjpgOutputPin;
 class CFrameHandler;
+class CFilterChannelPublisher;
 
 // Name under which the filter is registered and listed as a video input device.
 extern const WCHAR kFilterName[];
@@ -441,4 +444,29 @@ private:
     CCritSec m_csFlash;              // the flash mode and steps between snapshots and frames
     CRateSource m_rateSource{ this };
     CAvatarRateMonitor m_rateMonitor{ &m_rateSource };
+
+    // Shared-memory server and main-program coupling (WebCamSourceFilterIpc.cpp).
+    friend class CFilterChannelPublisher;
+    HRESULT __StartIPC();
+    HRESULT __StopIPC();
+    void __RegisterCommands(CCommandDispatcher& dispatcher);
+    // Channel-2 notice of a selection: index, or -1 when it failed or left the graph stopped.
+    void __PostSelectNotice(int index, HRESULT result);
+    void __PostDeviceList();
+    void __SetStandAloneApp(const WcsStandAloneAppRecord& record, LPCWSTR valueName);
+    HWND __FindMainWindow(LPCWSTR valueName);
+    void __ReadAppName(LPCWSTR folder);
+    BOOL __NotifyIMMode(BOOL* windowFound, LPCWSTR valueName);
+    BOOL __NotifyQuit();
+    void __LaunchMainProgram();
+    void __PublishSnapshotImage(CChannelSet& channels);
+    void __PublishOutputFrame(CChannelSet& channels);
+    CChannelServer m_ipc;
+    CFilterChannelPublisher* m_pPublisher;
+    BYTE m_bOutputFrameEnabled;
+    CScaleConverter m_outputScaler;    // the output-frame thread's
+public:
+    // Read by tests: the rendezvous file and the main program's path.
+    LPCWSTR ChannelInfoPath() const { return m_ipc.ChannelInfoPath(); }
+    LPCWSTR MainProgramPath() const { return m_szMainProgramPath; }
 };

@@ -148,8 +148,9 @@ HRESULT CWebCamSourceFilter::__InitDevices()
         __TakeOutputFormatFromDevice();
     if (FAILED(hr))
         return hr;
-    // The shared-memory server comes with the channels; the filter is in use from here on.
+    // The filter is in use from here on, and serves the main program.
     m_bInitialized = TRUE;
+    __StartIPC();
     __StartGraphEventThread();
     return hr;
 }

@@ -41,10 +41,80 @@ STDMETHODIMP CWebCamSourceFilter::SelectVideoDevice(int index)
     if (!m_bDeviceListBuilt)
         __InitDevices();
     CAutoLock lock(&m_csDevice);
-    if (index < 0 || index >= m_devices.Count() || m_devices.At(index) == NULL)
+    CaptureDeviceRecord* record = m_devices.At(index);
+    if (index < 0 || index >= m_devices.Count() || record == NULL)
         return E_FAIL;
-    // Switching the inner graph to another camera comes with the inner graph.
-    return E_NOTIMPL;
+    if (index == m_nSelectedDevice && m_bDeviceOpen && _wcsicmp(m_deviceGraph.FriendlyName(), record->friendlyName) == 0) {
+        if (!m_bInitialized)
+            __StartIPC();
+        return S_OK;
+    }
+
+    BOOL wasCapturing = m_bCapturing;
+    if (m_bDeviceOpen) {
+        if (wasCapturing) {
+            m_deviceGraph.Stop();
+            m_deviceGraph.TearDown();
+            WCHAR virtualCam[2][256];
+            WCHAR webCam[2][256];
+            if (!__SelectedIsFastAccessCamera() && m_fastAccess.IsSwitched() && !m_fastAccess.ReadAll(virtualCam, webCam))
+                m_fastAccess.RequestTakeBack();
+        }
+        m_deviceGraph.CloseDevice();
+        m_bDeviceOpen = FALSE;
+    }
+
+    HRESULT hr = __OpenDevice(index);
+    if (FAILED(hr)) {
+        m_bCapturing = FALSE;
+        return hr;
+    }
+    m_nSelectedDevice = index;
+
+    WCHAR virtualCam[2][256];
+    WCHAR webCam[2][256];
+    if (_wcsicmp(record->friendlyName, kFastAccessVirtualCamera) != 0) {
+        if (m_fastAccess.ReadAll(virtualCam, webCam) && _wcsicmp(webCam[1], record->devicePath) == 0) {
+            m_fastAccess.SetSwitched(TRUE);
+            m_fastAccess.RequestRelease();
+        }
+    } else {
+        m_fastAccess.SetSwitched(FALSE);
+    }
+
+    if (m_nOutputWidth < 641 && m_nOutputHeight < 481)
+        hr = m_deviceGraph.SelectCaptureFormat(m_nOutputWidth, m_nOutputHeight, m_rtOutputFrameDuration);
+    else if (!m_bAllowHighResolution)
+        hr = m_deviceGraph.SelectCaptureFormat(640, 480, m_rtOutputFrameDuration);
+
+    if (wasCapturing) {
+        m_deviceGraph.SetSampleCallbacks(&CWebCamSourceFilter::__OnFrame24Callback,
+                                         &CWebCamSourceFilter::__OnFrame32Callback,
+                                         &CWebCamSourceFilter::__OnMjpgCallback, this);
+        {
+            CAutoLock timeLock(&m_csSampleTime);
+            m_rtSampleTimeBase = -1;
+        }
+        hr = m_deviceGraph.BuildCaptureGraph(m_bIMMode);
+        if (FAILED(hr)) {
+            m_bCapturing = FALSE;
+            return hr;
+        }
+        if (!m_bIMMode && m_bSyncWithOuterRC && m_pClock != NULL)
+            m_deviceGraph.SetSyncSource(m_pClock);
+        else
+            m_deviceGraph.UseDefaultSyncSource();
+        hr = m_deviceGraph.Run();
+        m_bCapturing = SUCCEEDED(hr);
+    }
+
+    __SaveAppDevice(record);
+    // A filter whose first camera did not open gets its server with the first selection.
+    if (!m_bInitialized) {
+        __StartIPC();
+        __StartGraphEventThread();
+    }
+    return hr;
 }
 
 STDMETHODIMP CWebCamSourceFilter::ShowDevicePropertyPage()
@@ -54,8 +124,9 @@ STDMETHODIMP CWebCamSourceFilter::ShowDevicePropertyPage()
 
 STDMETHODIMP CWebCamSourceFilter::SelectDevice(int index)
 {
-    // The channel-2 notice goes out once the shared-memory server exists.
-    return SelectVideoDevice(index);
+    HRESULT hr = SelectVideoDevice(index);
+    __PostSelectNotice(index, hr);
+    return hr;
 }
 
 STDMETHODIMP CWebCamSourceFilter::SetIMMode(BOOL imMode)
@@ -64,21 +135,23 @@ STDMETHODIMP CWebCamSourceFilter::SetIMMode(BOOL imMode)
     return S_OK;
 }
 
-STDMETHODIMP CWebCamSourceFilter::SetStandAloneApp(LPCWSTR windowClass, LPCWSTR windowTitle)
-{
-    if (windowClass == NULL || wcslen(windowClass) > 259 || (windowTitle != NULL && wcslen(windowTitle) > 259))
-        return E_INVALIDARG;
-    return E_NOTIMPL;
-}
-
 STDMETHODIMP CWebCamSourceFilter::ShowDevicePropertyPageEx(HWND parent, BOOL show)
 {
-    (void)parent, (void)show;
     if (!m_bDeviceListBuilt)
         __InitDevices();
     if (!m_bInitialized)
         return E_FAIL;
-    return E_NOTIMPL;
+    if (__SelectedIsFastAccessCamera()) {
+        BOOL present = FALSE;
+        WCHAR path[256];
+        m_fastAccess.ReadValue(L"WebCam_DevicePath", &present, path);
+        if (present)
+            return __DevicePagesByPath(path, parent, show);
+    }
+    IBaseFilter* device = m_deviceGraph.Device();
+    if (device == NULL)
+        return E_FAIL;
+    return __ShowDevicePages(device, parent, show);
 }
 
 STDMETHODIMP CWebCamSourceFilter::GetDeviceNameAndPath(int index, WCHAR* name, WCHAR* path)
@@ -97,9 +170,21 @@ STDMETHODIMP CWebCamSourceFilter::GetDeviceNameAndPath(int index, WCHAR* name, W
 
 STDMETHODIMP CWebCamSourceFilter::EnumVideoDevice()
 {
-    // No camera is listed yet; the list stays as it is.
     if (!m_bDeviceListBuilt)
         __InitDevices();
+    CAutoLock lock(&m_csDevice);
+    WCHAR path[260] = L"";
+    if (const CaptureDeviceRecord* selected = m_devices.At(m_nSelectedDevice))
+        StringCchCopyW(path, 260, selected->devicePath);
+    m_devices.Clear();
+    __EnumDevices();
+    for (int i = 0; path[0] != L'\0' && i < m_devices.Count(); ++i) {
+        const CaptureDeviceRecord* record = m_devices.At(i);
+        if (record != NULL && _wcsicmp(record->devicePath, path) == 0) {
+            m_nSelectedDevice = i;
+            break;
+        }
+    }
     return S_OK;
 }
 
@@ -173,10 +258,7 @@ STDMETHODIMP CWebCamSourceFilter::GetMirrorImage(BYTE* mirror)
 
 STDMETHODIMP CWebCamSourceFilter::StopIPC()
 {
-    // The shared-memory server starts with the first camera; until then there is nothing to stop.
-    if (!m_bInitialized)
-        return S_FALSE;
-    return S_OK;
+    return __StopIPC();
 }
 
 STDMETHODIMP CWebCamSourceFilter::SetHorizontalFlip(BOOL flip)

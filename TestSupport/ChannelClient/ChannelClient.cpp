@@ -3,6 +3,7 @@
 // and payload; every WM_COPYDATA its window receives comes back as kClientCopyData; a
 // kClientReadImage request is answered with a report on that channel's image block.
 //   ChannelClient.exe <rendezvous file>
+// With "/pipe <name>" first it is steered over a pipe instead (ChannelClientPipe.h).
 // Exit code: 0 after kClientQuit, 2 when the file or a channel cannot be opened, 3 when the
 // filter stopped answering.
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "TestSupport/ChannelClient/ChannelClientCodes.h"
+#include "TestSupport/ChannelClient/ChannelClientPipeMode.h"
 #include "Veilcast/Shared/ChannelProtocol.h"
 
 namespace {
@@ -178,6 +180,23 @@ int main()
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argv == NULL || argc < 2)
         return 2;
+    if (argc >= 3 && wcscmp(argv[1], L"/pipe") == 0) {
+        LPCWSTR windowClass = L"VeilcastChannelClient";
+        LPCWSTR windowTitle = L"";
+        LPCWSTR rendezvous = NULL;
+        for (int i = 3; i + 1 < argc; i += 2) {
+            if (wcscmp(argv[i], L"/class") == 0)
+                windowClass = argv[i + 1];
+            else if (wcscmp(argv[i], L"/title") == 0)
+                windowTitle = argv[i + 1];
+            else if (wcscmp(argv[i], L"/open") == 0)
+                rendezvous = argv[i + 1];
+        }
+        return RunPipeClient(argv[2], windowClass, windowTitle, rendezvous);
+    }
+    // Started by a filter in place of the main program: the command line goes to the launch log.
+    if (wcscmp(argv[1], L"/p") == 0)
+        return RecordLaunch(GetCommandLineW());
     ChannelNames names;
     if (!ReadNames(argv[1], &names))
         return 2;
