@@ -1,15 +1,21 @@
 #include "Veilcast/MjpgOutputPin.h"
 
+#include <stdlib.h>
+#include <string.h>
+
+#include <new>
+
 #include "Veilcast/VideoOutputPin.h"
 #include "Veilcast/WebCamSourceFilter.h"
 
 CMjpgOutputPin::CMjpgOutputPin(HRESULT* phr, CWebCamSourceFilter* filter, LPCWSTR name)
-    : CBaseOutputPin(L"MJPG Output Pin", filter, &filter->m_csFilter, phr, name), m_pFilter(filter)
+    : CBaseOutputPin(L"MJPG Output Pin", filter, &filter->m_csFilter, phr, name), m_pFilter(filter), m_pQueue(NULL)
 {
 }
 
 CMjpgOutputPin::~CMjpgOutputPin()
 {
+    delete m_pQueue;
 }
 
 HRESULT CMjpgOutputPin::Active()
@@ -19,7 +25,22 @@ HRESULT CMjpgOutputPin::Active()
         return S_FALSE;
     if (!IsConnected())
         return S_OK;
-    return CBaseOutputPin::Active();
+    HRESULT hr = CBaseOutputPin::Active();
+    if (FAILED(hr))
+        return hr;
+    CAutoLock queueLock(&m_csQueue);
+    if (m_pQueue == NULL) {
+        hr = S_OK;
+        m_pQueue = new (std::nothrow)
+            COutputQueue(GetConnected(), &hr, TRUE, FALSE, 1, FALSE, DEFAULTCACHE, THREAD_PRIORITY_NORMAL);
+        if (m_pQueue == NULL || FAILED(hr)) {
+            delete m_pQueue;
+            m_pQueue = NULL;
+            CBaseOutputPin::Inactive();
+            return m_pQueue == NULL && SUCCEEDED(hr) ? E_OUTOFMEMORY : hr;
+        }
+    }
+    return S_OK;
 }
 
 HRESULT CMjpgOutputPin::Inactive()
@@ -27,7 +48,45 @@ HRESULT CMjpgOutputPin::Inactive()
     CAutoLock lock(&m_pFilter->m_csFilter);
     if (!IsConnected())
         return S_OK;
-    return CBaseOutputPin::Inactive();
+    // Decommitting first releases a queue thread that waits inside downstream.
+    HRESULT hr = CBaseOutputPin::Inactive();
+    COutputQueue* queue = NULL;
+    {
+        CAutoLock queueLock(&m_csQueue);
+        queue = m_pQueue;
+        m_pQueue = NULL;
+    }
+    delete queue;
+    return hr;
+}
+
+HRESULT CMjpgOutputPin::DeliverPicture(IMediaSample* camera, const REFERENCE_TIME* start, const REFERENCE_TIME* stop)
+{
+    if (camera == NULL)
+        return E_POINTER;
+    BYTE* from = NULL;
+    long length = camera->GetActualDataLength();
+    if (FAILED(camera->GetPointer(&from)) || from == NULL || length <= 0)
+        return S_FALSE;
+    CAutoLock queueLock(&m_csQueue);
+    if (m_pQueue == NULL)
+        return S_FALSE;
+    // A live picture that finds no free sample is dropped rather than waited for.
+    IMediaSample* sample = NULL;
+    if (FAILED(GetDeliveryBuffer(&sample, NULL, NULL, AM_GBF_NOWAIT)) || sample == NULL)
+        return S_FALSE;
+    BYTE* to = NULL;
+    if (FAILED(sample->GetPointer(&to)) || to == NULL || sample->GetSize() < length) {
+        sample->Release();
+        return S_FALSE;
+    }
+    memcpy(to, from, static_cast<size_t>(length));
+    sample->SetActualDataLength(length);
+    sample->SetSyncPoint(TRUE);
+    sample->SetDiscontinuity(camera->IsDiscontinuity() == S_OK);
+    sample->SetPreroll(FALSE);
+    sample->SetTime(const_cast<REFERENCE_TIME*>(start), const_cast<REFERENCE_TIME*>(stop));
+    return m_pQueue->Receive(sample);
 }
 
 HRESULT CMjpgOutputPin::CheckMediaType(const CMediaType* type)
@@ -77,8 +136,49 @@ HRESULT CMjpgOutputPin::GetMediaType(int position, CMediaType* type)
     HRESULT hr = m_pFilter->__OpenDevice(m_pFilter->m_nSelectedDevice);
     if (FAILED(hr))
         return hr;
-    // The camera's MJPG capabilities are searched once the inner graph lists them.
-    return E_FAIL;
+    // The camera's first MJPG capability of the output size.
+    IAMStreamConfig* config = m_pFilter->m_deviceGraph.CaptureStreamConfig();
+    if (config == NULL)
+        return E_FAIL;
+    int count = 0;
+    int capsSize = 0;
+    hr = config->GetNumberOfCapabilities(&count, &capsSize);
+    if (FAILED(hr))
+        return hr;
+    if (capsSize < static_cast<int>(sizeof(VIDEO_STREAM_CONFIG_CAPS)))
+        capsSize = sizeof(VIDEO_STREAM_CONFIG_CAPS);
+    BYTE* caps = new (std::nothrow) BYTE[capsSize];
+    if (caps == NULL)
+        return E_OUTOFMEMORY;
+    hr = E_FAIL;
+    for (int i = 0; i < count; ++i) {
+        AM_MEDIA_TYPE* found = NULL;
+        if (FAILED(config->GetStreamCaps(i, &found, caps)) || found == NULL)
+            continue;
+        bool match = found->subtype == MEDIASUBTYPE_MJPG && found->formattype == FORMAT_VideoInfo
+                     && found->pbFormat != NULL && found->cbFormat >= sizeof(VIDEOINFOHEADER);
+        if (match) {
+            const auto* header = reinterpret_cast<const VIDEOINFOHEADER*>(found->pbFormat);
+            match = header->bmiHeader.biWidth == m_pFilter->m_nOutputWidth
+                    && abs(header->bmiHeader.biHeight) == m_pFilter->m_nOutputHeight;
+            if (match) {
+                m_pFilter->m_rtConnectedFrameDuration = header->AvgTimePerFrame;
+                type->SetType(&found->majortype);
+                type->SetSubtype(&found->subtype);
+                type->SetFormatType(&found->formattype);
+                hr = type->SetFormat(found->pbFormat, found->cbFormat) ? S_OK : E_OUTOFMEMORY;
+                if (SUCCEEDED(hr)) {
+                    type->SetTemporalCompression(FALSE);
+                    type->SetSampleSize(header->bmiHeader.biSizeImage);
+                }
+            }
+        }
+        DeleteMediaType(found);
+        if (match)
+            break;
+    }
+    delete[] caps;
+    return hr;
 }
 
 HRESULT CMjpgOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request)

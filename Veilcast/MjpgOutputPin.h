@@ -1,8 +1,11 @@
 // Second output pin, present only for outputs above 640 x 480 with MJPEG support switched on:
-// passes the camera's MJPG samples through unchanged.
+// passes the camera's MJPG pictures on, copied into its own samples and delivered by a queue
+// of its own, so that a renderer holding one (while its graph pauses) never holds the camera's
+// thread, which also feeds the main pin.
 #pragma once
 #include <windows.h>
 
+#include "Platform/DShow/OutputQueue.h"
 #include "Platform/DShow/Streams.h"
 
 class CWebCamSourceFilter;
@@ -21,6 +24,12 @@ public:
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
     STDMETHODIMP Notify(IBaseFilter* sender, Quality q) override;
 
+    // The camera's MJPG picture in a sample of this pin with the given times (NULL: none),
+    // queued for delivery. S_FALSE when it was dropped (no free sample, too large, inactive).
+    HRESULT DeliverPicture(IMediaSample* camera, const REFERENCE_TIME* start, const REFERENCE_TIME* stop);
+
 private:
     CWebCamSourceFilter* m_pFilter;
+    CCritSec m_csQueue;             // the queue between activation and the camera's thread
+    COutputQueue* m_pQueue;
 };

@@ -61,7 +61,15 @@ int CWebCamSourceFilter::__OnMjpgFrame(void* frame)
         return 1;
     if (!m_pMjpgPin->IsConnected() || record->sample == NULL)
         return 1;
-    return SUCCEEDED(m_pMjpgPin->Deliver(record->sample)) ? 1 : 0;
+    // As on the main pin: nothing while the outer graph is paused, and the rebased times, so that
+    // the pictures of both pins meet the outer clock alike (the inner graph's own times run on
+    // through a pause of the outer graph).
+    if (m_State == State_Paused)
+        return 1;
+    if (start == ZVFR_NO_TIME)
+        return SUCCEEDED(m_pMjpgPin->DeliverPicture(record->sample, NULL, NULL)) ? 1 : 0;
+    REFERENCE_TIME end = stop == ZVFR_NO_TIME ? start + m_rtOutputFrameDuration : stop;
+    return SUCCEEDED(m_pMjpgPin->DeliverPicture(record->sample, &start, &end)) ? 1 : 0;
 }
 
 BOOL CWebCamSourceFilter::__RebaseSampleTime(REFERENCE_TIME* start, REFERENCE_TIME* stop)
