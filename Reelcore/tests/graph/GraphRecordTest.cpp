@@ -1,0 +1,297 @@
+// Recordings of the main graph: seamless recording while the preview runs, time-lapse, the
+// direct Windows Media recording, split by size and a camera that vanishes mid-recording. Each
+// recording is read back by ffprobe afterwards (a ctest check per file, see CMakeLists.txt).
+#include <gtest/gtest.h>
+
+#include "Reelcore/tests/graph/GraphTestSupport.h"
+#include "TestSupport/Lib/PatternCheck.h"
+
+using namespace ReelcoreGraphTest;
+using TestSupport::CTestCameraDevice;
+using TestSupport::Picture;
+
+namespace
+{
+
+bool ShowsPattern(HWND hwnd)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        Pump(150);
+        Picture picture;
+        if (CaptureClient(hwnd, &picture) &&
+            TestSupport::CheckPatternFrame(picture, TestSupport::PictureControls(),
+                                           TestSupport::ToleranceFor(TestPattern::PixelFormat::RGB24))
+                .match)
+            return true;
+    }
+    return false;
+}
+
+// Frames expected from a recording of ms milliseconds at 30 fps, allowing for the start-up of
+// the file chain and a loaded machine.
+void ExpectFrames(Expectations* e, DWORD ms)
+{
+    e->framesMin = static_cast<long>(ms * 30 / 1000 / 2);
+    e->framesMax = static_cast<long>(ms * 30 / 1000 + 15);
+}
+
+} // namespace
+
+TEST(GraphRecord, SeamlessRecordWhilePreviewingWithMicrophone)
+{
+    CTestCameraDevice camera(CameraSpec());
+    ASSERT_HRESULT_SUCCEEDED(camera.Result());
+    CEngine engine(camera);
+    ASSERT_TRUE(engine.Ok()) << engine.Failure();
+    ASSERT_TRUE(engine.SelectMicrophone()) << "the test machine offers no microphone";
+    std::wstring path = OutputPath(L"Seamless.avi");
+    RecordProfile profile = AviProfile(path);
+    ASSERT_EQ(engine->SetProfile(&profile), S_OK);
+
+    ASSERT_EQ(engine->StartSeamlessPreview(0), S_OK);
+    EXPECT_EQ(engine.SubState(), FXR_SUBSTATE_SEAMLESS);
+    ASSERT_TRUE(ShowsPattern(engine.VideoWindow()));
+    Pump(500);
+    // The preview writes nothing.
+    EXPECT_LE(FileSize(path), 0);
+
+    ASSERT_EQ(engine->StartSeamlessRecord(0), S_OK);
+    EXPECT_EQ(engine.State(), FXR_STATE_RECORDING);
+    EXPECT_EQ(engine.SubState(), FXR_SUBSTATE_SEAMLESS);
+    EXPECT_EQ(engine->StartSeamlessRecord(0), S_FALSE);
+    EXPECT_EQ(engine->StopPreview(), E_UNEXPECTED);
+    const DWORD start = GetTickCount();
+    Pump(3000);
+    // The preview goes on while recording.
+    EXPECT_TRUE(ShowsPattern(engine.VideoWindow()));
+    const DWORD ms = GetTickCount() - start;
+    ASSERT_EQ(engine->StopSeamlessRecord(), S_OK);
+    EXPECT_EQ(engine.State(), FXR_STATE_PREVIEWING);
+    EXPECT_EQ(engine.SubState(), FXR_SUBSTATE_SEAMLESS);
+    EXPECT_EQ(engine->StopSeamlessRecord(), S_FALSE);
+    // Still previewing after the stop.
+    EXPECT_TRUE(ShowsPattern(engine.VideoWindow()));
+    EXPECT_GE(engine.Notify().Count(WM_FXR_DATA_READY), 1);
+    EXPECT_EQ(engine->StopSeamlessPreview(), S_OK);
+
+    EXPECT_GT(FileSize(path), 10 * kPreviewWidth * kPreviewHeight * 3);
+    Expectations e;
+    e.audio = true;
+    e.width = kPreviewWidth;
+    e.height = kPreviewHeight;
+    ExpectFrames(&e, ms);
+    WriteExpectations(path, e);
+}
+
+TEST(GraphRecord, TimeLapseAfterASeamlessRecording)
+{
+    CTestCameraDevice camera(CameraSpec(320, 240));
+    ASSERT_HRESULT_SUCCEEDED(camera.Result());
+    CEngine engine(camera);
+    ASSERT_TRUE(engine.Ok()) << engine.Failure();
+    ASSERT_HRESULT_SUCCEEDED(engine->SelectAudioDevice(-1));
+    std::wstring first = OutputPath(L"BeforeTimeLapse.avi");
+    RecordProfile profile = AviProfile(first, 320, 240);
+    ASSERT_EQ(engine->SetProfile(&profile), S_OK);
+    ASSERT_EQ(engine->SetTimeLapseInterval(5000000), S_OK);
+    LONGLONG interval = 0;
+    EXPECT_EQ(engine->GetTimeLapseInterval(&interval), S_OK);
+    EXPECT_EQ(interval, 5000000);
+
+    ASSERT_EQ(engine->StartSeamlessPreview(0), S_OK);
+    Pump(500);
+    ASSERT_EQ(engine->StartSeamlessRecord(TPWD_RECFLAG_NO_AUDIO), S_OK);
+    Pump(1000);
+    ASSERT_EQ(engine->StopSeamlessRecord(), S_OK);
+
+    std::wstring path = OutputPath(L"TimeLapse.avi");
+    profile = AviProfile(path, 320, 240);
+    ASSERT_EQ(engine->SetProfile(&profile), S_OK);
+    // No microphone in the graph: the recording is video only whatever the flags ask.
+    ASSERT_EQ(engine->StartTimeLapseRecord(0), S_OK);
+    EXPECT_EQ(engine.State(), FXR_STATE_RECORDING);
+    EXPECT_EQ(engine.SubState(), FXR_SUBSTATE_TIMELAPSE);
+    const DWORD start = GetTickCount();
+    Pump(4000);
+    const DWORD ms = GetTickCount() - start;
+    ASSERT_EQ(engine->StopTimeLapseRecord(), S_OK);
+    EXPECT_EQ(engine.State(), FXR_STATE_PREVIEWING);
+    EXPECT_EQ(engine->StopPreview(), S_OK);
+
+    Expectations e;
+    e.width = 320;
+    e.height = 240;
+    // One frame per half second.
+    e.framesMin = static_cast<long>(ms / 500) - 3;
+    e.framesMax = static_cast<long>(ms / 500) + 2;
+    WriteExpectations(path, e);
+    Expectations before;
+    before.width = 320;
+    before.height = 240;
+    before.framesMin = 10;
+    before.framesMax = 45;
+    WriteExpectations(first, before);
+}
+
+TEST(GraphRecord, DirectWindowsMediaRecordingWithPreviewAndMicrophone)
+{
+    CTestCameraDevice camera(CameraSpec(320, 240));
+    ASSERT_HRESULT_SUCCEEDED(camera.Result());
+    CEngine engine(camera);
+    ASSERT_TRUE(engine.Ok()) << engine.Failure();
+    ASSERT_TRUE(engine.SelectMicrophone()) << "the test machine offers no microphone";
+    std::wstring path = OutputPath(L"Direct.wmv");
+    RecordProfile avi = AviProfile(path, 320, 240);
+    ASSERT_EQ(engine->SetProfile(&avi), S_OK);
+    EXPECT_EQ(engine->StartRecord(FXR_RECORD_PREVIEW), E_FAIL);
+    EXPECT_EQ(engine.State(), FXR_STATE_IDLE);
+
+    RecordProfile profile = WmvProfile(path, 320, 240);
+    ASSERT_EQ(engine->SetProfile(&profile), S_OK);
+    HRESULT hr = engine->StartRecord(FXR_RECORD_PREVIEW);
+    ASSERT_HRESULT_SUCCEEDED(hr) << Hex(hr);
+    EXPECT_EQ(engine.State(), FXR_STATE_RECORDING);
+    EXPECT_EQ(engine.SubState(), FXR_SUBSTATE_DIRECT);
+    EXPECT_EQ(engine->StartRecord(FXR_RECORD_PREVIEW), S_FALSE);
+    EXPECT_EQ(engine->StartPreview(0), E_UNEXPECTED);
+    const DWORD start = GetTickCount();
+    Pump(3000);
+    const DWORD ms = GetTickCount() - start;
+    EXPECT_EQ(engine->StopRecord(), S_OK);
+    EXPECT_EQ(engine.State(), FXR_STATE_IDLE);
+    EXPECT_EQ(engine->StopRecord(), S_FALSE);
+
+    Expectations e;
+    e.audio = true;
+    e.width = 320;
+    e.height = 240;
+    ExpectFrames(&e, ms);
+    WriteExpectations(path, e);
+}
+
+TEST(GraphRecord, DirectWindowsMediaRecordingWithoutPreviewOrAudio)
+{
+    CTestCameraDevice camera(CameraSpec(320, 240));
+    ASSERT_HRESULT_SUCCEEDED(camera.Result());
+    CEngine engine(camera);
+    ASSERT_TRUE(engine.Ok()) << engine.Failure();
+    std::wstring path = OutputPath(L"DirectVideoOnly.wmv");
+    RecordProfile profile = WmvProfile(path, 320, 240);
+    ASSERT_EQ(engine->SetProfile(&profile), S_OK);
+    HRESULT hr = engine->StartRecord(FXR_RECORD_NO_AUDIO);
+    ASSERT_HRESULT_SUCCEEDED(hr) << Hex(hr);
+    const DWORD start = GetTickCount();
+    Pump(2000);
+    const DWORD ms = GetTickCount() - start;
+    EXPECT_EQ(engine->StopRecord(), S_OK);
+    Expectations e;
+    e.width = 320;
+    e.height = 240;
+    ExpectFrames(&e, ms);
+    WriteExpectations(path, e);
+}
+
+TEST(GraphRecord, SplitBySizeGoesOnInNumberedFiles)
+{
+    CTestCameraDevice camera(CameraSpec(320, 240));
+    ASSERT_HRESULT_SUCCEEDED(camera.Result());
+    CEngine engine(camera);
+    ASSERT_TRUE(engine.Ok()) << engine.Failure();
+    ASSERT_HRESULT_SUCCEEDED(engine->SelectAudioDevice(-1));
+    std::wstring path = OutputPath(L"Split.avi");
+    std::wstring split0 = OutputPath(L"Split0.avi");
+    std::wstring split1 = OutputPath(L"Split1.avi");
+    std::wstring split2 = OutputPath(L"Split2.avi");
+    RecordProfile profile = AviProfile(path, 320, 240);
+    ASSERT_EQ(engine->SetProfile(&profile), S_OK);
+    // 230,400 bytes a frame at 30 fps: 10,000,000 bytes in about a second and a half.
+    ASSERT_EQ(engine->SetSplitSize(10000000), S_OK);
+    ASSERT_EQ(engine->StartSeamlessPreview(0), S_OK);
+    Pump(500);
+    ASSERT_EQ(engine->StartSeamlessRecord(TPWD_RECFLAG_NO_AUDIO), S_OK);
+    ASSERT_TRUE(PumpUntil(15000, [&] { return engine.Notify().Count(WM_FXR_FILE_SPLIT) >= 2; }))
+        << "splits: " << engine.Notify().Count(WM_FXR_FILE_SPLIT);
+    Pump(700);
+    ASSERT_EQ(engine->StopSeamlessRecord(), S_OK);
+    EXPECT_EQ(engine->StopSeamlessPreview(), S_OK);
+
+    std::vector<FxrMessage> messages = engine.Notify().Messages();
+    std::vector<std::wstring> splits;
+    for (const FxrMessage& m : messages)
+        if (m.msg == WM_FXR_FILE_SPLIT)
+            splits.push_back(m.path);
+    ASSERT_GE(splits.size(), 2u);
+    EXPECT_EQ(splits[0], split0);
+    EXPECT_EQ(splits[1], split1);
+    // Every file but the last stopped before the split size.
+    EXPECT_LT(FileSize(path), 10000000);
+    EXPECT_GT(FileSize(path), 10000000 - 3 * 0x100000);
+    EXPECT_LT(FileSize(split0), 10000000);
+    Expectations e;
+    e.width = 320;
+    e.height = 240;
+    e.framesMin = 20;
+    e.framesMax = 44;
+    WriteExpectations(path, e);
+    WriteExpectations(split0, e);
+    Expectations last;
+    last.width = 320;
+    last.height = 240;
+    last.framesMin = 1;
+    last.framesMax = 44;
+    WriteExpectations(split1, last);
+}
+
+TEST(GraphRecord, CameraVanishingMidRecordingLeavesAReadableFile)
+{
+    CTestCameraDevice camera(CameraSpec(320, 240));
+    ASSERT_HRESULT_SUCCEEDED(camera.Result());
+    CEngine engine(camera);
+    ASSERT_TRUE(engine.Ok()) << engine.Failure();
+    ASSERT_HRESULT_SUCCEEDED(engine->SelectAudioDevice(-1));
+    std::wstring path = OutputPath(L"Vanished.avi");
+    RecordProfile profile = AviProfile(path, 320, 240);
+    ASSERT_EQ(engine->SetProfile(&profile), S_OK);
+    ASSERT_EQ(engine->StartSeamlessPreview(0), S_OK);
+    Pump(500);
+    ASSERT_EQ(engine->StartSeamlessRecord(TPWD_RECFLAG_NO_AUDIO), S_OK);
+    Pump(1500);
+    ASSERT_HRESULT_SUCCEEDED(camera.RaiseDeviceError(TestCamera::kDeviceErrorLost));
+    Pump(1500);
+    // The main program stops the recording; the engine answers and the file is closed.
+    HRESULT hr = engine->StopSeamlessRecord();
+    EXPECT_HRESULT_SUCCEEDED(hr) << Hex(hr);
+    hr = engine->StopPreview();
+    EXPECT_HRESULT_SUCCEEDED(hr) << Hex(hr);
+    EXPECT_EQ(engine.State(), FXR_STATE_IDLE);
+    Expectations e;
+    e.width = 320;
+    e.height = 240;
+    e.framesMin = 5;
+    e.framesMax = 100;
+    WriteExpectations(path, e);
+}
+
+TEST(GraphRecord, CameraVanishingMidDirectRecordingLeavesAReadableFile)
+{
+    CTestCameraDevice camera(CameraSpec(320, 240));
+    ASSERT_HRESULT_SUCCEEDED(camera.Result());
+    CEngine engine(camera);
+    ASSERT_TRUE(engine.Ok()) << engine.Failure();
+    std::wstring path = OutputPath(L"VanishedDirect.wmv");
+    RecordProfile profile = WmvProfile(path, 320, 240);
+    ASSERT_EQ(engine->SetProfile(&profile), S_OK);
+    HRESULT hr = engine->StartRecord(FXR_RECORD_PREVIEW | FXR_RECORD_NO_AUDIO);
+    ASSERT_HRESULT_SUCCEEDED(hr) << Hex(hr);
+    Pump(1500);
+    ASSERT_HRESULT_SUCCEEDED(camera.RaiseDeviceError(TestCamera::kDeviceErrorAbort));
+    Pump(1500);
+    EXPECT_EQ(engine->StopRecord(), S_OK);
+    EXPECT_EQ(engine.State(), FXR_STATE_IDLE);
+    Expectations e;
+    e.width = 320;
+    e.height = 240;
+    e.framesMin = 5;
+    e.framesMax = 100;
+    WriteExpectations(path, e);
+}
