@@ -1,5 +1,6 @@
 #include "Veilcast/PaletteQuantizer.h"
 
+#include <limits.h>
 #include <new>
 #include <string.h>
 #include <vector>
@@ -193,6 +194,29 @@ Gdiplus::Bitmap* MakeIndexedCopy(Gdiplus::Bitmap* source)
     }
     for (size_t i = boxes.size(); i < 256; ++i)
         palette->Entries[i] = 0xFF000000u;
+    // Each colour in use takes the nearest palette entry, which is not always its own box's.
+    for (int bin = 0; bin < kBins; ++bin) {
+        unsigned n = h.count[bin];
+        if (n == 0)
+            continue;
+        int c[3];
+        for (int a = 0; a < 3; ++a)
+            c[a] = static_cast<int>((h.sum[a][bin] + n / 2) / n);
+        int best = lookup[bin];
+        int bestDistance = INT_MAX;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            Gdiplus::ARGB e = palette->Entries[i];
+            int dr = c[0] - static_cast<int>((e >> 16) & 0xFF);
+            int dg = c[1] - static_cast<int>((e >> 8) & 0xFF);
+            int db = c[2] - static_cast<int>(e & 0xFF);
+            int d = dr * dr + dg * dg + db * db;
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = static_cast<int>(i);
+            }
+        }
+        lookup[bin] = static_cast<BYTE>(best);
+    }
 
     Gdiplus::Bitmap* indexed = new Gdiplus::Bitmap(width, height, PixelFormat8bppIndexed);
     Gdiplus::BitmapData out;

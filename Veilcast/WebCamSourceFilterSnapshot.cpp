@@ -8,6 +8,7 @@
 
 #include "Veilcast/FrameFlash.h"
 #include "Veilcast/ImageFiles.h"
+#include "Veilcast/PixelConvert.h"
 #include "Veilcast/ScaleConverter.h"
 #include "Veilcast/VideoOutputPin.h"
 
@@ -45,6 +46,12 @@ HRESULT SaveRgb32Picture(BYTE* bits, int width, int height, LPCWSTR path)
 }
 
 }  // namespace
+
+class CFrameLease;
+
+// The leased frame as a top-down RGB32 picture of width x height: copied at the frame's own
+// size, scaled at any other.
+static HRESULT FrameToRgb32(const CFrameLease& lease, BYTE* dst, int width, int height, int dstStride);
 
 // A frame consumer's turn: the consumer mutex, the request and the wait for the frame happen in
 // the constructor; the frame block stays locked until the destructor.
@@ -113,6 +120,17 @@ private:
     BOOL m_bMutex;
     BOOL m_bBlock;
 };
+
+static HRESULT FrameToRgb32(const CFrameLease& lease, BYTE* dst, int width, int height, int dstStride)
+{
+    if (lease.Width() == width && lease.Height() == height) {
+        ExpandRGB24ToRGB32(width, height, -lease.Stride(), lease.TopRow(), dstStride, dst);
+        return S_OK;
+    }
+    CScaleConverter scaler;
+    return scaler.Convert(lease.TopRow(), lease.Width(), lease.Height(), 3, -lease.Stride(), dst, width, height, 4,
+                          dstStride);
+}
 
 void CWebCamSourceFilter::__HandOverFrame(const BYTE* bits, int size, BYTE stampFlag)
 {
@@ -244,8 +262,7 @@ STDMETHODIMP CWebCamSourceFilter::GetSnapshotEx(BYTE* dst, const ImageDesc* desc
         CFrameLease lease(this);
         hr = lease.Result();
         if (SUCCEEDED(hr))
-            hr = scaler.Convert(lease.TopRow(), lease.Width(), lease.Height(), 3, -lease.Stride(), dst, desc->width,
-                                desc->height, 4, desc->stride);
+            hr = FrameToRgb32(lease, dst, desc->width, desc->height, desc->stride);
     }
     __StartFlash(flash);
     return hr;
@@ -283,9 +300,7 @@ STDMETHODIMP CWebCamSourceFilter::SaveScaledSnapshotEx(LPCWSTR path, int width, 
                         picture.assign(lease.Block(), lease.Block() + lease.BlockBytes());
                     } else {
                         picture.resize(static_cast<size_t>(width) * 4 * height);
-                        CScaleConverter scaler;
-                        hr = scaler.Convert(lease.TopRow(), frameWidth, frameHeight, 3, -frameStride, picture.data(),
-                                            width, height, 4, width * 4);
+                        hr = FrameToRgb32(lease, picture.data(), width, height, width * 4);
                     }
                 } catch (...) {
                     hr = E_OUTOFMEMORY;
@@ -338,9 +353,7 @@ STDMETHODIMP CWebCamSourceFilter::SaveTimeStampSnapshotEx(LPCWSTR path, int widt
         hr = lease.Result();
         if (SUCCEEDED(hr)) {
             stamped = lease.StampFlag();
-            CScaleConverter scaler;
-            hr = scaler.Convert(lease.TopRow(), lease.Width(), lease.Height(), 3, -lease.Stride(), picture.data(),
-                                width, height, 4, width * 4);
+            hr = FrameToRgb32(lease, picture.data(), width, height, width * 4);
         }
         __StartFlash(flash);
     } else {
