@@ -1,6 +1,6 @@
-// Count-down pictures for tests, written as PNG files in a chosen pixel format: frame i has its
-// left half in the colour of its third of the count-down (red, green, blue) and its right half
-// transparent (formats with alpha) or black (the others).
+// Count-down pictures for tests, written as PNG files in a chosen pixel format: frame i has the
+// left half of its lower half in the colour of its third of the count-down (red, green, blue) and
+// the rest transparent (formats with alpha) or black (the others).
 #pragma once
 
 #include <windows.h>
@@ -50,7 +50,7 @@ inline bool WritePicture(const std::wstring& path, int width, int height, Gdiplu
     if (format == PixelFormat8bppIndexed) {
         const int stride = (width + 3) & ~3;
         std::vector<BYTE> pixels(static_cast<size_t>(stride) * height, 0);
-        for (int y = 0; y < height; ++y)
+        for (int y = height / 2; y < height; ++y)
             for (int x = 0; x < width / 2; ++x)
                 pixels[static_cast<size_t>(y) * stride + x] = 1;
         Gdiplus::Bitmap bitmap(width, height, stride, PixelFormat8bppIndexed, pixels.data());
@@ -70,7 +70,7 @@ inline bool WritePicture(const std::wstring& path, int width, int height, Gdiplu
     const Gdiplus::Color rest = HasAlpha(format) ? Gdiplus::Color(0, 0, 0, 0) : Gdiplus::Color(255, 0, 0, 0);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            bitmap.SetPixel(x, y, x < width / 2 ? fill : rest);
+            bitmap.SetPixel(x, y, x < width / 2 && y >= height / 2 ? fill : rest);
     return bitmap.Save(path.c_str(), &png, NULL) == Gdiplus::Ok;
 }
 

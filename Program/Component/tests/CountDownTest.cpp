@@ -110,13 +110,15 @@ TEST_P(CountDownFormats, EveryPictureReachesTheOverlayAs32BitArgb)
         ASSERT_EQ(s.width, 64);
         ASSERT_EQ(s.height, 48);
         EXPECT_EQ(s.topDown, 1);
-        EXPECT_EQ(PixelAt(s, 5, 5), Argb(PhaseColour(i))) << "frame " << i;
+        EXPECT_EQ(PixelAt(s, 0, 24), Argb(PhaseColour(i))) << "frame " << i;
         EXPECT_EQ(PixelAt(s, 31, 47), Argb(PhaseColour(i))) << "frame " << i;
-        const DWORD right = PixelAt(s, 50, 30);
-        if (alpha)
-            EXPECT_EQ(right >> 24, 0u) << "frame " << i;
-        else
-            EXPECT_EQ(right, 0xFF000000u) << "frame " << i;
+        for (const POINT& p : { POINT{ 50, 30 }, POINT{ 5, 5 }, POINT{ 32, 47 }, POINT{ 10, 23 } }) {
+            const DWORD rest = PixelAt(s, p.x, p.y);
+            if (alpha)
+                EXPECT_EQ(rest >> 24, 0u) << "frame " << i;
+            else
+                EXPECT_EQ(rest, 0xFF000000u) << "frame " << i;
+        }
     }
     owner.DestroyWindow();
     CCountDownFrames::LoadFrom(L"C:\\no such folder\\");
