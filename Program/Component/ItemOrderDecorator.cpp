@@ -349,6 +349,12 @@ BOOL CListOrderDecorator::PlaceKey(const CString& key, int position, BOOL shift,
         keys[(size_t)position] = key;
         count = position + 1;
     }
+    else if (keys[(size_t)position] == CItemOrderList::VacantKey())
+    {
+        // A vacant position inside the used ones is simply taken: moving the
+        // vacancy to the end would add a used position holding no key.
+        keys[(size_t)position] = key;
+    }
     else if (!shift)
     {
         keys[(size_t)count] = keys[(size_t)position];
