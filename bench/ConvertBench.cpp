@@ -19,6 +19,7 @@
 #include "Veilcast/PixelOps.h"
 #include "Veilcast/ScaleConverter.h"
 
+#include "Outside/VideoRegulator/YuvPicture.h"
 #include "bench/BenchTiming.h"
 
 namespace
@@ -86,6 +87,24 @@ void Run(const Sizes& s)
 
     Figure("YUY2->RGB32 (frame buffer)", s, f32, [&] {
         ConvertYUY2ToRGB32(yuy2.data(), w, h, w * 2, out32.data(), w, h, w * 4); });
+    // The video regulator's one-pass 4:2:2 conversion, on each path the CPU has.
+    if (!*g_filter || strstr("regulator YUY2->RGB24", g_filter))
+    {
+        const double copy = MedianMs([&] { memcpy(out24.data(), rgb24.data(), f24); });
+        CPictureView in{ yuy2.data(), w, h, w * 2, PIXEL_YUY2 };
+        CPictureView out{ out24.data() + (size_t)(h - 1) * Stride24(w), w, h, -Stride24(w), PIXEL_RGB24 };
+        const int previous = YuvPicturePath();
+        static const char* const names[] = { "plain", "SSE2", "SSSE3" };
+        for (int path = previous; path >= 0; --path)
+        {
+            SetYuvPicturePath(path);
+            const double ms = MedianMs([&] { ConvertYuvPicture(in, out); });
+            printf("%-34s %4dx%-4d %8.3f ms  x%5.1f memcpy (%6.3f ms) | %s\n", "regulator YUY2->RGB24", w, h, ms,
+                ms / copy, copy, names[path]);
+        }
+        SetYuvPicturePath(previous);
+        fflush(stdout);
+    }
     Figure("AYUV->RGB32", s, f32, [&] {
         ConvertAYUVToRGB32(ayuv.data(), w, h, w * 4, out32.data(), w, h, w * 4); });
     Figure("YUY2->AYUV", s, f32, [&] {

@@ -1,9 +1,11 @@
 // CPU cost of the virtual camera's whole pipeline: a 640x480 YUY2 test camera through the inner
 // graph (video regulator, frame renderer, frame handler) to the RGB24 output pin, no effects.
 // The camera's own cost is measured alone first (camera -> Sample Grabber -> Null Renderer) and
-// taken off. One line per figure: milliseconds of CPU per frame.
+// taken off; the grabber only counts the frames. One line per figure: milliseconds of CPU per
+// frame.
 #include <windows.h>
 #include <dshow.h>
+#include <qedit.h>
 #include <stdio.h>
 
 #include <string>
@@ -71,18 +73,54 @@ HRESULT SetPinFormat(IBaseFilter* filter, AM_MEDIA_TYPE* type)
     return E_NOINTERFACE;
 }
 
+// Counts the frames that reach the grabber without copying them (the test graph's own
+// collector keeps a copy of each, which would be counted as the pipeline's cost).
+class CFrameCounter : public ISampleGrabberCB
+{
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (ppv == NULL)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
+            *ppv = static_cast<ISampleGrabberCB*>(this);
+            return S_OK;
+        }
+        *ppv = NULL;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP SampleCB(double, IMediaSample*) override
+    {
+        InterlockedIncrement(&m_count);
+        return S_OK;
+    }
+    STDMETHODIMP BufferCB(double, BYTE*, long) override { return S_OK; }
+    LONG Count() const { return m_count; }
+
+private:
+    volatile LONG m_count = 0;
+};
+
 // CPU milliseconds per frame of a running graph over kRunMs.
 bool Measure(TestSupport::CGrabberGraph& g, double* msPerFrame, size_t* frames)
 {
     if (FAILED(g.Run()) || !g.WaitForFrames(10, 10000))
         return false;
-    g.SetKeepLimit(2);
-    size_t before = g.FrameCount();
+    CFrameCounter counter;
+    CComPtr<ISampleGrabber> grabber;
+    if (FAILED(g.Grabber()->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&grabber)))
+        || FAILED(grabber->SetCallback(&counter, 0)))
+        return false;
+    Sleep(200);
+    LONG before = counter.Count();
     double cpu = ProcessCpuMs();
     Sleep(kRunMs);
     double used = ProcessCpuMs() - cpu;
-    size_t count = g.FrameCount() - before;
+    size_t count = static_cast<size_t>(counter.Count() - before);
     g.Stop();
+    grabber->SetCallback(NULL, 0);
     if (count == 0)
         return false;
     *msPerFrame = used / (double)count;
