@@ -359,52 +359,65 @@ PIXEL_SSE2_ENTRY void Yuy2ChromaRowSse2(const BYTE* s, BYTE* d, int groups, int 
 
 // ---- dispatching rows ----------------------------------------------------------------
 
-void RowRgb32ToYuy2(const BYTE* s, BYTE* d, int width, int w)
+typedef void (*RowFunction)(const BYTE* s, BYTE* d, int width, int w);
+
+// The SSE2 row for weight 256 or for another weight within [low, high], else the plain row.
+template <RowFunction kPlain, RowFunction kFast, RowFunction kWeighted, int kLow, int kHigh>
+void DispatchRow(const BYTE* s, BYTE* d, int width, int w)
 {
-    if (!PixelSimdEnabled() || w < -4096 || w > 4096)
-        Rgb32ToYuy2Row(s, d, width, w);
+    if (!PixelSimdEnabled() || w < kLow || w > kHigh)
+        kPlain(s, d, width, w);
     else if (w == 256)
-        Rgb32ToYuy2RowSse2<false>(s, d, width, w);
+        kFast(s, d, width, w);
     else
-        Rgb32ToYuy2RowSse2<true>(s, d, width, w);
+        kWeighted(s, d, width, w);
 }
 
-void RowRgb24ToYuy2(const BYTE* s, BYTE* d, int width, int w)
-{
-    if (!PixelSimdEnabled() || w < -4096 || w > 4096)
-        Rgb24ToYuy2Row(s, d, width, w);
-    else if (w == 256)
-        Rgb24ToYuy2RowSse2<false>(s, d, width, w);
-    else
-        Rgb24ToYuy2RowSse2<true>(s, d, width, w);
-}
+// The SSE2 paths hold w as a word (YUV to RGB) or in a 32-bit product (RGB to YUV).
+const RowFunction RowRgb32ToYuy2 =
+    DispatchRow<Rgb32ToYuy2Row, Rgb32ToYuy2RowSse2<false>, Rgb32ToYuy2RowSse2<true>, -4096, 4096>;
+const RowFunction RowRgb24ToYuy2 =
+    DispatchRow<Rgb24ToYuy2Row, Rgb24ToYuy2RowSse2<false>, Rgb24ToYuy2RowSse2<true>, -4096, 4096>;
+const RowFunction RowYuy2ToRgb32 =
+    DispatchRow<Yuy2ToRgb32Row, Yuy2ToRgb32RowSse2<false>, Yuy2ToRgb32RowSse2<true>, -255, 256>;
+const RowFunction RowYuy2ToRgb24 =
+    DispatchRow<Yuy2ToRgb24Row, Yuy2ToRgb24RowSse2<false>, Yuy2ToRgb24RowSse2<true>, -255, 256>;
 
-void RowYuy2ToRgb32(const BYTE* s, BYTE* d, int width, int w)
+// YUY2 rows of width pixels: the chroma of each group scaled.
+void RowYuy2Chroma(const BYTE* s, BYTE* d, int width, int w)
 {
-    if (!PixelSimdEnabled() || w < -255 || w > 256)
-        Yuy2ToRgb32Row(s, d, width, w);
-    else if (w == 256)
-        Yuy2ToRgb32RowSse2<false>(s, d, width, w);
-    else
-        Yuy2ToRgb32RowSse2<true>(s, d, width, w);
-}
-
-void RowYuy2ToRgb24(const BYTE* s, BYTE* d, int width, int w)
-{
-    if (!PixelSimdEnabled() || w < -255 || w > 256)
-        Yuy2ToRgb24Row(s, d, width, w);
-    else if (w == 256)
-        Yuy2ToRgb24RowSse2<false>(s, d, width, w);
-    else
-        Yuy2ToRgb24RowSse2<true>(s, d, width, w);
-}
-
-void RowYuy2Chroma(const BYTE* s, BYTE* d, int groups, int w)
-{
+    const int groups = (width + 1) / 2;
     if (PixelSimdEnabled() && w >= -32767 && w <= 32767)
         Yuy2ChromaRowSse2(s, d, groups, w);
     else
         Yuy2ChromaRow(s, d, groups, w);
+}
+
+// The RGB rows that copy at weight 256 and desaturate otherwise.
+void RowRgb24ToRgb32(const BYTE* s, BYTE* d, int width, int w)
+{
+    if (w == 256)
+        PixelRowExpand24To32(s, d, width);
+    else
+        PixelRowDesaturate24To32(s, d, width, w);
+}
+
+void RowRgb32ToRgb24(const BYTE* s, BYTE* d, int width, int w)
+{
+    if (w == 256)
+        PixelRowPack32To24(s, d, width);
+    else
+        PixelRowDesaturate32To24(s, d, width, w);
+}
+
+void RowDesaturate32(const BYTE* s, BYTE* d, int width, int w)
+{
+    PixelRowDesaturate32(s, d, width, w);
+}
+
+void RowDesaturate24(const BYTE* s, BYTE* d, int width, int w)
+{
+    PixelRowDesaturate24(s, d, width, w);
 }
 
 int Yuy2RowBytes(int width)
@@ -455,124 +468,50 @@ CPixelConverter* CreatePixelConverter(DWORD srcFourCC, DWORD dstFourCC)
     return NULL;
 }
 
-int CRgb32ToYuy2Converter::Convert(BYTE* dst, const BYTE* src, int width, int height,
-    int dstStride, int srcStride, int colourWeight)
+namespace
+{
+// Every member: height rows through its row function; with copyBytes > 0 a weight of 256
+// copies copyBytes of each row instead.
+int ConvertRows(RowFunction row, int (*copyBytes)(int width), BYTE* dst, const BYTE* src, int width, int height,
+    int dstStride, int srcStride, int w)
 {
     if (!Usable(dst, src, width, height))
         return 0;
-    for (int y = 0; y < height; ++y)
-        RowRgb32ToYuy2(PixelRow(src, y, srcStride), PixelRow(dst, y, dstStride), width, colourWeight);
-    return 0;
-}
-
-int CRgb24ToYuy2Converter::Convert(BYTE* dst, const BYTE* src, int width, int height,
-    int dstStride, int srcStride, int colourWeight)
-{
-    if (!Usable(dst, src, width, height))
-        return 0;
-    for (int y = 0; y < height; ++y)
-        RowRgb24ToYuy2(PixelRow(src, y, srcStride), PixelRow(dst, y, dstStride), width, colourWeight);
-    return 0;
-}
-
-int CYuy2ToRgb32Converter::Convert(BYTE* dst, const BYTE* src, int width, int height,
-    int dstStride, int srcStride, int colourWeight)
-{
-    if (!Usable(dst, src, width, height))
-        return 0;
-    for (int y = 0; y < height; ++y)
-        RowYuy2ToRgb32(PixelRow(src, y, srcStride), PixelRow(dst, y, dstStride), width, colourWeight);
-    return 0;
-}
-
-int CYuy2ToRgb24Converter::Convert(BYTE* dst, const BYTE* src, int width, int height,
-    int dstStride, int srcStride, int colourWeight)
-{
-    if (!Usable(dst, src, width, height))
-        return 0;
-    for (int y = 0; y < height; ++y)
-        RowYuy2ToRgb24(PixelRow(src, y, srcStride), PixelRow(dst, y, dstStride), width, colourWeight);
-    return 0;
-}
-
-int CRgb24ToRgb32Converter::Convert(BYTE* dst, const BYTE* src, int width, int height,
-    int dstStride, int srcStride, int colourWeight)
-{
-    if (!Usable(dst, src, width, height))
-        return 0;
-    for (int y = 0; y < height; ++y)
+    if (copyBytes != NULL && w == 256)
     {
-        const BYTE* s = PixelRow(src, y, srcStride);
-        BYTE* d = PixelRow(dst, y, dstStride);
-        if (colourWeight == 256)
-            PixelRowExpand24To32(s, d, width);
-        else
-            PixelRowDesaturate24To32(s, d, width, colourWeight);
-    }
-    return 0;
-}
-
-int CRgb32ToRgb24Converter::Convert(BYTE* dst, const BYTE* src, int width, int height,
-    int dstStride, int srcStride, int colourWeight)
-{
-    if (!Usable(dst, src, width, height))
-        return 0;
-    for (int y = 0; y < height; ++y)
-    {
-        const BYTE* s = PixelRow(src, y, srcStride);
-        BYTE* d = PixelRow(dst, y, dstStride);
-        if (colourWeight == 256)
-            PixelRowPack32To24(s, d, width);
-        else
-            PixelRowDesaturate32To24(s, d, width, colourWeight);
-    }
-    return 0;
-}
-
-int CRgb32ToRgb32Converter::Convert(BYTE* dst, const BYTE* src, int width, int height,
-    int dstStride, int srcStride, int colourWeight)
-{
-    if (!Usable(dst, src, width, height))
-        return 0;
-    if (colourWeight == 256)
-    {
-        CopyRows(dst, src, height, dstStride, srcStride, width * 4);
+        CopyRows(dst, src, height, dstStride, srcStride, copyBytes(width));
         return 0;
     }
     for (int y = 0; y < height; ++y)
-        PixelRowDesaturate32(PixelRow(src, y, srcStride), PixelRow(dst, y, dstStride), width,
-            colourWeight);
+        row(PixelRow(src, y, srcStride), PixelRow(dst, y, dstStride), width, w);
     return 0;
 }
 
-int CRgb24ToRgb24Converter::Convert(BYTE* dst, const BYTE* src, int width, int height,
-    int dstStride, int srcStride, int colourWeight)
+int Rgb32RowBytes(int width)
 {
-    if (!Usable(dst, src, width, height))
-        return 0;
-    if (colourWeight == 256)
-    {
-        CopyRows(dst, src, height, dstStride, srcStride, width * 3);
-        return 0;
-    }
-    for (int y = 0; y < height; ++y)
-        PixelRowDesaturate24(PixelRow(src, y, srcStride), PixelRow(dst, y, dstStride), width,
-            colourWeight);
-    return 0;
+    return width * 4;
 }
 
-int CYuy2ToYuy2Converter::Convert(BYTE* dst, const BYTE* src, int width, int height,
-    int dstStride, int srcStride, int colourWeight)
+int Rgb24RowBytes(int width)
 {
-    if (!Usable(dst, src, width, height))
-        return 0;
-    if (colourWeight == 256)
-    {
-        CopyRows(dst, src, height, dstStride, srcStride, Yuy2RowBytes(width));
-        return 0;
-    }
-    for (int y = 0; y < height; ++y)
-        RowYuy2Chroma(PixelRow(src, y, srcStride), PixelRow(dst, y, dstStride),
-            (width + 1) / 2, colourWeight);
-    return 0;
+    return width * 3;
 }
+
+}
+
+#define PIXEL_CONVERTER(name, row, copyBytes)                                                        \
+    int name::Convert(BYTE* dst, const BYTE* src, int width, int height, int dstStride, int srcStride, \
+        int colourWeight)                                                                            \
+    {                                                                                                \
+        return ConvertRows(row, copyBytes, dst, src, width, height, dstStride, srcStride, colourWeight); \
+    }
+
+PIXEL_CONVERTER(CRgb32ToYuy2Converter, RowRgb32ToYuy2, NULL)
+PIXEL_CONVERTER(CRgb24ToYuy2Converter, RowRgb24ToYuy2, NULL)
+PIXEL_CONVERTER(CYuy2ToRgb32Converter, RowYuy2ToRgb32, NULL)
+PIXEL_CONVERTER(CYuy2ToRgb24Converter, RowYuy2ToRgb24, NULL)
+PIXEL_CONVERTER(CRgb24ToRgb32Converter, RowRgb24ToRgb32, NULL)
+PIXEL_CONVERTER(CRgb32ToRgb24Converter, RowRgb32ToRgb24, NULL)
+PIXEL_CONVERTER(CRgb32ToRgb32Converter, RowDesaturate32, Rgb32RowBytes)
+PIXEL_CONVERTER(CRgb24ToRgb24Converter, RowDesaturate24, Rgb24RowBytes)
+PIXEL_CONVERTER(CYuy2ToYuy2Converter, RowYuy2Chroma, Yuy2RowBytes)
