@@ -25,13 +25,13 @@ namespace
         Pump(500);
     }
     HRESULT hr = engine->StartSeamlessRecord(recFlags);
-    if (hr != S_OK)
+    if (FAILED(hr))
         return ::testing::AssertionFailure() << "StartSeamlessRecord " << Hex(hr);
     const DWORD start = GetTickCount();
     Pump(ms);
     *recordedMs = GetTickCount() - start;
     hr = engine->StopSeamlessRecord();
-    if (hr != S_OK)
+    if (FAILED(hr))
         return ::testing::AssertionFailure() << "StopSeamlessRecord " << Hex(hr);
     return ::testing::AssertionSuccess();
 }

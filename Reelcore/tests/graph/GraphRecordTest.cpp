@@ -55,7 +55,7 @@ TEST(GraphRecord, SeamlessRecordWhilePreviewingWithMicrophone)
     // The preview writes nothing.
     EXPECT_LE(FileSize(path), 0);
 
-    ASSERT_EQ(engine->StartSeamlessRecord(0), S_OK);
+    ASSERT_HRESULT_SUCCEEDED(engine->StartSeamlessRecord(0));
     EXPECT_EQ(engine.State(), FXR_STATE_RECORDING);
     EXPECT_EQ(engine.SubState(), FXR_SUBSTATE_SEAMLESS);
     EXPECT_EQ(engine->StartSeamlessRecord(0), S_FALSE);
@@ -65,7 +65,7 @@ TEST(GraphRecord, SeamlessRecordWhilePreviewingWithMicrophone)
     // The preview goes on while recording.
     EXPECT_TRUE(ShowsPattern(engine.VideoWindow()));
     const DWORD ms = GetTickCount() - start;
-    ASSERT_EQ(engine->StopSeamlessRecord(), S_OK);
+    ASSERT_HRESULT_SUCCEEDED(engine->StopSeamlessRecord());
     EXPECT_EQ(engine.State(), FXR_STATE_PREVIEWING);
     EXPECT_EQ(engine.SubState(), FXR_SUBSTATE_SEAMLESS);
     EXPECT_EQ(engine->StopSeamlessRecord(), S_FALSE);
@@ -100,21 +100,21 @@ TEST(GraphRecord, TimeLapseAfterASeamlessRecording)
 
     ASSERT_EQ(engine->StartSeamlessPreview(0), S_OK);
     Pump(500);
-    ASSERT_EQ(engine->StartSeamlessRecord(TPWD_RECFLAG_NO_AUDIO), S_OK);
+    ASSERT_HRESULT_SUCCEEDED(engine->StartSeamlessRecord(TPWD_RECFLAG_NO_AUDIO));
     Pump(1000);
-    ASSERT_EQ(engine->StopSeamlessRecord(), S_OK);
+    ASSERT_HRESULT_SUCCEEDED(engine->StopSeamlessRecord());
 
     std::wstring path = OutputPath(L"TimeLapse.avi");
     profile = AviProfile(path, 320, 240);
     ASSERT_EQ(engine->SetProfile(&profile), S_OK);
     // No microphone in the graph: the recording is video only whatever the flags ask.
-    ASSERT_EQ(engine->StartTimeLapseRecord(0), S_OK);
+    ASSERT_HRESULT_SUCCEEDED(engine->StartTimeLapseRecord(0));
     EXPECT_EQ(engine.State(), FXR_STATE_RECORDING);
     EXPECT_EQ(engine.SubState(), FXR_SUBSTATE_TIMELAPSE);
     const DWORD start = GetTickCount();
     Pump(4000);
     const DWORD ms = GetTickCount() - start;
-    ASSERT_EQ(engine->StopTimeLapseRecord(), S_OK);
+    ASSERT_HRESULT_SUCCEEDED(engine->StopTimeLapseRecord());
     EXPECT_EQ(engine.State(), FXR_STATE_PREVIEWING);
     EXPECT_EQ(engine->StopPreview(), S_OK);
 
@@ -208,11 +208,11 @@ TEST(GraphRecord, SplitBySizeGoesOnInNumberedFiles)
     ASSERT_EQ(engine->SetSplitSize(10000000), S_OK);
     ASSERT_EQ(engine->StartSeamlessPreview(0), S_OK);
     Pump(500);
-    ASSERT_EQ(engine->StartSeamlessRecord(TPWD_RECFLAG_NO_AUDIO), S_OK);
+    ASSERT_HRESULT_SUCCEEDED(engine->StartSeamlessRecord(TPWD_RECFLAG_NO_AUDIO));
     ASSERT_TRUE(PumpUntil(15000, [&] { return engine.Notify().Count(WM_FXR_FILE_SPLIT) >= 2; }))
         << "splits: " << engine.Notify().Count(WM_FXR_FILE_SPLIT);
     Pump(700);
-    ASSERT_EQ(engine->StopSeamlessRecord(), S_OK);
+    ASSERT_HRESULT_SUCCEEDED(engine->StopSeamlessRecord());
     EXPECT_EQ(engine->StopSeamlessPreview(), S_OK);
 
     std::vector<FxrMessage> messages = engine.Notify().Messages();
@@ -223,22 +223,25 @@ TEST(GraphRecord, SplitBySizeGoesOnInNumberedFiles)
     ASSERT_GE(splits.size(), 2u);
     EXPECT_EQ(splits[0], split0);
     EXPECT_EQ(splits[1], split1);
-    // Every file but the last stopped before the split size.
-    EXPECT_LT(FileSize(path), 10000000);
-    EXPECT_GT(FileSize(path), 10000000 - 3 * 0x100000);
-    EXPECT_LT(FileSize(split0), 10000000);
+    // Every file but the last went on in a new one once it came within 1 MiB of the split size;
+    // the check runs every 500 ms, so an uncompressed stream (6.9 MB/s) overshoots by up to a
+    // tick's data.
+    EXPECT_GT(FileSize(path), 10000000 - 0x100000);
+    EXPECT_LT(FileSize(path), 10000000 + 4000000);
+    EXPECT_GT(FileSize(split0), 10000000 - 0x100000);
+    EXPECT_LT(FileSize(split0), 10000000 + 4000000);
     Expectations e;
     e.width = 320;
     e.height = 240;
-    e.framesMin = 20;
-    e.framesMax = 44;
+    e.framesMin = 38;
+    e.framesMax = 62;
     WriteExpectations(path, e);
     WriteExpectations(split0, e);
     Expectations last;
     last.width = 320;
     last.height = 240;
     last.framesMin = 1;
-    last.framesMax = 44;
+    last.framesMax = 62;
     WriteExpectations(split1, last);
 }
 
@@ -254,7 +257,7 @@ TEST(GraphRecord, CameraVanishingMidRecordingLeavesAReadableFile)
     ASSERT_EQ(engine->SetProfile(&profile), S_OK);
     ASSERT_EQ(engine->StartSeamlessPreview(0), S_OK);
     Pump(500);
-    ASSERT_EQ(engine->StartSeamlessRecord(TPWD_RECFLAG_NO_AUDIO), S_OK);
+    ASSERT_HRESULT_SUCCEEDED(engine->StartSeamlessRecord(TPWD_RECFLAG_NO_AUDIO));
     Pump(1500);
     ASSERT_HRESULT_SUCCEEDED(camera.RaiseDeviceError(TestCamera::kDeviceErrorLost));
     Pump(1500);

@@ -88,13 +88,10 @@ void Pump(DWORD ms)
 
 TestCamera::DeviceSpec CameraSpec(int width, int height)
 {
-    TestCamera::DeviceSpec spec;
-    TestCamera::CaptureCap cap;
-    cap.format = TestPattern::PixelFormat::RGB24;
-    cap.width = width;
-    cap.height = height;
-    spec.caps.push_back(cap);
-    return spec;
+    // The standard sizes: the camera filter picks the one it outputs.
+    (void)width;
+    (void)height;
+    return TestSupport::CTestCameraDevice::Spec({TestPattern::PixelFormat::RGB24}, false);
 }
 
 // ---- engine ----
@@ -167,6 +164,18 @@ CEngine::CEngine(const TestSupport::CTestCameraDevice& camera, bool init) : m_hV
     if (current != found) {
         m_failure = "SelectVideoDevice " + Hex(hr);
         return;
+    }
+    // The capture format of the graphs: the preview size, as the main program chooses it.
+    m_pEngine->EnumVideoCap();
+    int caps = 0;
+    m_pEngine->GetVideoCapCount(&caps);
+    for (int i = 0; i < caps; ++i) {
+        int size[2] = {0, 0};
+        if (SUCCEEDED(m_pEngine->GetVideoCapInfo(i, FXR_CAPINFO_SIZE, size)) && size[0] == kPreviewWidth &&
+            size[1] == kPreviewHeight) {
+            m_pEngine->SetVideoCap(i);
+            break;
+        }
     }
     m_pEngine->SetVideoWindow(m_hVideo);
     m_pEngine->SetVideoPosition(0, 0, kPreviewWidth, kPreviewHeight);

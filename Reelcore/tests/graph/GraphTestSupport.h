@@ -70,7 +70,8 @@ void Pump(DWORD ms);
 const int kPreviewWidth = 320;
 const int kPreviewHeight = 240;
 
-// A camera with exactly one capture format (RGB24 at width x height, 30 fps), no still pin.
+// An RGB24 camera with the standard sizes, no still pin (the camera filter outputs kPreviewWidth x
+// kPreviewHeight from it).
 TestCamera::DeviceSpec CameraSpec(int width = kPreviewWidth, int height = kPreviewHeight);
 
 class CEngine
