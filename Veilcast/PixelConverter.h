@@ -21,59 +21,22 @@ public:
 CPixelConverter* CreatePixelConverter(DWORD srcFourCC, DWORD dstFourCC);
 
 // The nine members.
-class CRgb32ToYuy2Converter : public CPixelConverter
-{
-public:
-    int Convert(BYTE* dst, const BYTE* src, int width, int height,
-        int dstStride, int srcStride, int colourWeight) override;
-};
-class CRgb24ToYuy2Converter : public CPixelConverter
-{
-public:
-    int Convert(BYTE* dst, const BYTE* src, int width, int height,
-        int dstStride, int srcStride, int colourWeight) override;
-};
+#define PIXEL_CONVERTER_MEMBER(name)                                       \
+    class name : public CPixelConverter                                    \
+    {                                                                      \
+    public:                                                                \
+        int Convert(BYTE* dst, const BYTE* src, int width, int height,     \
+            int dstStride, int srcStride, int colourWeight) override;      \
+    };
+
+PIXEL_CONVERTER_MEMBER(CRgb32ToYuy2Converter)
+PIXEL_CONVERTER_MEMBER(CRgb24ToYuy2Converter)
 // Alpha bytes of the destination are left as they are.
-class CYuy2ToRgb32Converter : public CPixelConverter
-{
-public:
-    int Convert(BYTE* dst, const BYTE* src, int width, int height,
-        int dstStride, int srcStride, int colourWeight) override;
-};
-class CYuy2ToRgb24Converter : public CPixelConverter
-{
-public:
-    int Convert(BYTE* dst, const BYTE* src, int width, int height,
-        int dstStride, int srcStride, int colourWeight) override;
-};
-class CRgb24ToRgb32Converter : public CPixelConverter
-{
-public:
-    int Convert(BYTE* dst, const BYTE* src, int width, int height,
-        int dstStride, int srcStride, int colourWeight) override;
-};
-class CRgb32ToRgb24Converter : public CPixelConverter
-{
-public:
-    int Convert(BYTE* dst, const BYTE* src, int width, int height,
-        int dstStride, int srcStride, int colourWeight) override;
-};
+PIXEL_CONVERTER_MEMBER(CYuy2ToRgb32Converter)
+PIXEL_CONVERTER_MEMBER(CYuy2ToRgb24Converter)
+PIXEL_CONVERTER_MEMBER(CRgb24ToRgb32Converter)
+PIXEL_CONVERTER_MEMBER(CRgb32ToRgb24Converter)
 // With a weight other than 256 the destination's alpha bytes are left as they are.
-class CRgb32ToRgb32Converter : public CPixelConverter
-{
-public:
-    int Convert(BYTE* dst, const BYTE* src, int width, int height,
-        int dstStride, int srcStride, int colourWeight) override;
-};
-class CRgb24ToRgb24Converter : public CPixelConverter
-{
-public:
-    int Convert(BYTE* dst, const BYTE* src, int width, int height,
-        int dstStride, int srcStride, int colourWeight) override;
-};
-class CYuy2ToYuy2Converter : public CPixelConverter
-{
-public:
-    int Convert(BYTE* dst, const BYTE* src, int width, int height,
-        int dstStride, int srcStride, int colourWeight) override;
-};
+PIXEL_CONVERTER_MEMBER(CRgb32ToRgb32Converter)
+PIXEL_CONVERTER_MEMBER(CRgb24ToRgb24Converter)
+PIXEL_CONVERTER_MEMBER(CYuy2ToYuy2Converter)
