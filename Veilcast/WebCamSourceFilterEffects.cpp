@@ -412,7 +412,7 @@ BOOL CWebCamSourceFilter::CRateSource::IsIMMode()
 
 HWND CWebCamSourceFilter::CRateSource::FindMainWindow()
 {
-    return NULL;
+    return m_pFilter->__FindMainWindow(NULL);
 }
 
 IWebCamEffectCallback* CWebCamSourceFilter::CRateSource::AcquireCallback()
