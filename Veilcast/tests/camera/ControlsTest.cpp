@@ -45,7 +45,7 @@ struct CDirectGraph
     HRESULT Open(const std::wstring& configuration = std::wstring())
     {
         if (!configuration.empty()) {
-            CTempFolder folder;
+            CShotFolder folder;
             std::wstring path = folder.File(L"Configuration.xml");
             HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
             std::string text(configuration.begin(), configuration.end());

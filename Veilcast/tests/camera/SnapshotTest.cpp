@@ -114,7 +114,7 @@ TEST(CameraSnapshots, EachFileKindHoldsTheCurrentFrame)
     CRunningCamera cam;
     ASSERT_HRESULT_SUCCEEDED(cam.Create(kRgbCamera));
     ASSERT_HRESULT_SUCCEEDED(cam.Start());
-    CTempFolder folder;
+    CShotFolder folder;
     const struct
     {
         const wchar_t* name;
@@ -160,7 +160,7 @@ TEST(CameraSnapshots, ScaledSnapshotsHaveTheRequestedSize)
     CRunningCamera cam;
     ASSERT_HRESULT_SUCCEEDED(cam.Create(camera.FriendlyName()));
     ASSERT_HRESULT_SUCCEEDED(cam.Start());
-    CTempFolder folder;
+    CShotFolder folder;
     const struct
     {
         int width, height;
@@ -205,7 +205,7 @@ TEST(CameraSnapshots, TimeStampedSnapshotCarriesTheStampWhereAsked)
     CRunningCamera cam;
     ASSERT_HRESULT_SUCCEEDED(cam.Create(kRgbCamera));
     ASSERT_HRESULT_SUCCEEDED(cam.Start());
-    CTempFolder folder;
+    CShotFolder folder;
     TimeStampFormat format;
     TimeStampFont font;
     cam.stamp->GetFormat(&format);
@@ -266,7 +266,7 @@ TEST(CameraSnapshots, FlashShowsOnTheFramesAfterThePicture)
     CRunningCamera cam;
     ASSERT_HRESULT_SUCCEEDED(cam.Create(kRgbCamera));
     ASSERT_HRESULT_SUCCEEDED(cam.Start());
-    CTempFolder folder;
+    CShotFolder folder;
     const int w = cam.width, h = cam.height;
     cam.graph.SetKeepLimit(40);
 
@@ -373,7 +373,7 @@ TEST(CameraSnapshots, ConcurrentRequestsEachGetTheirOwnFile)
     CRunningCamera cam;
     ASSERT_HRESULT_SUCCEEDED(cam.Create(kRgbCamera));
     ASSERT_HRESULT_SUCCEEDED(cam.Start());
-    CTempFolder folder;
+    CShotFolder folder;
     const int kShots = 6;
     std::vector<ConcurrentShot> shots(kShots);
     std::vector<HANDLE> threads;
@@ -405,7 +405,7 @@ TEST(CameraSnapshots, WithoutFramesARequestFailsAfterASecond)
     ASSERT_HRESULT_SUCCEEDED(cam.Start());
     ASSERT_HRESULT_SUCCEEDED(camera.StopDelivering(true));
     Sleep(300);
-    CTempFolder folder;
+    CShotFolder folder;
     DWORD start = GetTickCount();
     EXPECT_EQ(E_FAIL, cam.effects->SaveSnapshot(folder.File(L"none.bmp").c_str()));
     DWORD elapsed = GetTickCount() - start;
@@ -444,7 +444,7 @@ TEST(CameraSnapshots, GetSnapshotFillsTheCallersBufferAndBadRequestsAreRefused)
     EXPECT_TRUE(r.match) << r.Describe();
     EXPECT_EQ(0xCD, buffer[static_cast<size_t>(stride) * h]) << "nothing written past the last row";
 
-    CTempFolder folder;
+    CShotFolder folder;
     std::wstring path = folder.File(L"bad.png");
     TimeStampFormat format;
     TimeStampFont font;

@@ -23,10 +23,10 @@ namespace VeilcastTest
 {
 
 // A folder of its own under the temporary folder, removed with everything in it.
-class CTempFolder
+class CShotFolder
 {
 public:
-    CTempFolder()
+    CShotFolder()
     {
         WCHAR base[MAX_PATH];
         GetTempPathW(MAX_PATH, base);
@@ -36,7 +36,7 @@ public:
         m_path = std::wstring(base) + name;
         CreateDirectoryW(m_path.c_str(), NULL);
     }
-    ~CTempFolder()
+    ~CShotFolder()
     {
         WIN32_FIND_DATAW data;
         HANDLE find = FindFirstFileW((m_path + L"\\*").c_str(), &data);

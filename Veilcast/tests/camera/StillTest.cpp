@@ -74,7 +74,7 @@ TEST(CameraStill, TriggeredPictureIsSavedAndReported)
     EXPECT_EQ(2, count);
     EXPECT_GE(size, static_cast<int>(sizeof(VIDEO_STREAM_CONFIG_CAPS)));
 
-    CTempFolder folder;
+    CShotFolder folder;
     const struct
     {
         bool mirror, flip;
@@ -125,7 +125,7 @@ TEST(CameraStill, Yuy2StillsKeepTheirOrientation)
     CStillCamera s(StillSpec(PixelFormat::YUY2, { PixelFormat::YUY2 }));
     ASSERT_HRESULT_SUCCEEDED(s.Create());
     ASSERT_HRESULT_SUCCEEDED(s.cam.Start());
-    CTempFolder folder;
+    CShotFolder folder;
     size_t reports = 0;
     for (bool flip : { false, true }) {
         for (bool mirror : { false, true }) {
@@ -172,7 +172,7 @@ TEST(CameraStill, ChosenFormatAndAnMjpgPinAtBuild)
     DeleteMediaType(current);
 
     ASSERT_HRESULT_SUCCEEDED(s.cam.Start());
-    CTempFolder folder;
+    CShotFolder folder;
     std::wstring path = folder.File(L"first-listed.png");
     ASSERT_EQ(S_OK, s.cam.still->TakeStill(path.c_str()));
     ASSERT_TRUE(s.recorder.WaitFor(1, 8000));
@@ -203,7 +203,7 @@ TEST(CameraStill, LargerStillFormatChosenBeforeTheStart)
     ASSERT_EQ(S_OK, s.cam.still->SetStillStreamFormat(big));
     DeleteMediaType(big);
     ASSERT_HRESULT_SUCCEEDED(s.cam.Start());
-    CTempFolder folder;
+    CShotFolder folder;
     std::wstring path = folder.File(L"big.jpg");
     ASSERT_EQ(S_OK, s.cam.still->TakeStill(path.c_str()));
     ASSERT_TRUE(s.recorder.WaitFor(1, 8000));
@@ -220,7 +220,7 @@ TEST(CameraStill, ButtonPictureIsSavedAtOnceAndOverlappingRequestsKeepTheirPaths
     CStillCamera s(StillSpec(PixelFormat::RGB24, { PixelFormat::RGB24 }));
     ASSERT_HRESULT_SUCCEEDED(s.Create());
     ASSERT_HRESULT_SUCCEEDED(s.cam.Start());
-    CTempFolder folder;
+    CShotFolder folder;
     // Pressed without a request: the picture waits in the grabber for the next request.
     ASSERT_HRESULT_SUCCEEDED(s.device.PressStillButton());
     Sleep(1000);
