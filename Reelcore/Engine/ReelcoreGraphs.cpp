@@ -399,14 +399,20 @@ HRESULT DVRecorder::ConfigVideoRenderer(HWND hwnd, int left, int top, int width,
             hr = pWindow->put_MessageDrain(reinterpret_cast<OAHWND>(hwnd));
             hr = pWindow->put_WindowStyle(WS_CHILD);
         }
-        if (left >= 0)
-            hr = pWindow->put_Left(left);
-        if (top >= 0)
-            hr = pWindow->put_Top(top);
-        if (width >= 0)
-            hr = pWindow->put_Width(width);
-        if (height >= 0)
-            hr = pWindow->put_Height(height);
+        if (left >= 0 && top >= 0 && width >= 0 && height >= 0) {
+            // The whole rectangle in one call: renderers that place each edge from the window's
+            // screen rectangle would otherwise shift a child window by its owner's position.
+            hr = pWindow->SetWindowPosition(left, top, width, height);
+        } else {
+            if (left >= 0)
+                hr = pWindow->put_Left(left);
+            if (top >= 0)
+                hr = pWindow->put_Top(top);
+            if (width >= 0)
+                hr = pWindow->put_Width(width);
+            if (height >= 0)
+                hr = pWindow->put_Height(height);
+        }
         hr = pWindow->put_Visible(OATRUE);
     }
     CComPtr<IBasicVideo> pBasic;

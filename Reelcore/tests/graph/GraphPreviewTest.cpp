@@ -12,6 +12,19 @@ using TestSupport::Picture;
 namespace
 {
 
+BOOL CALLBACK DescribeChild(HWND child, LPARAM p)
+{
+    RECT rc;
+    GetWindowRect(child, &rc);
+    char buf[160];
+    char cls[64] = "";
+    GetClassNameA(child, cls, sizeof(cls));
+    snprintf(buf, sizeof(buf), " [%s %ld,%ld-%ld,%ld %s]", cls, rc.left, rc.top, rc.right, rc.bottom,
+             IsWindowVisible(child) ? "visible" : "hidden");
+    *reinterpret_cast<std::string*>(p) += buf;
+    return TRUE;
+}
+
 // The window shows a pattern frame, 1:1, within the RGB tolerance.
 ::testing::AssertionResult WindowShowsPattern(HWND hwnd, const std::wstring& shot)
 {
@@ -29,8 +42,11 @@ namespace
     }
     if (!shot.empty())
         TestSupport::SavePicture(picture, shot.c_str());
-    if (!r.match)
-        return ::testing::AssertionFailure() << r.Describe();
+    if (!r.match) {
+        std::string children;
+        EnumChildWindows(hwnd, DescribeChild, reinterpret_cast<LPARAM>(&children));
+        return ::testing::AssertionFailure() << r.Describe() << "; video window children:" << children;
+    }
     return ::testing::AssertionSuccess() << "frame " << r.frame;
 }
 
