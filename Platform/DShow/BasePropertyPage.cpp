@@ -1,10 +1,12 @@
 #include "Platform/DShow/BasePropertyPage.h"
 
+#include <prsht.h>
 #include <wchar.h>
 
 namespace {
 
 const WCHAR kPageProperty[] = L"ValdrexPropertyPage";
+const WCHAR kFrameProcProperty[] = L"ValdrexPropertyPageFrameProc";
 
 INT_PTR CALLBACK MeasureProc(HWND, UINT msg, WPARAM, LPARAM)
 {
@@ -20,6 +22,7 @@ CBasePropertyPage::CBasePropertyPage(LPCTSTR name, LPUNKNOWN owner, int dialogId
       m_pPageSite(NULL),
       m_bDirty(FALSE),
       m_bObjectSet(FALSE),
+      m_hFrame(NULL),
       m_nDialogId(dialogId),
       m_nTitleId(titleId)
 {
@@ -27,6 +30,7 @@ CBasePropertyPage::CBasePropertyPage(LPCTSTR name, LPUNKNOWN owner, int dialogId
 
 CBasePropertyPage::~CBasePropertyPage()
 {
+    __UnwatchFrame();
     if (m_hwnd != NULL && IsWindow(m_hwnd)) {
         RemovePropW(m_hwnd, kPageProperty);
         DestroyWindow(m_hwnd);
@@ -81,6 +85,7 @@ STDMETHODIMP CBasePropertyPage::Activate(HWND parent, LPCRECT rect, BOOL modal)
         return E_OUTOFMEMORY;
     // m_hwnd was set by WM_INITDIALOG; a template without it still gets its handle here.
     m_hwnd = m_Dlg = dialog;
+    __WatchFrame(parent);
     // A page inside the frame's page window takes part in its tab order.
     SetWindowLongPtrW(dialog, GWL_EXSTYLE, GetWindowLongPtrW(dialog, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
     OnActivate();
@@ -97,6 +102,7 @@ STDMETHODIMP CBasePropertyPage::Deactivate()
     HRESULT hr = OnDeactivate();
     if (FAILED(hr))
         return hr;
+    __UnwatchFrame();
     HWND dialog = m_hwnd;
     DestroyWindow(dialog);
     m_hwnd = m_Dlg = NULL;
@@ -186,7 +192,8 @@ STDMETHODIMP CBasePropertyPage::IsPageDirty()
 
 STDMETHODIMP CBasePropertyPage::Apply()
 {
-    if (!m_bObjectSet || m_pPageSite == NULL)
+    // Some frames never give a page site; the page applies to its object all the same.
+    if (!m_bObjectSet)
         return E_UNEXPECTED;
     if (!m_bDirty)
         return S_OK;
@@ -216,6 +223,52 @@ void CBasePropertyPage::SetDirty(BOOL dirty)
 INT_PTR CBasePropertyPage::OnReceiveMessage(HWND, UINT msg, WPARAM, LPARAM)
 {
     return msg == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+// A frame applies its pages when the user presses OK or Apply (PSN_APPLY to the frame's window of
+// the page). A frame that does not call Apply itself (Wine's) still has the page applied: the
+// page sees the notification after the frame's own handling and applies what is still dirty.
+void CBasePropertyPage::__WatchFrame(HWND frame)
+{
+    if (frame == NULL || m_hFrame != NULL || GetPropW(frame, kFrameProcProperty) != NULL)
+        return;
+    WNDPROC old = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(frame, GWLP_WNDPROC));
+    if (old == NULL)
+        return;
+    SetPropW(frame, kFrameProcProperty, reinterpret_cast<HANDLE>(old));
+    SetPropW(frame, kPageProperty, this);
+    SetWindowLongPtrW(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&__FrameProc));
+    m_hFrame = frame;
+}
+
+void CBasePropertyPage::__UnwatchFrame()
+{
+    if (m_hFrame == NULL)
+        return;
+    WNDPROC old = reinterpret_cast<WNDPROC>(GetPropW(m_hFrame, kFrameProcProperty));
+    if (old != NULL && reinterpret_cast<WNDPROC>(GetWindowLongPtrW(m_hFrame, GWLP_WNDPROC)) == &__FrameProc)
+        SetWindowLongPtrW(m_hFrame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+    RemovePropW(m_hFrame, kFrameProcProperty);
+    RemovePropW(m_hFrame, kPageProperty);
+    m_hFrame = NULL;
+}
+
+LRESULT CALLBACK CBasePropertyPage::__FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    WNDPROC old = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kFrameProcProperty));
+    CBasePropertyPage* page = static_cast<CBasePropertyPage*>(GetPropW(hwnd, kPageProperty));
+    if (old == NULL)
+        return DefWindowProcW(hwnd, msg, wp, lp);
+    if (msg == WM_NCDESTROY && page != NULL)
+        page->__UnwatchFrame();
+    LRESULT result = CallWindowProcW(old, hwnd, msg, wp, lp);
+    if (msg == WM_NOTIFY && page != NULL && lp != 0 && reinterpret_cast<const NMHDR*>(lp)->code == PSN_APPLY
+        && page->m_bDirty) {
+        page->AddRef();
+        page->Apply();
+        page->Release();
+    }
+    return result;
 }
 
 INT_PTR CALLBACK CBasePropertyPage::__DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)

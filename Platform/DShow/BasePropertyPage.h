@@ -64,9 +64,13 @@ protected:
 
 private:
     static INT_PTR CALLBACK __DialogProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    static LRESULT CALLBACK __FrameProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+    void __WatchFrame(HWND frame);
+    void __UnwatchFrame();
     // The dialog's size in pixels, measured from a hidden instance of it.
     SIZE __DialogSize() const;
 
+    HWND m_hFrame;                   // the frame's window of the page, watched for PSN_APPLY
     const int m_nDialogId;
     const int m_nTitleId;
 };

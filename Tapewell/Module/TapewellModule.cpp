@@ -2,6 +2,7 @@
 #include "Platform/Com/Module.h"
 #include "Platform/DShow/Streams.h"
 #include "Tapewell/Tapewell.h"
+#include "Tapewell/TapewellPropertyPage.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ const AMOVIESETUP_FILTER g_FilterSetup = {&CLSID_Tapewell, L"Norvane WMV Dumper"
 
 CFactoryTemplate g_Templates[] = {
     {L"Norvane WMV Dumper", &CLSID_Tapewell, CTapewell::CreateInstance, NULL, &g_FilterSetup},
+    {L"Norvane WMV Dumper Property Page", &CLSID_TapewellPropertyPage, CTapewellPropertyPage::CreateInstance, NULL, NULL},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 
