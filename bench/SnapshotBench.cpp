@@ -1,0 +1,259 @@
+// The virtual camera at 640x480 on the RGB24 test camera: CPU per frame of the pipeline with the
+// time stamp, a free-hand drawing and an overlay picture composed into every frame, and the
+// time from a snapshot request to the saved JPEG file. The camera's own cost is measured alone
+// first and taken off.
+#include <windows.h>
+#include <dshow.h>
+#include <qedit.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "BenchTiming.h"
+#include "Platform/Com/ComPtr.h"
+#include "Platform/DShow/MediaType.h"
+#include "TestSupport/Lib/DeviceEnum.h"
+#include "TestSupport/Lib/GrabberGraph.h"
+#include "Veilcast/IFreeHandDrawer.h"
+#include "Veilcast/ISetWebCameraProperty.h"
+#include "Veilcast/ITimeStampMaker.h"
+#include "Veilcast/IWebCamEffectSetting.h"
+#include "Veilcast/ImageFiles.h"
+#include "Veilcast/VeilcastIds.h"
+
+namespace
+{
+
+const wchar_t kCamera[] = L"Valdrex Test Camera RGB24";
+const DWORD kRunMs = 5000;
+
+double ProcessCpuMs()
+{
+    FILETIME creation, exit, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
+    ULARGE_INTEGER k, u;
+    k.LowPart = kernel.dwLowDateTime;
+    k.HighPart = kernel.dwHighDateTime;
+    u.LowPart = user.dwLowDateTime;
+    u.HighPart = user.dwHighDateTime;
+    return (double)(k.QuadPart + u.QuadPart) / 10000.0;
+}
+
+CMediaType Rgb24At640()
+{
+    CMediaType mt;
+    mt.SetType(&MEDIATYPE_Video);
+    mt.SetSubtype(&MEDIASUBTYPE_RGB24);
+    mt.SetFormatType(&FORMAT_VideoInfo);
+    VIDEOINFOHEADER* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
+    ZeroMemory(vih, sizeof(*vih));
+    vih->AvgTimePerFrame = 333333;
+    vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    vih->bmiHeader.biWidth = 640;
+    vih->bmiHeader.biHeight = 480;
+    vih->bmiHeader.biPlanes = 1;
+    vih->bmiHeader.biBitCount = 24;
+    vih->bmiHeader.biCompression = BI_RGB;
+    vih->bmiHeader.biSizeImage = 640 * 480 * 3;
+    mt.SetSampleSize(vih->bmiHeader.biSizeImage);
+    return mt;
+}
+
+HRESULT SetPinFormat(IBaseFilter* filter, AM_MEDIA_TYPE* type)
+{
+    CComPtr<IEnumPins> pins;
+    HRESULT hr = filter->EnumPins(&pins);
+    if (FAILED(hr))
+        return hr;
+    CComPtr<IPin> pin;
+    while (pins->Next(1, &pin, NULL) == S_OK) {
+        CComPtr<IAMStreamConfig> config;
+        PIN_DIRECTION dir;
+        if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == PINDIR_OUTPUT
+            && SUCCEEDED(pin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config))))
+            return config->SetFormat(type);
+        pin.Release();
+    }
+    return E_NOINTERFACE;
+}
+
+// Counts the frames that reach the grabber without copying them.
+class CFrameCounter : public ISampleGrabberCB
+{
+public:
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (ppv == NULL)
+            return E_POINTER;
+        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
+            *ppv = static_cast<ISampleGrabberCB*>(this);
+            return S_OK;
+        }
+        *ppv = NULL;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP SampleCB(double, IMediaSample*) override
+    {
+        InterlockedIncrement(&m_count);
+        return S_OK;
+    }
+    STDMETHODIMP BufferCB(double, BYTE*, long) override { return S_OK; }
+    LONG Count() const { return m_count; }
+
+private:
+    volatile LONG m_count = 0;
+};
+
+// CPU milliseconds per frame of a running graph over kRunMs; the graph keeps running.
+bool Measure(TestSupport::CGrabberGraph& g, double* msPerFrame)
+{
+    CFrameCounter counter;
+    CComPtr<ISampleGrabber> grabber;
+    if (FAILED(g.Grabber()->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&grabber)))
+        || FAILED(grabber->SetCallback(&counter, 0)))
+        return false;
+    Sleep(300);
+    LONG before = counter.Count();
+    double cpu = ProcessCpuMs();
+    Sleep(kRunMs);
+    double used = ProcessCpuMs() - cpu;
+    LONG count = counter.Count() - before;
+    grabber->SetCallback(NULL, 0);
+    if (count <= 0)
+        return false;
+    *msPerFrame = used / (double)count;
+    return true;
+}
+
+// The host program's saved camera choice, removed again by the destructor.
+class CCameraChoice
+{
+public:
+    explicit CCameraChoice(const wchar_t* camera)
+    {
+        WCHAR path[MAX_PATH] = L"";
+        GetModuleFileNameW(NULL, path, MAX_PATH);
+        std::wstring host = path;
+        host = host.substr(host.find_last_of(L"\\/") + 1);
+        host = host.substr(0, host.find_last_of(L'.'));
+        m_key = L"SOFTWARE\\Norvane\\Facetta\\" + host;
+        HKEY h = NULL;
+        RegCreateKeyExW(HKEY_CURRENT_USER, m_key.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL);
+        WCHAR name[128] = {};
+        wcsncpy(name, camera, 127);
+        RegSetValueExW(h, L"DeviceName", 0, REG_BINARY, reinterpret_cast<BYTE*>(name), sizeof(name));
+        RegCloseKey(h);
+    }
+    ~CCameraChoice() { RegDeleteKeyW(HKEY_CURRENT_USER, m_key.c_str()); }
+
+private:
+    std::wstring m_key;
+};
+
+// A half-transparent band over the lower third (top-down ARGB).
+std::vector<BYTE> OverlayPicture(int width, int height)
+{
+    std::vector<BYTE> bits(static_cast<size_t>(width) * height * 4, 0);
+    for (int y = height * 2 / 3; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            BYTE* p = &bits[(static_cast<size_t>(y) * width + x) * 4];
+            p[0] = 200;
+            p[1] = 40;
+            p[2] = 40;
+            p[3] = 128;
+        }
+    return bits;
+}
+
+} // namespace
+
+int main()
+{
+    CoInitializeEx(NULL, COINIT_APARTMENTTHREADED);
+    Gdiplus::GdiplusStartupInput gdiplusInput;
+    ULONG_PTR gdiplus = 0;
+    Gdiplus::GdiplusStartup(&gdiplus, &gdiplusInput, NULL);
+    CMediaType rgb = Rgb24At640();
+
+    double cameraMs = 0;
+    {
+        CComPtr<IBaseFilter> camera;
+        TestSupport::CGrabberGraph g;
+        if (FAILED(TestSupport::CreateDeviceFilter(CLSID_VideoInputDeviceCategory, kCamera, &camera))
+            || FAILED(SetPinFormat(camera, &rgb)) || FAILED(g.Build(camera, &rgb, &PIN_CATEGORY_CAPTURE, false))
+            || FAILED(g.Run()) || !g.WaitForFrames(10, 10000) || !Measure(g, &cameraMs)) {
+            printf("SnapshotBench: the RGB24 test camera does not run\n");
+            return 1;
+        }
+        g.Stop();
+    }
+
+    CCameraChoice choice(kCamera);
+    CComPtr<IBaseFilter> veilcast;
+    CComPtr<ISetWebCameraProperty> property;
+    CComPtr<IWebCamEffectSetting> effects;
+    CComPtr<ITimeStampMaker> stamp;
+    CComPtr<IFreeHandDrawer> drawer;
+    TestSupport::CGrabberGraph g;
+    bool ok = SUCCEEDED(CoCreateInstance(CLSID_ZVWebCamSource, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                         reinterpret_cast<void**>(&veilcast)))
+              && SUCCEEDED(veilcast->QueryInterface(IID_ISetWebCameraProperty, reinterpret_cast<void**>(&property)))
+              && SUCCEEDED(veilcast->QueryInterface(IID_IWebCamEffectSetting, reinterpret_cast<void**>(&effects)))
+              && SUCCEEDED(veilcast->QueryInterface(IID_ITimeStampMaker, reinterpret_cast<void**>(&stamp)))
+              && SUCCEEDED(veilcast->QueryInterface(IID_IFreeHandDrawer, reinterpret_cast<void**>(&drawer)));
+    if (ok) {
+        property->SetIMMode(FALSE);
+        ok = SUCCEEDED(SetPinFormat(veilcast, &rgb)) && SUCCEEDED(g.Build(veilcast, &rgb, NULL, false))
+             && SUCCEEDED(g.Run()) && g.WaitForFrames(10, 10000);
+    }
+    double plainMs = 0;
+    if (!ok || !Measure(g, &plainMs)) {
+        printf("SnapshotBench: the virtual camera does not run on the RGB24 test camera\n");
+        return 1;
+    }
+
+    // Stamp, drawing and overlay on every frame.
+    stamp->Enable(TRUE);
+    drawer->CreateCanvas(640, 480);
+    Gdiplus::ARGB pen = 0xFF20E020;
+    drawer->SetPenColor(&pen);
+    drawer->PenDown(0.1f, 0.2f);
+    for (int i = 1; i <= 40; ++i)
+        drawer->MoveTo(0.1f + i * 0.02f, 0.2f + (i % 8) * 0.03f);
+    drawer->PenUp(0.9f, 0.4f);
+    effects->EnableFreeHandDraw(1);
+    std::vector<BYTE> overlay = OverlayPicture(640, 480);
+    bool overlayOn = SUCCEEDED(effects->SetOverlayImage(640, 480, overlay.data(), 1));
+    effects->EnableOverlayImage(1);
+    double composedMs = 0;
+    bool composed = Measure(g, &composedMs);
+
+    // From the request to the saved JPEG, with the composed frames; the wait for the next frame
+    // (at most one frame interval at 30 frames per second) is part of it.
+    WCHAR temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring path = std::wstring(temp) + L"snapshot-bench.jpg";
+    int failures = 0;
+    double snapshotMs = bench::MedianMs([&] { failures += effects->SaveSnapshot(path.c_str()) != S_OK; }, 3000);
+    // The JPEG encoding alone, of a 640x480 24-bit picture.
+    Gdiplus::Bitmap picture(640, 480, PixelFormat24bppRGB);
+    double encodeMs = bench::MedianMs([&] { SaveImageByExtension(&picture, path.c_str()); }, 2000);
+    DeleteFileW(path.c_str());
+    g.Stop();
+
+    printf("camera alone, 640x480 RGB24: %.3f ms CPU per frame\n", cameraMs);
+    printf("Veilcast pipeline 640x480, plain: %.3f ms CPU per frame\n", plainMs - cameraMs);
+    if (composed)
+        printf("Veilcast pipeline 640x480 with time stamp, drawing and overlay%s: %.3f ms CPU per frame\n",
+               overlayOn ? "" : " (overlay refused)", composedMs - cameraMs);
+    bench::Report("snapshot request to saved 640x480 JPEG", snapshotMs);
+    bench::Report("JPEG encoding of a 640x480 picture alone", encodeMs);
+    if (failures)
+        printf("SnapshotBench: %d snapshots failed\n", failures);
+    Gdiplus::GdiplusShutdown(gdiplus);
+    CoUninitialize();
+    return 0;
+}
