@@ -15,6 +15,9 @@
 #include "Tapewell/ITapewell.h"
 #include "Tapewell/PropertyPageIds.h"
 #include "Tapewell/TapewellPropertyPage.h"
+#include "Tapewell/tests/Support/AviReader.h"
+#include "Tapewell/tests/Support/Recording.h"
+#include "Tapewell/tests/Support/RecordingRig.h"
 #include "TestSupport/Lib/PropertyFrame.h"
 
 namespace {
@@ -266,4 +269,45 @@ TEST(TapewellPropertyPage, FormatSheetStartPagesAndThePredefinedTable)
     ASSERT_TRUE(CTapewellPropertyPage::MakePredefinedProfile(L"WAV", 1, 1, &p));
     EXPECT_EQ(p.AudioType, 9);
     EXPECT_FALSE(CTapewellPropertyPage::MakePredefinedProfile(L"MOV", 1, 1, &p));
+}
+
+TEST(TapewellPropertyPage, ByPassStreamAppliedStartsARecordingToThePathShown)
+{
+    using namespace TapewellTest;
+    CRecordingRig rig;
+    RigOptions options;
+    options.testCamera = false;
+    ASSERT_HRESULT_SUCCEEDED(rig.Build(options)) << Narrow(rig.Failure());
+    const std::wstring path = OutputPath(L"PropertyPageBypass.avi");
+    DeleteFileW(path.c_str());
+    RecordProfile profile = MakeProfile(RP_VIDEO_AVI, RP_AUDIO_AVI_PCM, path);
+    ASSERT_HRESULT_SUCCEEDED(rig.Tapewell()->SetProfile(&profile));
+    ASSERT_HRESULT_SUCCEEDED(rig.Run());
+    Sleep(200);
+
+    std::wstring shown;
+    bool ran = false;
+    IUnknown* object = rig.Tapewell();
+    HRESULT hr = TestSupport::RunPropertyFrame(object, IDC_TPW_POLICY, [&](HWND sheet, HWND page) {
+        shown = TestSupport::DialogText(page, IDC_TPW_PATH);
+        TestSupport::PickComboItem(page, IDC_TPW_POLICY, 1);   // "By-pass Stream"
+        TestSupport::PressFrameButton(sheet, PSBTN_OK);
+    }, &ran);
+    ASSERT_HRESULT_SUCCEEDED(hr);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(shown, path);
+    DWORD policy = 99, state = 99;
+    rig.Tapewell()->GetDeliveryPolicy(&policy);
+    rig.Tapewell()->GetDumpState(&state);
+    EXPECT_EQ(policy, static_cast<DWORD>(TPWD_SEND));
+    EXPECT_EQ(state, static_cast<DWORD>(TPWD_RUNNING));
+    Sleep(1500);
+    ASSERT_HRESULT_SUCCEEDED(rig.Tapewell()->SetDeliveryPolicy(TPWD_BLOCK));
+    rig.Stop();
+
+    AviFile avi;
+    std::string error;
+    ASSERT_TRUE(ReadAvi(path, &avi, &error, false)) << error;
+    EXPECT_GE(avi.StreamChunks(0).size(), 10u);
+    DeleteFileW(path.c_str());
 }
