@@ -234,20 +234,23 @@ DWORD WINAPI CChannelServer::__ThreadProc(LPVOID arg)
             args->dispatcher->Run(*channel, channels.StopEvent(), channels.StopFlag());
         break;
     case kSnapshotImageThread:
-        while (!channels.IsStopping()) {
-            args->publisher->PublishSnapshotImage(channels);
-            if (channels.IsStopping())
-                break;
-            WaitForSingleObject(channels.StopEvent(), kSnapshotImagePeriodMs);
-        }
-        break;
     case kOutputFrameThread:
+        // Each turn starts one period after the one before: the time a turn spends waiting for
+        // a frame is not added to the period.
         while (!channels.IsStopping()) {
-            args->publisher->PublishOutputFrame(channels);
+            DWORD start = GetTickCount();
+            if (args->kind == kSnapshotImageThread)
+                args->publisher->PublishSnapshotImage(channels);
+            else
+                args->publisher->PublishOutputFrame(channels);
             if (channels.IsStopping())
                 break;
-            DWORD interval = args->publisher->OutputFrameInterval();
-            WaitForSingleObject(channels.StopEvent(), interval != 0 ? interval : 100);
+            DWORD period = args->kind == kSnapshotImageThread ? kSnapshotImagePeriodMs
+                                                              : args->publisher->OutputFrameInterval();
+            if (period == 0)
+                period = 100;
+            DWORD spent = GetTickCount() - start;
+            WaitForSingleObject(channels.StopEvent(), spent < period ? period - spent : 1);
         }
         break;
     }

@@ -1,6 +1,8 @@
 // Shared-memory channels between two processes: a channel-2 message echoed back by the channel
 // test client as a channel-1 command (filter -> client -> filter, with the acknowledgement), and
-// a 320x240 output frame published on channel 3 and read back whole by the client.
+// a 320x240 output frame published on channel 3 and read back whole by the client. Then the real
+// filter on the test camera in this process (the messenger) steered by the client (the main
+// program): a get command's round trip and the output frames arriving on channel 3.
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
@@ -10,8 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Com/ComPtr.h"
 #include "TestSupport/ChannelClient/ChannelClientCodes.h"
+#include "TestSupport/Lib/GrabberGraph.h"
 #include "Veilcast/ChannelServer.h"
+#include "Veilcast/ISetWebCameraProperty.h"
+#include "Veilcast/VeilcastIds.h"
+#include "Veilcast/tests/camera/ChannelClientDriver.h"
 
 namespace {
 
@@ -39,6 +46,110 @@ std::wstring ClientPath()
     folder = folder.substr(0, folder.find_last_of(L'\\'));
     folder = folder.substr(0, folder.find_last_of(L'\\'));
     return folder + L"\\testbin\\ChannelClient.exe";
+}
+
+std::wstring HostKey()
+{
+    WCHAR path[MAX_PATH] = L"";
+    GetModuleFileNameW(NULL, path, MAX_PATH);
+    std::wstring host = path;
+    host = host.substr(host.find_last_of(L"\\/") + 1);
+    host = host.substr(0, host.find_last_of(L'.'));
+    return L"SOFTWARE\\Norvane\\Facetta\\" + host;
+}
+
+// The registered filter on the RGB24 test camera at 320x240 in IM mode, steered by the client.
+void FilterFigures()
+{
+    const wchar_t camera[] = L"Valdrex Test Camera RGB24";
+    std::wstring key = HostKey();
+    HKEY h = NULL;
+    RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL);
+    WCHAR name[128] = {};
+    wcsncpy(name, camera, 127);
+    RegSetValueExW(h, L"DeviceName", 0, REG_BINARY, reinterpret_cast<BYTE*>(name), sizeof(name));
+    RegCloseKey(h);
+
+    std::set<std::wstring> before = VeilcastTest::RendezvousFiles();
+    CComPtr<IBaseFilter> veilcast;
+    CComPtr<ISetWebCameraProperty> property;
+    int count = 0;
+    if (FAILED(CoCreateInstance(CLSID_ZVWebCamSource, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                reinterpret_cast<void**>(&veilcast))) ||
+        FAILED(veilcast->QueryInterface(IID_ISetWebCameraProperty, reinterpret_cast<void**>(&property))) ||
+        FAILED(property->GetDeviceCount(&count))) {
+        printf("channel bench: no filter on the test camera\n");
+        RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+        return;
+    }
+    std::wstring rendezvous = VeilcastTest::NewRendezvousFile(before);
+    CMediaType partial;
+    partial.SetType(&MEDIATYPE_Video);
+    partial.SetSubtype(&MEDIASUBTYPE_RGB24);
+    TestSupport::CGrabberGraph g;
+    if (rendezvous.empty() || FAILED(g.Build(veilcast, &partial, NULL, false)) || FAILED(g.Run()) ||
+        !g.WaitForFrames(4, 10000)) {
+        printf("channel bench: the filter did not stream\n");
+        RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
+        return;
+    }
+    {
+        VeilcastTest::CChannelClientProcess client(rendezvous);
+        if (client.IsOpen()) {
+            std::vector<BYTE> request(4 + sizeof(WcsRecordHead) + sizeof(WcsPayloadHwnd));
+            uint32_t iterations = 500;
+            WcsRecordHead head = { WCS_CMD_GET_RESOLUTION, sizeof(WcsPayloadHwnd) };
+            WcsPayloadHwnd me = { client.Window() };
+            memcpy(request.data(), &iterations, 4);
+            memcpy(request.data() + 4, &head, sizeof(head));
+            memcpy(request.data() + 4 + sizeof(head), &me, sizeof(me));
+            std::vector<BYTE> answer;
+            uint32_t result[3] = {};
+            if (client.Call(kPipeRoundTrip, request.data(), (uint32_t)request.size(), &answer) == kPipeOk &&
+                answer.size() >= sizeof(result))
+                memcpy(result, answer.data(), sizeof(result));
+            printf("filter command round trip (GET_RESOLUTION -> WM_COPYDATA reply, 2 processes): median %u us, "
+                   "min %u us over %u\n", result[1], result[2], result[0]);
+
+            client.Send(WCS_CMD_SET_OUTPUT_FRAME_FORMAT, WcsPayloadSize{ 320, 240 });
+            client.Send(WCS_CMD_ENABLE_OUTPUT_FRAME, WcsPayloadByte{ 1 });
+            uint32_t watch[2] = { 40, 20000 };
+            uint32_t frames[2] = {};
+            if (client.Call(kPipeFrameTimes, watch, sizeof(watch), &answer) == kPipeOk && answer.size() >= 8)
+                memcpy(frames, answer.data(), 8);
+            printf("filter output frames 320x240x32 on channel 3 (camera -> hand-over -> client): %u frames, "
+                   "mean interval %.1f ms\n", frames[0], frames[1] / 1000.0);
+
+            // One frame's way: seen by the messenger's Sample Grabber, then by the client on
+            // channel 3 (the same frame by its start time; both clocks are the system tick).
+            g.SetKeepLimit(200);
+            g.ClearFrames();
+            uint32_t ticksArgs[2] = { 30, 20000 };
+            std::vector<double> latency;
+            if (client.Call(kPipeFrameTicks, ticksArgs, sizeof(ticksArgs), &answer) == kPipeOk) {
+                std::vector<TestSupport::GrabbedFrame> grabbed = g.Frames();
+                for (size_t at = 0; at + 12 <= answer.size(); at += 12) {
+                    int64_t frameTime;
+                    uint32_t tick;
+                    memcpy(&frameTime, answer.data() + at, 8);
+                    memcpy(&tick, answer.data() + at + 8, 4);
+                    for (const TestSupport::GrabbedFrame& f : grabbed) {
+                        if (f.hasTime && f.start == frameTime) {
+                            latency.push_back((double)(int32_t)(tick - f.tick));
+                            break;
+                        }
+                    }
+                }
+            }
+            printf("filter camera frame -> channel 3 in the client (grabber tick to client tick): median %.0f ms "
+                   "over %u frames\n", Median(latency), (unsigned)latency.size());
+
+        } else {
+            printf("channel bench: the client did not open the filter's channels\n");
+        }
+    }
+    g.Stop();
+    RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
 }
 
 }  // namespace
@@ -107,5 +218,9 @@ int main()
            Median(message), (unsigned)message.size());
     printf("channel 3 frame 320x240x32 publish -> client read and report: median %.0f us over %u\n",
            Median(image), (unsigned)image.size());
+
+    CoInitializeEx(NULL, COINIT_APARTMENTTHREADED);
+    FilterFigures();
+    CoUninitialize();
     return 0;
 }

@@ -19,9 +19,11 @@ enum ClientPipeOp : uint32_t
     kPipeRoundTrip = 9,     // {u32 count, record}: sends the get record count times, each until
                             // its reply arrives -> {u32 done, u32 median us, u32 min us}
     kPipeFrameTimes = 10,   // {u32 frames, u32 timeout ms}: watches channel 3 -> {u32 seen,
-                            // u32 median interval us}
+                            // u32 mean interval us}
     kPipeQuit = 11,
     kPipeClear = 12,        // forgets queued replies and messages
+    kPipeFrameTicks = 13,   // {u32 frames, u32 timeout ms}: watches channel 3 -> per new frame
+                            // {i64 frame time, u32 GetTickCount when seen}
 };
 
 enum ClientPipeStatus : uint32_t

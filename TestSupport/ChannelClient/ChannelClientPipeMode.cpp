@@ -434,11 +434,42 @@ BOOL AnswerFrameTimes(const std::vector<BYTE>& request)
         }
         Sleep(1);
     }
-    std::vector<double> intervals;
-    for (size_t i = 1; i < seen.size(); ++i)
-        intervals.push_back(seen[i] - seen[i - 1]);
-    uint32_t result[2] = { (uint32_t)seen.size(), Median(intervals) };
+    // Frames come when the camera's do, so single intervals vary; their mean is the rate.
+    uint32_t mean = seen.size() >= 2 ? (uint32_t)((seen.back() - seen.front()) / (seen.size() - 1)) : 0;
+    uint32_t result[2] = { (uint32_t)seen.size(), mean };
     return Answer(kPipeOk, result, sizeof(result));
+}
+
+#pragma pack(push, 4)
+struct FrameTick
+{
+    int64_t frameTime;
+    uint32_t tick;
+};
+#pragma pack(pop)
+
+BOOL AnswerFrameTicks(const std::vector<BYTE>& request)
+{
+    uint32_t args[2] = { 10, 5000 };
+    if (request.size() >= 8)
+        memcpy(args, request.data(), 8);
+    if (!g.open)
+        return Answer(kPipeFailed, NULL, 0);
+    const volatile BYTE* block = g.channel[2].view + WCS_IMAGE_BLOCK_OFFSET;
+    std::vector<FrameTick> seen;
+    int64_t lastTime = INT64_MIN;
+    DWORD start = GetTickCount();
+    while (seen.size() < args[0] && GetTickCount() - start < args[1]) {
+        WcsImageBlockHeader header;
+        memcpy(&header, (const void*)block, sizeof(header));
+        if (header.status == WCS_FRAME_READY && header.frameTime != lastTime) {
+            lastTime = header.frameTime;
+            seen.push_back(FrameTick{ header.frameTime, GetTickCount() });
+        }
+        // A tight poll: the figure is the frame's way, not this loop's sleep.
+        SwitchToThread();
+    }
+    return Answer(kPipeOk, seen.data(), (uint32_t)(seen.size() * sizeof(FrameTick)));
 }
 
 }  // namespace
@@ -556,6 +587,9 @@ int RunPipeClient(LPCWSTR pipeName, LPCWSTR windowClass, LPCWSTR windowTitle, LP
             break;
         case kPipeFrameTimes:
             ok = AnswerFrameTimes(request);
+            break;
+        case kPipeFrameTicks:
+            ok = AnswerFrameTicks(request);
             break;
         case kPipeClear:
             Pump(0, [] { return false; });

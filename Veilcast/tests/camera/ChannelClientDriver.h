@@ -40,7 +40,8 @@ public:
         _snwprintf(name, 96, L"\\\\.\\pipe\\VeilcastChannelClient-%lu-%ld", GetCurrentProcessId(),
                    InterlockedIncrement(&counter));
         name[95] = 0;
-        std::wstring line = L"ChannelClient.exe /pipe " + std::wstring(name);
+        std::wstring exe = ClientExe();
+        std::wstring line = L"\"" + exe + L"\" /pipe " + std::wstring(name);
         if (!windowClass.empty())
             line += L" /class \"" + windowClass + L"\"";
         if (!windowTitle.empty())
@@ -49,7 +50,7 @@ public:
             line += L" /open \"" + rendezvous + L"\"";
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
-        if (!CreateProcessW(L"ChannelClient.exe", &line[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &m_process))
+        if (!CreateProcessW(exe.c_str(), &line[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &m_process))
             return;
         CloseHandle(m_process.hThread);
         m_process.hThread = NULL;
@@ -85,6 +86,19 @@ public:
 
     CChannelClientProcess(const CChannelClientProcess&) = delete;
     CChannelClientProcess& operator=(const CChannelClientProcess&) = delete;
+
+    // The client beside this program (tests), else in the test folder beside its folder (benches).
+    static std::wstring ClientExe()
+    {
+        WCHAR self[MAX_PATH] = L"";
+        GetModuleFileNameW(NULL, self, MAX_PATH);
+        std::wstring folder = self;
+        folder = folder.substr(0, folder.find_last_of(L"\\/") + 1);
+        std::wstring beside = folder + L"ChannelClient.exe";
+        if (GetFileAttributesW(beside.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return beside;
+        return folder + L"..\\testbin\\ChannelClient.exe";
+    }
 
     bool Ready() const { return m_hPipe != INVALID_HANDLE_VALUE && m_window != 0; }
     bool IsOpen() const { return m_bOpen; }
