@@ -228,3 +228,85 @@ TEST(CameraPropertyPage, PageObjectContract)
     EXPECT_EQ(page->SetObjects(0, NULL), S_OK);
     EXPECT_EQ(page->SetObjects(0, NULL), E_UNEXPECTED);
 }
+
+namespace {
+
+struct OtherFrame
+{
+    HWND not1;
+    HWND found;
+};
+
+BOOL CALLBACK FindOtherFrame(HWND hwnd, LPARAM lp)
+{
+    OtherFrame* f = reinterpret_cast<OtherFrame*>(lp);
+    WCHAR cls[32] = L"";
+    GetClassNameW(hwnd, cls, 32);
+    if (hwnd != f->not1 && IsWindowVisible(hwnd) && wcscmp(cls, L"#32770") == 0) {
+        f->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+// The test camera names no pages of its own: "Advanced.." then shows nothing and the page goes on.
+TEST(CameraPropertyPage, AdvancedOnACameraWithoutPagesLeavesThePageWorking)
+{
+    CComPtr<IBaseFilter> veilcast;
+    ASSERT_HRESULT_SUCCEEDED(CreateVeilcast(L"Valdrex Test Camera RGB24", &veilcast));
+    const DWORD thread = GetCurrentThreadId();
+    bool other = true;
+    std::vector<std::wstring> sizes;
+    bool ran = false;
+    HRESULT hr = TestSupport::RunPropertyFrame(veilcast, IDC_WEBCAMERA_DEVICE, [&](HWND sheet, HWND page) {
+        EXPECT_TRUE(IsWindowEnabled(GetDlgItem(page, IDC_WEBCAMERA_ADVANCED)));
+        PostMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_WEBCAMERA_ADVANCED, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_WEBCAMERA_ADVANCED)));
+        Sleep(1000);
+        OtherFrame f = { sheet, NULL };
+        EnumThreadWindows(thread, &FindOtherFrame, reinterpret_cast<LPARAM>(&f));
+        other = f.found != NULL;
+        if (f.found != NULL)
+            TestSupport::PressFrameButton(f.found, PSBTN_CANCEL);
+        // The page still answers.
+        sizes = TestSupport::ComboItems(page, IDC_WEBCAMERA_RESOLUTION);
+        TestSupport::PressFrameButton(sheet, PSBTN_OK);
+    }, &ran);
+    ASSERT_HRESULT_SUCCEEDED(hr);
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(other);
+    EXPECT_EQ(sizes, SizeTexts(veilcast));
+}
+
+TEST(CameraPropertyPage, WithoutCamerasEveryChoiceIsDisabled)
+{
+    HKEY key = NULL;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kHostKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL), ERROR_SUCCESS);
+    DWORD one = 1;
+    RegSetValueExW(key, L"NoCaptureDevice", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one));
+    CComPtr<IBaseFilter> veilcast;
+    HRESULT created = CreateVeilcast(L"", &veilcast);
+    RegDeleteValueW(key, L"NoCaptureDevice");
+    RegCloseKey(key);
+    ASSERT_TRUE(veilcast != NULL) << std::hex << created;
+    ASSERT_TRUE(DeviceNames(veilcast).empty());
+
+    BOOL devices = TRUE, advanced = TRUE, sizes = TRUE;
+    size_t listed = 99;
+    bool ran = false;
+    HRESULT hr = TestSupport::RunPropertyFrame(veilcast, IDC_WEBCAMERA_DEVICE, [&](HWND sheet, HWND page) {
+        devices = IsWindowEnabled(GetDlgItem(page, IDC_WEBCAMERA_DEVICE));
+        advanced = IsWindowEnabled(GetDlgItem(page, IDC_WEBCAMERA_ADVANCED));
+        sizes = IsWindowEnabled(GetDlgItem(page, IDC_WEBCAMERA_RESOLUTION));
+        listed = TestSupport::ComboItems(page, IDC_WEBCAMERA_DEVICE).size();
+        TestSupport::PressFrameButton(sheet, PSBTN_OK);
+    }, &ran);
+    ASSERT_HRESULT_SUCCEEDED(hr);
+    ASSERT_TRUE(ran);
+    EXPECT_FALSE(devices);
+    EXPECT_FALSE(advanced);
+    EXPECT_FALSE(sizes);
+    EXPECT_EQ(listed, 0u);
+}
