@@ -251,6 +251,9 @@ STDMETHODIMP CWebCamSourceFilter::UnregisterCallback(DWORD cookie)
 
 STDMETHODIMP_(void) CWebCamSourceFilter::SetSpeedupAvatarSmallFrameSize(int width, int height)
 {
+    // The tracker's images are made at this size: sizes no picture can have are not taken.
+    if (width < 1 || height < 1 || width > 4096 || height > 4096)
+        return;
     m_nAvatarSmallWidth = width;
     m_nAvatarSmallHeight = height;
 }

@@ -270,12 +270,11 @@ STDMETHODIMP CWebCamSourceFilter::GetSnapshotEx(BYTE* dst, const ImageDesc* desc
 
 STDMETHODIMP CWebCamSourceFilter::SaveScaledSnapshotEx(LPCWSTR path, int width, int height, int flash)
 {
-    if (width == 0 || height == 0 || IsEmptyPath(path))
+    // Negative and huge sizes are refused like zero ones, before any picture or flash.
+    if (!IsSnapshotSize(width, height) || IsEmptyPath(path))
         return E_INVALIDARG;
     HRESULT hr = E_FAIL;
-    if (!IsSnapshotSize(width, height)) {
-        hr = E_INVALIDARG;
-    } else if (!m_bInitialized) {
+    if (!m_bInitialized) {
         CAutoLock lock(&m_csLogo);
         if (m_pLogo == NULL)
             hr = E_FAIL;

@@ -275,3 +275,14 @@ TEST_F(LogoSnapshots, BeforeACameraTheLogoIsThePicture)
     EXPECT_EQ(S_OK, m_effects->SaveTimeStampSnapshot(stamped.c_str(), 80, 60, &format, &font, pos));
     EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(stamped.c_str()));
 }
+
+TEST_F(LogoSnapshots, AvatarSmallFrameSizeTakesOnlyPictureSizes)
+{
+    int w = 0, h = 0;
+    m_effects->SetSpeedupAvatarSmallFrameSize(320, 240);
+    for (const auto& bad : { std::pair<int, int>{ 0, 240 }, { 320, -1 }, { 100000, 240 }, { -5, -5 } })
+        m_effects->SetSpeedupAvatarSmallFrameSize(bad.first, bad.second);
+    m_effects->GetSpeedupAvatarSmallFrameSize(&w, &h);
+    EXPECT_EQ(320, w);
+    EXPECT_EQ(240, h);
+}
