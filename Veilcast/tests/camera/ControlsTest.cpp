@@ -260,3 +260,35 @@ TEST(CameraControls, FilterInterfacesReachTheCamera)
     EXPECT_EQ(E_PROP_ID_UNSUPPORTED, control->Get(CameraControl_Iris, &value, &flags));
     cam.graph.Stop();
 }
+
+TEST(CameraExposure, ThroughTheFilterAndUndoneWhenItStops)
+{
+    CTestCameraDevice camera(CTestCameraDevice::Spec({ PixelFormat::RGB24 }, false));
+    ASSERT_HRESULT_SUCCEEDED(camera.Result());
+    CRunningCamera cam;
+    ASSERT_HRESULT_SUCCEEDED(cam.Create(camera.FriendlyName()));
+    CComPtr<IAMCameraControl> control;
+    ASSERT_HRESULT_SUCCEEDED(cam.filter->QueryInterface(IID_IAMCameraControl, reinterpret_cast<void**>(&control)));
+    ASSERT_HRESULT_SUCCEEDED(cam.Start());
+
+    ASSERT_EQ(S_OK, cam.property->AdjustExposure());
+    long value = 0, flags = 0;
+    ASSERT_EQ(S_OK, control->Get(CameraControl_Exposure, &value, &flags));
+    EXPECT_EQ(-8, value);
+    EXPECT_EQ(CameraControl_Flags_Manual, flags);
+    Sleep(200);
+    cam.graph.ClearFrames();
+    ASSERT_TRUE(cam.graph.WaitForFrames(3, 5000));
+    Picture picture;
+    ASSERT_TRUE(cam.graph.Decode(cam.graph.Frames().back(), &picture));
+    PictureControls controls;
+    controls.exposureOffset = (-8 + 6) * 16;
+    CompareResult r = TestSupport::CheckPatternFrame(picture, controls, TestSupport::ToleranceFor(PixelFormat::RGB24));
+    EXPECT_TRUE(r.match) << r.Describe();
+
+    // Stopping the filter gives the camera its automatic exposure back.
+    cam.graph.Stop();
+    ASSERT_EQ(S_OK, control->Get(CameraControl_Exposure, &value, &flags));
+    EXPECT_EQ(-6, value);
+    EXPECT_EQ(CameraControl_Flags_Auto, flags);
+}
