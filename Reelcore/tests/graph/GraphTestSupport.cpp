@@ -179,6 +179,8 @@ CEngine::CEngine(const TestSupport::CTestCameraDevice& camera, bool init) : m_hV
     }
     m_pEngine->SetVideoWindow(m_hVideo);
     m_pEngine->SetVideoPosition(0, 0, kPreviewWidth, kPreviewHeight);
+    // The renderer that paints on this display (Wine's VMRs draw nothing under Xvfb).
+    m_pEngine->SetPreferredVideoRenderer(FXR_RENDERER_VIDEO_RENDERER);
     m_ok = true;
 }
 
