@@ -138,6 +138,10 @@ def make_main_frame(window_skin, folders, mk):
     backgrounds = set(LAYOUT_BACKGROUNDS.values()) | set(EXTRA_BACKGROUNDS)
     extra = [mk.element('Picture', name=t, file='MainFrame\\%s.png' % t.lower()) for t in sorted(backgrounds)]
     others = [p for p in pictures if p not in backgrounds] + sorted(set(MAIN_ICONS.values()) - set(pictures))
+    # The lists' scroll-bar thumbs are single pictures (made by sized_main_pictures).
+    thumbs = [p for p in others if 'ROOMSCROLLBAR' in p and p.endswith('_THUMB')]
+    others = [p for p in others if p not in thumbs]
+    extra += [mk.element('Picture', name=t, file='MainFrame\\%s.png' % t.lower()) for t in thumbs]
     ctrl = []
     for c in controls:
         base = c.replace('IDC_BUTTON_', '').replace('IDC_', '')
@@ -145,7 +149,7 @@ def make_main_frame(window_skin, folders, mk):
             (t for t in ('IDR_640x480_BUTTON_' + base, 'IDR_640x480_' + base) if t in places), None)
         label = MAIN_LABELS.get(c, base.replace('_', ' ').title())
         entry = {'name': c, 'type': control_type(c)}
-        if c in MAIN_ICONS:
+        if c in MAIN_ICONS and c not in ('IDC_BUTTON_SNAPSHOT', 'IDC_BUTTON_CAPTURE'):
             entry['icon'] = MAIN_ICONS[c]
         if tag:
             entry['rect'] = tag
@@ -161,6 +165,84 @@ def make_main_frame(window_skin, folders, mk):
                       'images': [{'picture': pic, 'rect': r} for pic, r in LAYOUT_ROOMS.get(mode, [])],
                       'places': view_places(mode)})
     window_skin('MainFrame', size, places, others, ctrl, folders, extra=extra, views=views)
+    sized_main_pictures(places, folders, mk)
+
+
+# Button pictures and the places that fix their size: (rect tag, icon at the left of a text).
+def main_button_pictures():
+    out = {}
+    tabs = ['AVATAR', 'FRAME', 'EFFECT', 'DISTORTION', 'FILE_SHARE']
+    for t in tabs:
+        out['IDP_IM_BUTTON_TAB_' + t] = ('IDR_2ROW_IM_BUTTON_TAB_FRAME', False)
+    for b in ('CLEAR_EFFECT', 'LOAD_EFFECT', 'SNAPSHOT', 'FREE_HAND_DRAW', 'SET'):
+        out['IDP_IM_BUTTON_' + b] = ('IDR_IM_BUTTON_' + b, False)
+    for n in NNN:
+        for t in tabs[:4]:
+            out['IDP_%s_BUTTON_TAB_%s' % (n, t)] = ('IDR_%s_BUTTON_TAB_FRAME' % n, True)
+        out['IDP_%s_BUTTON_YOUTUBE' % n] = ('IDR_%s_BUTTON_YOUTUBE' % n, True)
+        out['IDP_%s_BUTTON_MAIL' % n] = ('IDR_%s_BUTTON_MAIL' % n, False)
+    out['IDP_STANDALONE_BUTTON_LOAD_EFFECT'] = ('IDR_STANDALONE_BUTTON_LOAD_EFFECT', True)
+    out['IDP_STANDLONE_BUTTON_CLEAR_EFFECT'] = ('IDR_640x480_BUTTON_CLEAR_EFFECT', False)
+    for pic in ('IDP_STANDALONE_BUTTON_SNAPSHOT', 'IDP_BUTTON_BURST'):
+        out[pic] = ('IDR_640x480_BUTTON_SNAPSHOT', True)
+    for pic in ('IDP_BUTTON_CAPTURE', 'IDP_BUTTON_TIMER_RECORD'):
+        out[pic] = ('IDR_640x480_BUTTON_CAPTURE', True)
+    out['IDP_STANDALONE_BUTTON_FREE_HAND_DRAW'] = ('IDR_640x480_BUTTON_FREE_HAND_DRAW', True)
+    out['IDP_STANDALONE_BUTTON_SET'] = ('IDR_320x240_BUTTON_SET', True)
+    out['IDP_STANDALONE_BUTTON_PRINT'] = ('IDR_640x480_BUTTON_PRINT', False)
+    out['IDP_STANDALONE_BUTTON_DELETE_FILE'] = ('IDR_640x480_BUTTON_DELETE_FILE', True)
+    out['IDP_STANDALONE_BUTTON_CONVERT_FILE'] = ('IDR_640x480_BUTTON_CONVERT_FILE', True)
+    return out
+
+
+# The skinned scroll bars of the lists: the track is the bar's whole place, the thumb one picture.
+def main_scroll_pictures():
+    out = {'IDP_IM_ROOMSCROLLBAR_EMOTION': ('IDR_IM_ROOMSCROLLBAR_EMOTION', True),
+           'IDP_IM_ROOMSCROLLBAR_FILESHARE': ('IDR_IM_ROOMSCROLLBAR_EFFECTS', True),
+           'IDP_ROOMSCROLLBAR_EMOTION': ('IDR_ROOMSCROLLBAR_EMOTION', True)}
+    for w in ('AVATAR', 'FRAME', 'EFFECT', 'DISTORTION'):
+        out['IDP_IM_ROOMSCROLLBAR_' + w] = ('IDR_IM_ROOMSCROLLBAR_EFFECTS', True)
+        out['IDP_ROOMSCROLLBAR_' + w] = ('IDR_ROOMSCROLLBAR_EFFECTS', False)
+    return out
+
+
+def sized_main_pictures(places, folders, mk):
+    from skinpaint import Canvas
+    sub = 'MainFrame'
+    for folder, s in folders:
+        d = os.path.join(folder, sub)
+        for pic, (rect, text) in main_button_pictures().items():
+            x, y, w, h = places[rect][:4]
+            strip = mk.button_strip(w, h, s, accent='SNAPSHOT' in pic or 'CAPTURE' in pic or 'BURST' in pic)
+            bw, bh = mk.S(w, s), mk.S(h, s)
+            isz = min(min(w, h) - 8, 20)
+            for i in range(4):
+                g = mk.icon(mk.icon_kind(pic), isz, mk.GREY if i == 3 else mk.WHITE, s)
+                gx = mk.S(6, s) if text else (bw - g.w) // 2
+                strip.paste(g, i * bw + gx, (bh - g.h) // 2)
+            strip.save(os.path.join(d, pic.lower() + '.png'))
+        for pic, (rect, vertical) in main_scroll_pictures().items():
+            x, y, w, h = places[rect][:4]
+            W, H = mk.S(w, s), mk.S(h, s)
+            track = Canvas(W, H)
+            track.round_rect(0.5, 0.5, W - 1, H - 1, min(W, H) / 2 - 0.5, mk.rgb('#171A20'))
+            track.save(os.path.join(d, (pic + '_BK').lower() + '.png'))
+            tw, th = (W, mk.S(40, s)) if vertical else (mk.S(40, s), H)
+            thumb = Canvas(tw, th)
+            thumb.round_rect(1.5, 1.5, tw - 3, th - 3, min(tw, th) / 2 - 1.5, mk.rgb('#7C8AA3'))
+            thumb.save(os.path.join(d, (pic + '_THUMB').lower() + '.png'))
+        # The browser's bars keep their own pictures: a track per place, one thumb.
+        for pic, rect in (('IDP_ROOMSCROLLBAR_FILEBROWSER_BK', 'IDR_ROOMSCROLLBAR_FILEBROWSER'),
+                          ('IDP_ROOMSCROLLBAR_FILEBROWSER_BK_1', 'IDR_ROOMSCROLLBAR_FILEBROWSER_1')):
+            x, y, w, h = places[rect][:4]
+            W, H = mk.S(w, s), mk.S(h, s)
+            track = Canvas(W, H)
+            track.round_rect(0.5, 0.5, W - 1, H - 1, min(W, H) / 2 - 0.5, mk.rgb('#171A20'))
+            track.save(os.path.join(d, pic.lower() + '.png'))
+        W = mk.S(places['IDR_ROOMSCROLLBAR_FILEBROWSER'][2], s)
+        thumb = Canvas(W, mk.S(40, s))
+        thumb.round_rect(1.5, 1.5, W - 3, thumb.h - 3, W / 2 - 1.5, mk.rgb('#7C8AA3'))
+        thumb.save(os.path.join(d, 'idp_roomscrollbar_filebrowser_thumb.png'))
 
 
 def make_all(window_skin, folders):
@@ -227,6 +309,8 @@ KNOWN_IDS = {
     'IDC_SCROLLBAR_EMOTION': 165, 'IDC_SCROLLBAR_AVATAR': 1022, 'IDC_SCROLLBAR_FRAME': 164,
     'IDC_SCROLLBAR_EFFECT': 308, 'IDC_SCROLLBAR_DISTORTION': 309, 'IDC_SCROLLBAR_FILESHARE': 1012,
     'IDC_SCROLLBAR_FILEBROWSER': 307, 'IDC_MONITORING_PREVIEW_REGION': 950, 'IDC_MONITORING_TYPE': 910,
+    'IDC_BUTTON_TIMESTAMP': 1023, 'IDC_BUTTON_COUNT_DOWN': 1024, 'IDC_BUTTON_README': 1410,
+    'IDC_COMBOBOX_FILEBROWSER_CATEGORY': 314,
 }
 
 
@@ -316,17 +400,19 @@ def main_frame_places():
         cap = 46 + (480 if n == '640x480' else 240) + 8
         for i, t in enumerate(tabs[:4]):
             p['IDR_%s_BUTTON_TAB_%s' % (n, t)] = (ex + i * (ew // 5), 46, ew // 5 - 4, 30)
-        p['IDR_%s_BUTTON_CLEAR_EFFECT' % n] = (ex + 4 * (ew // 5), 46, ew // 5, 30)
+        # The clear picture is shared by both layouts: one size for both.
+        p['IDR_%s_BUTTON_CLEAR_EFFECT' % n] = (ex + ew - 64, 46, 64, 30)
         eff_h = 260 if n == '640x480' else 120
         p['IDR_EFFECT_%s_ROOM' % n] = (ex, 82, ew, eff_h)
         p['IDR_EMOTION_%s_ROOM' % n] = (ex, 82 + eff_h + 26, ew - 14, (cap - 8) - (82 + eff_h + 26))
         p['IDR_BUTTON_ROW_TOGGLE_%s_EFFECT' % n] = (ex + ew - 20, 82 + eff_h + 2, 20, 20)
         p['IDR_BUTTON_ROW_TOGGLE_%s_EMOTION' % n] = (ex + ew - 44, 82 + eff_h + 2, 20, 20)
+        # Snapshot, record and drawing pictures are shared by both layouts: one size for both.
         if n == '640x480':
-            row = [('SNAPSHOT', 118, 2), ('SNAPSHOT_DROP_DOWN', 20, 8), ('CAPTURE', 118, 2), ('CAPTURE_DROP_DOWN', 20, 8),
-                   ('FREE_HAND_DRAW', 118, 8), ('FULLSCREEN', 36, 8), ('TIMESTAMP', 36, 8), ('COUNT_DOWN', 36, 8)]
+            row = [('SNAPSHOT', 96, 2), ('SNAPSHOT_DROP_DOWN', 20, 8), ('CAPTURE', 96, 2), ('CAPTURE_DROP_DOWN', 20, 8),
+                   ('FREE_HAND_DRAW', 72, 8), ('FULLSCREEN', 36, 8), ('TIMESTAMP', 36, 8), ('COUNT_DOWN', 36, 8)]
         else:
-            row = [('SNAPSHOT', 100, 2), ('SNAPSHOT_DROP_DOWN', 18, 8), ('CAPTURE', 100, 2), ('CAPTURE_DROP_DOWN', 18, 8),
+            row = [('SNAPSHOT', 96, 2), ('SNAPSHOT_DROP_DOWN', 18, 8), ('CAPTURE', 96, 2), ('CAPTURE_DROP_DOWN', 18, 8),
                    ('FREE_HAND_DRAW', 72, 8)]
             for i, b in enumerate(('FULLSCREEN', 'TIMESTAMP', 'COUNT_DOWN')):
                 p['IDR_%s_BUTTON_%s' % (n, b)] = (384 + i * 36, 7, 32, 28)
@@ -335,9 +421,12 @@ def main_frame_places():
             p['IDR_%s_BUTTON_%s' % (n, b)] = (x, cap, bw, 36)
             x += bw + gap
         x = ex
-        for b in ['YOUTUBE', 'MAIL', 'PRINT', 'DELETE_FILE', 'CONVERT_FILE']:
-            p['IDR_%s_BUTTON_%s' % (n, b)] = (x, cap, ew // 5 - 4, 36)
-            x += ew // 5
+        for b in ['YOUTUBE', 'DELETE_FILE', 'CONVERT_FILE']:
+            p['IDR_%s_BUTTON_%s' % (n, b)] = (x, cap, 104, 36)
+            x += 110
+        # Mail and print are hidden in every layout; they keep a place of their own.
+        for i, b in enumerate(['MAIL', 'PRINT']):
+            p['IDR_%s_BUTTON_%s' % (n, b)] = (x + i * 40, cap, 36, 36)
         fb_top = cap + 44
         p['IDR_%s_COMBOBOX_FILEBROWSER_CATEGORY' % n] = (16, fb_top, 180, 26)
         p['IDR_FILEBROWSER_%s_ROOM' % n] = (16, fb_top + 32, w - 46, h - fb_top - 32 - 12)
@@ -389,9 +478,9 @@ MAIN_DEFAULT_PLACES = {
 MAIN_LABELS = {
     'IDC_BUTTON_CAPTURE': 'Record', 'IDC_BUTTON_STOP_CAPTURE': 'Stop', 'IDC_BUTTON_FREE_HAND_DRAW': 'Draw',
     'IDC_BUTTON_SET': 'Settings', 'IDC_BUTTON_LOAD_EFFECT': 'Load effect', 'IDC_BUTTON_YOUTUBE': 'Upload',
-    'IDC_BUTTON_DELETE_FILE': 'Delete', 'IDC_BUTTON_CONVERT_FILE': 'Convert', 'IDC_BUTTON_CLEAR_EFFECT': 'Clear',
+    'IDC_BUTTON_DELETE_FILE': 'Delete', 'IDC_BUTTON_CONVERT_FILE': 'Convert', 'IDC_BUTTON_CLEAR_EFFECT': '',
     'IDC_BUTTON_TAB_AVATAR': 'Avatar', 'IDC_BUTTON_TAB_FRAME': 'Frame', 'IDC_BUTTON_TAB_EFFECT': 'Effect',
-    'IDC_BUTTON_TAB_DISTORTION': 'Distortion', 'IDC_BUTTON_TAB_FILE_SHARE': 'Share', 'IDC_BUTTON_README': 'Read me',
+    'IDC_BUTTON_TAB_DISTORTION': 'Distortion', 'IDC_BUTTON_TAB_FILE_SHARE': '', 'IDC_BUTTON_README': 'Read me',
     'IDC_BUTTON_SNAPSHOT_DROP_DOWN': '', 'IDC_BUTTON_CAPTURE_DROP_DOWN': '', 'IDC_BUTTON_FULLSCREEN': '',
     'IDC_BUTTON_TIMESTAMP': '', 'IDC_BUTTON_COUNT_DOWN': '', 'IDC_BUTTON_MINIMUM': '', 'IDC_BUTTON_CLOSE': '',
     'IDC_BUTTON_UPDATE': '', 'IDC_BUTTON_MAINFRAME_ABOUT': '', 'IDC_BUTTON_2_ROW_EMOTION': '',
