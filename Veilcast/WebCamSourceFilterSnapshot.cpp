@@ -37,6 +37,48 @@ HRESULT SaveRgb24Frame(const BYTE* topRow, int width, int height, int stride, LP
     return SaveImageByExtension(&bitmap, path) ? S_OK : E_FAIL;
 }
 
+// The output pin reads the logo on its streaming thread; GDI+ lets one reader lock a bitmap at
+// a time, so a busy logo is tried again for a while.
+Gdiplus::Status LockLogo(Gdiplus::Bitmap* logo, const Gdiplus::Rect& whole, Gdiplus::BitmapData* data)
+{
+    Gdiplus::Status status = Gdiplus::GenericError;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        status = logo->LockBits(&whole, Gdiplus::ImageLockModeRead, logo->GetPixelFormat(), data);
+        if (status == Gdiplus::Ok)
+            break;
+        Sleep(1);
+    }
+    return status;
+}
+
+// The logo as a file; a copy of its pixels is saved, so that the save does not hold the logo.
+HRESULT SaveLogo(Gdiplus::Bitmap* logo, LPCWSTR path)
+{
+    const int width = static_cast<int>(logo->GetWidth());
+    const int height = static_cast<int>(logo->GetHeight());
+    Gdiplus::Rect whole(0, 0, width, height);
+    Gdiplus::BitmapData data;
+    if (LockLogo(logo, whole, &data) != Gdiplus::Ok)
+        return E_FAIL;
+    std::vector<BYTE> pixels;
+    const int stride = data.Stride < 0 ? -data.Stride : data.Stride;
+    try {
+        pixels.resize(static_cast<size_t>(stride) * height);
+    } catch (...) {
+        logo->UnlockBits(&data);
+        return E_OUTOFMEMORY;
+    }
+    for (int y = 0; y < height; ++y)
+        memcpy(&pixels[static_cast<size_t>(y) * stride],
+               static_cast<const BYTE*>(data.Scan0) + static_cast<INT_PTR>(y) * data.Stride, static_cast<size_t>(stride));
+    Gdiplus::PixelFormat format = data.PixelFormat;
+    logo->UnlockBits(&data);
+    Gdiplus::Bitmap copy(width, height, stride, format, pixels.data());
+    if (copy.GetLastStatus() != Gdiplus::Ok)
+        return E_FAIL;
+    return SaveImageByExtension(&copy, path) ? S_OK : E_FAIL;
+}
+
 HRESULT SaveRgb32Picture(BYTE* bits, int width, int height, LPCWSTR path)
 {
     Gdiplus::Bitmap bitmap(width, height, width * 4, PixelFormat32bppRGB, bits);
@@ -207,7 +249,7 @@ STDMETHODIMP CWebCamSourceFilter::SaveSnapshotEx(LPCWSTR path, int flash)
     HRESULT hr = E_FAIL;
     if (!m_bInitialized) {
         CAutoLock lock(&m_csLogo);
-        hr = m_pLogo != NULL && SaveImageByExtension(m_pLogo, path) ? S_OK : E_FAIL;
+        hr = m_pLogo != NULL ? SaveLogo(m_pLogo, path) : E_FAIL;
     } else {
         // The frame is copied out of the hand-over so that the encoder keeps no other consumer
         // waiting.
@@ -251,7 +293,7 @@ STDMETHODIMP CWebCamSourceFilter::GetSnapshotEx(BYTE* dst, const ImageDesc* desc
         if (m_pLogo != NULL) {
             Gdiplus::Rect whole(0, 0, static_cast<INT>(m_pLogo->GetWidth()), static_cast<INT>(m_pLogo->GetHeight()));
             Gdiplus::BitmapData data;
-            if (m_pLogo->LockBits(&whole, Gdiplus::ImageLockModeRead, m_pLogo->GetPixelFormat(), &data) == Gdiplus::Ok) {
+            if (LockLogo(m_pLogo, whole, &data) == Gdiplus::Ok) {
                 int bytesPerPixel = static_cast<int>(Gdiplus::GetPixelFormatSize(data.PixelFormat) / 8);
                 scaler.Convert(static_cast<const BYTE*>(data.Scan0), whole.Width, whole.Height, bytesPerPixel,
                                data.Stride, dst, desc->width, desc->height, 4, desc->stride);
@@ -281,7 +323,7 @@ STDMETHODIMP CWebCamSourceFilter::SaveScaledSnapshotEx(LPCWSTR path, int width, 
         else if (static_cast<int>(m_pLogo->GetWidth()) != width || static_cast<int>(m_pLogo->GetHeight()) != height)
             hr = E_NOTIMPL;
         else
-            hr = SaveImageByExtension(m_pLogo, path) ? S_OK : E_FAIL;
+            hr = SaveLogo(m_pLogo, path);
     } else {
         std::vector<BYTE> picture;
         int frameWidth = 0, frameHeight = 0, frameStride = 0;
