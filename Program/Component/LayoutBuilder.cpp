@@ -115,17 +115,21 @@ void CLayoutBuilder::__AttachBar(int list, LPCWSTR track, LPCWSTR thumb, LPCWSTR
                                  LPCWSTR room, UINT id, BOOL passive)
 {
     CListViewDecorator* chain = m_pFrame->GetListDecorator(list);
-    if (!chain)
+    if (!chain || list < 0 || list >= MAIN_LIST_COUNT)
         return;
     HBITMAP t = __Picture(track), th = __Picture(thumb), bk = __Picture(room);
     CRect bar = __Rect(barRect);
     POINT pos = {bar.left, bar.top};
     chain->AttachScrollBar(t, th, &pos, orientation, bk, id, passive);
-    // The bar keeps its own copies of the pictures.
-    HBITMAP all[] = {t, th, bk};
-    for (HBITMAP b : all)
-        if (b)
-            ::DeleteObject(b);
+    // The bar drew its track over the background at once; it keeps drawing the
+    // thumb, which the frame holds until a later bar replaces this one.
+    if (t)
+        ::DeleteObject(t);
+    if (bk)
+        ::DeleteObject(bk);
+    if (m_pFrame->m_hBarThumbs[list])
+        ::DeleteObject(m_pFrame->m_hBarThumbs[list]);
+    m_pFrame->m_hBarThumbs[list] = th;
 }
 
 void CLayoutBuilder::__DropArea(int list, const RECT& area)

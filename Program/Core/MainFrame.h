@@ -98,6 +98,9 @@ public:
     RECT m_rcEmotionRoom;
     RECT m_rcEffectRoom;
     RECT m_rcFileBrowserRoom;
+    // The thumb picture each list's skinned scroll bar draws (the bar keeps the
+    // handle); freed when a later bar replaces it and after the lists.
+    HBITMAP m_hBarThumbs[MAIN_LIST_COUNT];
 
 protected:
     std::map<UINT, CWnd*> m_controls; // cached by the frame's control set-up

@@ -23,7 +23,7 @@ CMainFrame::CMainFrame()
       m_pSettingSheet(NULL), m_pLayout(NULL), m_pAppLayout(NULL), m_pQuillon(NULL), m_bSwitching(FALSE),
       m_bSwitchAbort(FALSE), m_bIsDuringInitialize(TRUE), m_rcWindow(), m_nLayoutKind(0), m_nCaptionBand(28),
       m_bAvatarDisabled(FALSE), m_bBurstMode(FALSE), m_nViewIndex(0), m_pListViews(), m_rcEmotionRoom(),
-      m_rcEffectRoom(), m_rcFileBrowserRoom(), m_hRegions()
+      m_rcEffectRoom(), m_rcFileBrowserRoom(), m_hBarThumbs(), m_hRegions()
 {
 }
 
@@ -34,6 +34,12 @@ CMainFrame::~CMainFrame()
         delete l;
         l = NULL;
     }
+    for (HBITMAP& b : m_hBarThumbs)
+        if (b)
+        {
+            ::DeleteObject(b);
+            b = NULL;
+        }
     delete m_pIMModeInstance;
     delete m_pStandAloneModeInstance;
     if (m_pQuillon)
@@ -244,6 +250,12 @@ CTestMainFrame::~CTestMainFrame()
     for (CLibItem* i : m_items)
         delete i;
     m_items.clear();
+    for (HBITMAP& b : m_hBarThumbs)
+        if (b)
+        {
+            ::DeleteObject(b);
+            b = NULL;
+        }
 }
 
 template <int N>
