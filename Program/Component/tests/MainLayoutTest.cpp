@@ -368,3 +368,64 @@ TEST_F(MainLayoutTest, SwitchingFrom640x480To320x240KeepsTheDragBandAndTheModeOb
     EXPECT_TRUE(tab.IsEmpty());
     EXPECT_TRUE(Shown(m_frame->GetControl(IDC_MF_TAB_FILE_SHARE)));
 }
+
+TEST_F(MainLayoutTest, RoomsAreReadFromTheSkinAndAdjustedPerLayout)
+{
+    struct Room
+    {
+        int mode;
+        const wchar_t *emotion, *effect, *browser;
+        RECT emotionAdjust, effectAdjust, browserAdjust; // added to left, top, right, bottom
+    } rooms[] = {
+        {0, L"IDR_EMOTION_2ROW_IM_ROOM", L"IDR_EFFECT_2ROW_IM_ROOM", L"IDR_FILEBROWSER_320x240_ROOM", {}, {}, {}},
+        {1, L"IDR_EMOTION_3ROW_IM_ROOM", L"IDR_EFFECT_3ROW_IM_ROOM", L"IDR_FILEBROWSER_320x240_ROOM", {4, 5, 0, -1},
+         {4, 5, 0, -1}, {}},
+        {4, L"IDR_EMOTION_320x240_ROOM", L"IDR_EFFECT_320x240_ROOM", L"IDR_FILEBROWSER_320x240_ROOM", {2, 7, 0, -3},
+         {10, 4, 0, -2}, {2, 4, 0, 0}},
+        {5, L"IDR_EMOTION_640x480_ROOM", L"IDR_EFFECT_640x480_ROOM", L"IDR_FILEBROWSER_640x480_ROOM", {}, {}, {}},
+    };
+    m_frame->m_bIsDuringInitialize = FALSE;
+    WCHAR dir[MAX_PATH], info[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, dir);
+    ::GetTempFileNameW(dir, L"rdv", 0, info);
+    auto adjusted = [this](const wchar_t* tag, const RECT& a) {
+        CRect r;
+        m_frame->m_pLayout->GetRectTag(tag, r);
+        return CRect(r.left + a.left, r.top + a.top, r.right + a.right, r.bottom + a.bottom);
+    };
+    for (const Room& r : rooms)
+    {
+        ASSERT_EQ(Build(r.mode, IsIMMode(r.mode) ? info : L""), LAYOUT_BUILD_DONE) << r.mode;
+        EXPECT_EQ(CRect(m_frame->m_rcEmotionRoom), adjusted(r.emotion, r.emotionAdjust)) << r.mode;
+        EXPECT_EQ(CRect(m_frame->m_rcEffectRoom), adjusted(r.effect, r.effectAdjust)) << r.mode;
+        EXPECT_EQ(CRect(m_frame->m_rcFileBrowserRoom), adjusted(r.browser, r.browserAdjust)) << r.mode;
+        // The lists of the layout take their category's item size.
+        SIZE item = m_frame->m_pListViews[MAIN_LIST_AVATAR]->GetItemSize();
+        EXPECT_EQ(item.cx, r.mode == 1 ? 60 : 84) << r.mode;
+    }
+    ::DeleteFileW(info);
+}
+
+TEST_F(MainLayoutTest, AFrameWithoutSkinControlsOrListsIsLaidOutWithoutACrash)
+{
+    // No layout, no controls, no lists, no engine facade or settings sheet.
+    CMainFrame bare;
+    ASSERT_TRUE(bare.CreateEx(WS_EX_TOOLWINDOW, NULL, L"", WS_POPUP, 0, 0, 100, 100, NULL, NULL));
+    bare.m_bIsDuringInitialize = FALSE;
+    for (int mode = 0; mode <= 5; ++mode)
+    {
+        bare.m_eCurMode = mode;
+        std::unique_ptr<CLayoutBuilder> b(MakeBuilder(mode, &bare));
+        CLayoutDirector d(&bare);
+        EXPECT_EQ(d.BuildLayout(b.get(), L""), LAYOUT_BUILD_DONE) << mode;
+        RECT wr;
+        bare.GetWindowRect(&wr);
+        EXPECT_EQ(wr.right - wr.left, b->GetWindowSize().cx) << mode;
+        EXPECT_TRUE(::IsRectEmpty(&bare.m_rcEffectRoom)) << mode;
+    }
+    // Without a window the director still runs; a null frame is refused.
+    CMainFrame none;
+    std::unique_ptr<CLayoutBuilder> b(MakeBuilder(4, &none));
+    EXPECT_EQ(CLayoutDirector(&none).BuildLayout(b.get(), NULL), LAYOUT_BUILD_DONE);
+    EXPECT_EQ(CLayoutDirector(NULL).BuildLayout(b.get(), NULL), LAYOUT_BUILD_INIT_FAILED);
+}
