@@ -238,12 +238,18 @@ STDMETHODIMP CWebCamSourceFilter::GetSkipFrames(int* frames)
 
 STDMETHODIMP CWebCamSourceFilter::AdjustExposure()
 {
-    return m_bInitialized ? E_NOTIMPL : E_FAIL;
+    if (!m_bInitialized)
+        return E_FAIL;
+    CAutoLock lock(&m_csDevice);
+    return m_deviceGraph.AdjustExposure();
 }
 
 STDMETHODIMP CWebCamSourceFilter::RestoreExposure()
 {
-    return m_bInitialized ? E_NOTIMPL : E_FAIL;
+    if (!m_bInitialized)
+        return E_FAIL;
+    CAutoLock lock(&m_csDevice);
+    return m_deviceGraph.RestoreExposure();
 }
 
 STDMETHODIMP CWebCamSourceFilter::SetMirrorImage(BOOL mirror)

@@ -127,10 +127,10 @@ struct CSteeredFilter
     CGrabberGraph graph;
     std::wstring rendezvous;
 
-    HRESULT Create(const std::wstring& device)
+    HRESULT Create(const std::wstring& device, BOOL imMode = TRUE)
     {
         std::set<std::wstring> before = RendezvousFiles();
-        HRESULT hr = CreateVeilcast(device, &veilcast);
+        HRESULT hr = CreateVeilcast(device, &veilcast, imMode);
         if (FAILED(hr))
             return hr;
         veilcast->QueryInterface(IID_ISetWebCameraProperty, reinterpret_cast<void**>(&property));
@@ -224,6 +224,10 @@ TEST(ChannelSteering, EveryCommandOfTheTable)
     const int connectedWidth = connectedInfo->bmiHeader.biWidth;
     const int connectedHeight = abs(connectedInfo->bmiHeader.biHeight);
     HRESULT zoomSet = E_FAIL;
+    CComPtr<IAMCameraControl> cameraControl;
+    ASSERT_HRESULT_SUCCEEDED(f.veilcast->QueryInterface(IID_IAMCameraControl, reinterpret_cast<void**>(&cameraControl)));
+    long exposureValue = 0, exposureFlags = 0;
+    ASSERT_HRESULT_SUCCEEDED(cameraControl->Get(CameraControl_Exposure, &exposureValue, &exposureFlags));
 
     struct Row
     {
@@ -356,8 +360,21 @@ TEST(ChannelSteering, EveryCommandOfTheTable)
               EXPECT_EQ(flip, 1);
           } },
         { "SET_VERTICAL_FLIP 0", WCS_CMD_SET_VERTICAL_FLIP, { 0 }, 0, 0, 0, none },
-        { "ADJUST_EXPOSURE", WCS_CMD_ADJUST_EXPOSURE, {}, 0, 0, 0, none },
-        { "RESTORE_EXPOSURE", WCS_CMD_RESTORE_EXPOSURE, {}, 0, 0, 0, none },
+        { "ADJUST_EXPOSURE", WCS_CMD_ADJUST_EXPOSURE, {}, 0, 0, 0,
+          [&](const ClientCopyData&) {
+              long value = 0, flags = 0;
+              ASSERT_HRESULT_SUCCEEDED(cameraControl->Get(CameraControl_Exposure, &value, &flags));
+              if (exposureFlags == CameraControl_Flags_Auto) {
+                  EXPECT_EQ(flags, CameraControl_Flags_Manual) << "an automatic exposure is set by hand";
+              }
+          } },
+        { "RESTORE_EXPOSURE", WCS_CMD_RESTORE_EXPOSURE, {}, 0, 0, 0,
+          [&](const ClientCopyData&) {
+              long value = 0, flags = 0;
+              ASSERT_HRESULT_SUCCEEDED(cameraControl->Get(CameraControl_Exposure, &value, &flags));
+              EXPECT_EQ(value, exposureValue);
+              EXPECT_EQ(flags, exposureFlags);
+          } },
         { "SET_STANDALONE_APP", WCS_CMD_SET_STANDALONE_APP, Bytes(app), 0, 0, 0,
           [&](const ClientCopyData&) {
               WcsStandAloneAppRecord stored;
@@ -546,7 +563,15 @@ TEST(ChannelSteering, EveryCommandOfTheTable)
         }
     }
     EXPECT_EQ((int)covered.size(), WCS_COMMAND_COUNT);
+
+    // Stopped in IM mode without a main window: the quit notice goes on channel 2.
+    client.Clear();
     f.graph.Stop();
+    ClientCopyData quit;
+    bool sawQuit = false;
+    while (!sawQuit && client.NextMessage(kReplyMs, &quit))
+        sawQuit = quit.code == WCS_MSG_QUIT;
+    EXPECT_TRUE(sawQuit);
 }
 
 // Channel 3 carries the processed output frame (the camera pattern, alpha 255, bottom row first)
@@ -964,4 +989,82 @@ TEST(ChannelCoupling, LaunchWithABlankInTheTempFolder)
     SetEnvironmentVariableW(L"TEMP", oldTemp[0] ? oldTemp : NULL);
     DeleteFileW(log.c_str());
     RemoveDirectoryW(blank.c_str());
+}
+
+// Outside IM mode neither image block is written while channel-2 messages still are; StopIPC
+// ends the server, removes the rendezvous file and answers S_OK again the second time.
+TEST(ChannelSteering, ImModeOffAndStopIpc)
+{
+    CCouplingRegistry registry;
+    CSteeredFilter f;
+    // Outside IM mode from the start: the image threads never write.
+    ASSERT_HRESULT_SUCCEEDED(f.Create(kRgbCamera, FALSE));
+    ASSERT_HRESULT_SUCCEEDED(f.Start());
+    ASSERT_TRUE(f.graph.WaitForFrames(2, 10000));
+    CChannelClientProcess client(f.rendezvous);
+    ASSERT_TRUE(client.IsOpen());
+    ASSERT_TRUE(client.Send(WCS_CMD_ENABLE_OUTPUT_FRAME, WcsPayloadByte{ 1 }));
+    WcsImageBlockHeader header;
+    std::vector<BYTE> pixels;
+    EXPECT_FALSE(client.ReadImage(2, 700, &header, &pixels));
+    EXPECT_FALSE(client.ReadImage(3, 300, &header, &pixels));
+    int current = -1;
+    f.property->GetCurrentDevice(&current);
+    client.Clear();
+    ASSERT_HRESULT_SUCCEEDED(f.property->SelectDevice(current));
+    ClientCopyData notice;
+    ASSERT_TRUE(client.NextMessage(kReplyMs, &notice));
+    EXPECT_EQ(notice.code, (uint32_t)WCS_MSG_SELECT_DEVICE);
+    EXPECT_EQ(notice.As<int32_t>(), current);
+
+    EXPECT_EQ(f.property->StopIPC(), S_OK);
+    EXPECT_EQ(GetFileAttributesW(f.rendezvous.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(f.property->StopIPC(), S_OK);
+    EXPECT_FALSE(client.Send(WCS_CMD_GET_RESOLUTION, WcsPayloadHwnd{ client.Window() }))
+        << "no command thread answers after the stop";
+    // The filter goes on as a video source.
+    f.graph.ClearFrames();
+    EXPECT_TRUE(f.graph.WaitForFrames(2, 5000));
+    f.graph.Stop();
+}
+
+// The main program's registration: class and title of at most 259 characters, a missing title
+// stored as empty.
+TEST(ChannelCoupling, RegistrationLimits)
+{
+    CCouplingRegistry registry;
+    CSteeredFilter f;
+    ASSERT_HRESULT_SUCCEEDED(f.Create(kRgbCamera));
+    auto stored = [](WcsStandAloneAppRecord* record) {
+        memset(record, 0x55, sizeof(*record));
+        DWORD size = sizeof(*record);
+        HKEY key = NULL;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kStandAloneAppKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return false;
+        bool ok = RegQueryValueExW(key, FilterFolder().c_str(), NULL, NULL, reinterpret_cast<BYTE*>(record), &size) ==
+                      ERROR_SUCCESS &&
+                  size == sizeof(*record);
+        RegCloseKey(key);
+        return ok;
+    };
+    std::wstring longest(259, L'C');
+    std::wstring tooLong(260, L'C');
+    WcsStandAloneAppRecord record;
+    EXPECT_EQ(f.property->SetStandAloneApp(tooLong.c_str(), L""), E_INVALIDARG);
+    EXPECT_FALSE(stored(&record)) << "nothing written";
+    EXPECT_EQ(f.property->SetStandAloneApp(L"VIDEOEFFECT", tooLong.c_str()), E_INVALIDARG);
+    EXPECT_EQ(f.property->SetStandAloneApp(NULL, L""), E_INVALIDARG);
+    EXPECT_FALSE(stored(&record));
+    EXPECT_EQ(f.property->SetStandAloneApp(longest.c_str(), longest.c_str()), S_OK);
+    ASSERT_TRUE(stored(&record));
+    EXPECT_EQ(std::wstring(record.windowClass), longest);
+    EXPECT_EQ(std::wstring(record.windowTitle), longest);
+    EXPECT_EQ(f.property->SetStandAloneApp(L"VIDEOEFFECT", NULL), S_OK);
+    ASSERT_TRUE(stored(&record));
+    EXPECT_STREQ(record.windowClass, L"VIDEOEFFECT");
+    EXPECT_STREQ(record.windowTitle, L"");
+    // The bytes after each terminator are zero.
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(&record);
+    EXPECT_EQ(std::count(bytes + 24, bytes + 520, 0), 520 - 24);
+    EXPECT_EQ(std::count(bytes + 520, bytes + 1040, 0), 520);
 }
