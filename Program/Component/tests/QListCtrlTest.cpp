@@ -442,3 +442,41 @@ TEST_F(QListCtrlTest, CaptionListReportsTheSelectedOffersLinkAndItsTip)
     EXPECT_EQ(m_caption->GetOfferCount(), 0);
     EXPECT_FALSE(m_caption->AddItem(&a, FALSE));
 }
+
+TEST_F(QListCtrlTest, AHorizontalContainerScrollsItsListAlongTheBar)
+{
+    m_list.reset(new CThumbContainer(m_app.GetLayoutMgr()));
+    CQListCtrlCreateInfo info = {};
+    info.rcWindow = {10, 10, 410, 160};
+    info.rcList = {0, 0, 400, 134};
+    info.rcScrollBar = {0, 136, 400, 148};
+    info.nItemWidth = 70;
+    info.nItemHeight = 50;
+    info.bVertical = FALSE;
+    ASSERT_TRUE(m_list->Create(&info, &m_host, 310, 0));
+    m_list->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(m_list->GetScrollBar()->IsHorizontal());
+    EXPECT_EQ(m_list->GetList()->GetScrollBarKind(), 0);
+    // The horizontal group: its track spans the bar less the two arrow buttons.
+    const CQListScrollImages* im = m_list->GetScrollImages();
+    ASSERT_TRUE(im);
+    EXPECT_EQ(im->horz.nTrackHeight, 12);
+    EXPECT_EQ(im->horz.nTrackWidth, 400 - 2 * im->horz.nButtonWidth);
+    Fill(80);
+    PumpMessages(40);
+    HWND lh = m_list->GetList()->GetSafeHwnd();
+    SCROLLINFO si = {sizeof(si), SIF_ALL};
+    ASSERT_TRUE(::GetScrollInfo(lh, SB_HORZ, &si));
+    ASSERT_GT(si.nMax, 0);
+    CQScrollBar* bar = m_list->GetScrollBar();
+    bar->SetPos(si.nPos + 25);
+    ::SendMessageW(m_list->GetSafeHwnd(), WM_SKINSCROLLBAR_CHANGED, (WPARAM)bar->GetPos(), (LPARAM)bar->GetSafeHwnd());
+    SCROLLINFO after = {sizeof(after), SIF_ALL};
+    ::GetScrollInfo(lh, SB_HORZ, &after);
+    EXPECT_EQ(after.nPos, si.nPos + 25);
+    // The list's own horizontal scroll message: the bar follows.
+    ::SendMessageW(lh, WM_HSCROLL, SB_LINERIGHT, 0);
+    ::SendMessageW(m_list->GetSafeHwnd(), WM_LIBLIST_HSCROLL, 0, 0);
+    ::GetScrollInfo(lh, SB_HORZ, &after);
+    EXPECT_EQ(bar->GetPos(), after.nPos);
+}
