@@ -402,6 +402,15 @@ TEST_F(MainLayoutTest, RoomsAreReadFromTheSkinAndAdjustedPerLayout)
         // The lists of the layout take their category's item size.
         SIZE item = m_frame->m_pListViews[MAIN_LIST_AVATAR]->GetItemSize();
         EXPECT_EQ(item.cx, r.mode == 1 ? 60 : 84) << r.mode;
+        const ListCategory* cat = m_frame->m_pListViews[MAIN_LIST_AVATAR]->GetCategory();
+        ASSERT_TRUE(cat);
+        EXPECT_EQ(cat->name, CString(r.mode == 1 ? L"SmallIM_Icon" : L"NormalIcon")) << r.mode;
+        // The icon spacing is the item size plus the layout's spacing.
+        const SIZE spacing[] = {{34, 9}, {3, 4}, {0, 0}, {0, 0}, {9, 4}, {20, 8}};
+        DWORD sp = (DWORD)::SendMessageW(m_frame->m_pListViews[MAIN_LIST_AVATAR]->GetSafeHwnd(), LVM_GETITEMSPACING,
+                                         FALSE, 0);
+        EXPECT_EQ((int)LOWORD(sp), item.cx + spacing[r.mode].cx) << r.mode;
+        EXPECT_EQ((int)HIWORD(sp), item.cy + spacing[r.mode].cy) << r.mode;
     }
     ::DeleteFileW(info);
 }
