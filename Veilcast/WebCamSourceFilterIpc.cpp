@@ -520,7 +520,12 @@ void CWebCamSourceFilter::__PublishSnapshotImage(CChannelSet& channels)
     const DWORD format[4] = { (DWORD)width, (DWORD)height, (DWORD)width * 4, 32 };
     DWORD out[2] = { 0, 0 };
     IWebCamEffectSetting* effect = this;
-    HRESULT hr = effect->GetCurrentFrame(pixels, format, out);
+    HRESULT hr;
+    {
+        // A device switch tears the renderer down under the device lock.
+        CAutoLock lock(&m_csDevice);
+        hr = effect->GetCurrentFrame(pixels, format, out);
+    }
     int64_t frameTime = (int64_t)(((uint64_t)out[1] << 32) | out[0]);
     channels.SetImageFrameTime(2, frameTime);
     if (FAILED(hr))

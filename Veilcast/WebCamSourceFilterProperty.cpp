@@ -10,6 +10,8 @@ STDMETHODIMP CWebCamSourceFilter::GetDeviceCount(int* count)
         return E_POINTER;
     if (!m_bDeviceListBuilt)
         __InitDevices();
+    // A re-enumeration on the command thread replaces the entries under the device lock.
+    CAutoLock lock(&m_csDevice);
     *count = m_devices.Count();
     return S_OK;
 }
@@ -20,6 +22,7 @@ STDMETHODIMP CWebCamSourceFilter::GetDeviceName(int index, WCHAR* name)
         return E_POINTER;
     if (!m_bDeviceListBuilt)
         __InitDevices();
+    CAutoLock lock(&m_csDevice);
     CaptureDeviceRecord* record = m_devices.At(index);
     if (record == NULL)
         return E_FAIL;
@@ -158,6 +161,7 @@ STDMETHODIMP CWebCamSourceFilter::GetDeviceNameAndPath(int index, WCHAR* name, W
 {
     if (!m_bDeviceListBuilt)
         __InitDevices();
+    CAutoLock lock(&m_csDevice);
     CaptureDeviceRecord* record = m_devices.At(index);
     if (record == NULL)
         return E_FAIL;
@@ -306,6 +310,7 @@ STDMETHODIMP CWebCamSourceFilter::GetDeviceMonikerName(int index, WCHAR* name)
         return E_POINTER;
     if (!m_bDeviceListBuilt)
         __InitDevices();
+    CAutoLock lock(&m_csDevice);
     CaptureDeviceRecord* record = m_devices.At(index);
     if (record == NULL)
         return E_FAIL;
