@@ -2,6 +2,8 @@
 // progress, end and refusal notices.
 #include <gtest/gtest.h>
 
+#include "Reelcore/Engine/DVRecorder.h"
+#include "Reelcore/Engine/ReelcoreGraphIds.h"
 #include "Reelcore/GraphHelper/GraphHelper.h"
 #include "Reelcore/tests/graph/GraphTestSupport.h"
 
@@ -36,9 +38,32 @@ namespace
     return ::testing::AssertionSuccess();
 }
 
-// Waits for the end of the conversion; checks the progress notices on the way.
+BOOL CALLBACK FindMessageWindow(HWND hwnd, LPARAM p)
+{
+    WCHAR cls[64] = L"";
+    GetClassNameW(hwnd, cls, 64);
+    if (wcscmp(cls, L"Reelcore Message Receive Window") == 0) {
+        *reinterpret_cast<HWND*>(p) = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The engine's message window on this thread.
+HWND EngineMessageWindow()
+{
+    HWND hwnd = NULL;
+    EnumThreadWindows(GetCurrentThreadId(), FindMessageWindow, reinterpret_cast<LPARAM>(&hwnd));
+    return hwnd;
+}
+
+// Waits for the end of the conversion; checks the progress notices on the way. A conversion of
+// a short file may end before the first 500 ms tick: one tick is run at once.
 void ExpectProgressThenDone(CEngine& engine)
 {
+    HWND window = EngineMessageWindow();
+    ASSERT_TRUE(window != NULL);
+    SendMessageW(window, WM_TIMER, TIMER_EVENT_CONVERTING, 0);
     ASSERT_TRUE(PumpUntil(60000, [&] { return engine.Notify().Count(WM_FXR_CONVERT_DONE) > 0; }))
         << "no WM_FXR_CONVERT_DONE";
     Pump(600);
@@ -160,6 +185,27 @@ HRESULT RecordMjpegAvi(const CTestCameraDevice& camera, const std::wstring& path
     return S_OK;
 }
 
+// The platform's AVI Splitter connects its video stream of the file to the MJPEG decompressor.
+bool SplitterDeliversMjpeg(const std::wstring& path)
+{
+    CComPtr<IGraphBuilder> g;
+    if (FAILED(CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                reinterpret_cast<void**>(&g))))
+        return false;
+    CComPtr<IFileSourceFilter> source;
+    bool ok = SUCCEEDED(AddFilterByCLSID(g, FXR_CLSID_AsyncReader, FN_FILE_SOURCE)) &&
+              SUCCEEDED(FindFilterInterface(g, FN_FILE_SOURCE, IID_IFileSourceFilter, reinterpret_cast<void**>(&source))) &&
+              SUCCEEDED(source->Load(path.c_str(), NULL)) &&
+              SUCCEEDED(AddFilterByCLSID(g, FXR_CLSID_AviSplitter, FN_AVI_SPLITTER)) &&
+              SUCCEEDED(ConnectFiltersByPinName(g, FN_FILE_SOURCE, NULL, FN_AVI_SPLITTER, NULL, TRUE, NULL, TRUE)) &&
+              SUCCEEDED(AddFilterByCLSID(g, FXR_CLSID_MjpegDec, FN_MJPEG_DECOMPRESSOR)) &&
+              SUCCEEDED(ConnectFiltersByMediaType(g, FN_AVI_SPLITTER, MEDIATYPE_Video, FN_MJPEG_DECOMPRESSOR, GUID_NULL,
+                                                  TRUE, NULL));
+    source.Release();
+    ClearGraph(g);
+    return ok;
+}
+
 } // namespace
 
 TEST(Convert, MotionJpegSourceThroughTheDecompressor)
@@ -183,6 +229,12 @@ TEST(Convert, MotionJpegSourceThroughTheDecompressor)
     RecordProfile profile = WmvProfile(target, 320, 240);
     // As the converter dialog starts it: MJPEG AVI, PCM audio, audio left out.
     hr = engine->StartConvert(11, RP_AUDIO_AVI_PCM, TPWD_RECFLAG_NO_AUDIO, source.c_str(), &profile);
+    if (FAILED(hr) && !SplitterDeliversMjpeg(source)) {
+        Expectations skip;
+        skip.skip = "the platform's AVI Splitter does not deliver the Motion JPEG stream";
+        WriteExpectations(target, skip);
+        GTEST_SKIP() << skip.skip;
+    }
     ASSERT_EQ(hr, S_OK) << Hex(hr);
     ExpectProgressThenDone(engine);
     Expectations e;

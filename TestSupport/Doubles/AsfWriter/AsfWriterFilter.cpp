@@ -143,7 +143,7 @@ CUnknown* CALLBACK CAsfWriterFilter::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr
 }
 
 CAsfWriterFilter::CAsfWriterFilter(LPUNKNOWN pUnk, HRESULT* phr)
-    : CSinkFilter(TEXT("WM ASF Writer"), pUnk, CLSID_WMAsfWriter), m_advanced(this), m_pProfile(NULL),
+    : CSinkFilter(TEXT("WM ASF Writer"), pUnk, CLSID_WMAsfWriter), m_advanced(this), m_seeking(this), m_pProfile(NULL),
       m_dwMode(0), m_bIndex(TRUE), m_bComplete(false)
 {
     (void)phr;
@@ -169,6 +169,7 @@ STDMETHODIMP CAsfWriterFilter::NonDelegatingQueryInterface(REFIID riid, void** p
     if (riid == IID_IFileSinkFilter) return GetInterface(static_cast<IFileSinkFilter*>(this), ppv);
     if (riid == IID_IFileSinkFilter2) return GetInterface(static_cast<IFileSinkFilter2*>(this), ppv);
     if (riid == IID_IServiceProvider) return GetInterface(static_cast<IServiceProvider*>(this), ppv);
+    if (riid == IID_IMediaSeeking) return GetInterface(static_cast<IMediaSeeking*>(&m_seeking), ppv);
     return CSinkFilter::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -317,9 +318,16 @@ STDMETHODIMP CAsfWriterFilter::QueryService(REFGUID guidService, REFIID riid, vo
     return E_NOINTERFACE;
 }
 
+LONGLONG CAsfWriterFilter::WrittenPosition()
+{
+    CAutoLock w(&m_csWrite);
+    return m_llWritten;
+}
+
 HRESULT CAsfWriterFilter::PrepareToStream()
 {
     CAutoLock w(&m_csWrite);
+    m_llWritten = 0;
     {
         CAutoLock eos(&m_csEos);
         m_bComplete = false;
@@ -384,6 +392,7 @@ HRESULT CAsfWriterFilter::__Receive(CAsfInputPin* pPin, IMediaSample* pSample)
     const ProfileStream& ps = m_profile[pPin->Index()];
     REFERENCE_TIME start = 0, stop = 0;
     bool timed = SUCCEEDED(pSample->GetTime(&start, &stop));
+    if (timed && stop > m_llWritten) m_llWritten = stop;
     HRESULT hr;
     if (ps.video) {
         const BITMAPINFOHEADER* ih = VideoHeader(&pPin->Type());

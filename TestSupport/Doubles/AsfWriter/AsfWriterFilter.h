@@ -5,6 +5,8 @@
 // here), so any ASF reader can decode what the caller delivered.
 #pragma once
 
+#include "TestSupport/Doubles/AsfWriter/AsfWriterSeeking.h"
+
 #include <windows.h>
 #include <servprov.h>
 #include <map>
@@ -71,6 +73,7 @@ class CAsfWriterFilter : public CSinkFilter, public IConfigAsfWriter, public IFi
 {
     friend class CAsfInputPin;
     friend class CAsfWriterAdvanced;
+    friend class CAsfWriterSeeking;
 
 public:
     static CUnknown* CALLBACK CreateInstance(LPUNKNOWN pUnk, HRESULT* phr);
@@ -124,8 +127,13 @@ private:
     HRESULT __EndOfStream();
     void __DeletePins();
 
+    // End time of the last sample written (IMediaSeeking's current position).
+    LONGLONG WrittenPosition();
+
     CCritSec m_csWrite;
     CAsfWriterAdvanced m_advanced;
+    CAsfWriterSeeking m_seeking;
+    LONGLONG m_llWritten = 0;  // under m_csWrite
     IWMProfile* m_pProfile;
     std::vector<ProfileStream> m_profile;
     std::vector<CAsfInputPin*> m_pins;
