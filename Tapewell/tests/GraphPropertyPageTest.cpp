@@ -311,3 +311,52 @@ TEST(TapewellPropertyPage, ByPassStreamAppliedStartsARecordingToThePathShown)
     EXPECT_GE(avi.StreamChunks(0).size(), 10u);
     DeleteFileW(path.c_str());
 }
+
+// The sheet opens on "DV AVI" for a DV profile; after a switch to "WMV" only that page writes (the
+// DV page, applied after it, would put its format code over the same bytes).
+TEST(TapewellPropertyPage, OnlyThePageLeftLastWritesTheProfile)
+{
+    CComPtr<ITapewell> tapewell = NewTapewell();
+    ASSERT_TRUE(tapewell != NULL);
+    RecordProfile profile;
+    ASSERT_HRESULT_SUCCEEDED(tapewell->GetProfile(&profile));
+    ASSERT_TRUE(CTapewellPropertyPage::MakePredefinedProfile(L"DV AVI", 0, 0, &profile));
+    ASSERT_HRESULT_SUCCEEDED(tapewell->SetProfile(&profile));
+
+    const DWORD thread = GetCurrentThreadId();
+    bool dvFirst = false, wmvShown = false;
+    std::wstring resolution;
+    bool ran = false;
+    HRESULT hr = TestSupport::RunPropertyFrame(tapewell, IDC_TPW_POLICY, [&](HWND sheet, HWND page) {
+        PostMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_TPW_FORMAT, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_TPW_FORMAT)));
+        HWND format = WaitForWindow(thread, L"Format Dependent Settings", 10000);
+        if (format == NULL)
+            return;
+        Sleep(200);
+        HWND current = reinterpret_cast<HWND>(SendMessageW(format, PSM_GETCURRENTPAGEHWND, 0, 0));
+        dvFirst = current != NULL && GetDlgItem(current, IDC_DV_RESOLUTION) != NULL;
+        if (dvFirst)
+            resolution = TestSupport::ComboSelectionText(current, IDC_DV_RESOLUTION);
+        SendMessageW(format, PSM_SETCURSEL, 0, 0);
+        Sleep(100);
+        current = reinterpret_cast<HWND>(SendMessageW(format, PSM_GETCURRENTPAGEHWND, 0, 0));
+        wmvShown = current != NULL && GetDlgItem(current, IDC_WMV_VBITRATE) != NULL;
+        if (wmvShown)
+            TestSupport::SetDialogText(current, IDC_WMV_VBITRATE, L"777");
+        TestSupport::PressFrameButton(format, PSBTN_OK);
+        const DWORD start = GetTickCount();
+        while (IsWindow(format) && GetTickCount() - start < 5000)
+            Sleep(50);
+        TestSupport::PressFrameButton(sheet, PSBTN_CANCEL);
+    }, &ran);
+    ASSERT_HRESULT_SUCCEEDED(hr);
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(dvFirst);
+    EXPECT_EQ(resolution, L"720x480");
+    ASSERT_TRUE(wmvShown);
+    RecordProfile after;
+    ASSERT_HRESULT_SUCCEEDED(tapewell->GetProfile(&after));
+    EXPECT_EQ(after.dwVBitrate, 777u);
+    EXPECT_EQ(after.VideoType, 10);
+}
