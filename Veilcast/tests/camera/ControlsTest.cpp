@@ -292,3 +292,21 @@ TEST(CameraExposure, ThroughTheFilterAndUndoneWhenItStops)
     EXPECT_EQ(-6, value);
     EXPECT_EQ(CameraControl_Flags_Auto, flags);
 }
+
+TEST(CameraControls, PropertyPagesAreProbedWithoutShowingThem)
+{
+    CDirectGraph withPages(CTestCameraDevice::Spec({ PixelFormat::RGB24 }, false));
+    EXPECT_EQ(E_FAIL, withPages.graph.ShowDevicePropertyPages(NULL, FALSE)) << "no camera yet";
+    ASSERT_HRESULT_SUCCEEDED(withPages.Open());
+    EXPECT_EQ(S_OK, withPages.graph.ShowDevicePropertyPages(NULL, FALSE));
+
+    CDirectGraph without(ControlSpec(TestCamera::kDefaultFeatures & ~TestCamera::kFeaturePropertyPages, {}));
+    ASSERT_HRESULT_SUCCEEDED(without.Open());
+    EXPECT_EQ(E_NOINTERFACE, without.graph.ShowDevicePropertyPages(NULL, FALSE));
+    // Without a camera the range forwarders say that nothing was found.
+    without.graph.CloseDevice();
+    long a, b, c, d, e;
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_NOT_FOUND), without.graph.CameraControlGetRange(CameraControl_Exposure, &a, &b, &c, &d, &e));
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_NOT_FOUND), without.graph.VideoProcAmpGetRange(VideoProcAmp_Gain, &a, &b, &c, &d, &e));
+    EXPECT_EQ(E_FAIL, without.graph.VideoProcAmpSet(VideoProcAmp_Gain, 1, VideoProcAmp_Flags_Manual));
+}
