@@ -1,5 +1,6 @@
 #include "Veilcast/FrameFlash.h"
 
+#include <math.h>
 #include <string.h>
 
 namespace {
@@ -60,13 +61,32 @@ void CircleFrame(BYTE* bits, int width, int height, int stride, int bytesPerPixe
     LONGLONG r2 = r * r;
     const int cx = width / 2;
     const int cy = height / 2;
+    const size_t pixel = static_cast<size_t>(bytesPerPixel);
     for (int y = 0; y < height; ++y) {
         BYTE* row = Row(bits, y, stride);
         LONGLONG dy = y - cy;
-        for (int x = 0; x < width; ++x) {
-            LONGLONG dx = x - cx;
-            if (dx * dx + dy * dy >= r2)
-                memset(row + static_cast<size_t>(x) * bytesPerPixel, 0, static_cast<size_t>(bytesPerPixel));
+        LONGLONG room = r2 - dy * dy;   // dx * dx must stay below this to keep the pixel
+        if (room <= 0) {
+            memset(row, 0, static_cast<size_t>(width) * pixel);
+            continue;
         }
+        // The largest dx with dx * dx < room.
+        LONGLONG k = static_cast<LONGLONG>(sqrt(static_cast<double>(room)));
+        while (k * k >= room)
+            --k;
+        while ((k + 1) * (k + 1) < room)
+            ++k;
+        LONGLONG first = cx - k;
+        LONGLONG last = cx + k;   // inclusive
+        if (first < 0)
+            first = 0;
+        if (last > width - 1)
+            last = width - 1;
+        if (first > last) {
+            memset(row, 0, static_cast<size_t>(width) * pixel);
+            continue;
+        }
+        memset(row, 0, static_cast<size_t>(first) * pixel);
+        memset(row + static_cast<size_t>(last + 1) * pixel, 0, static_cast<size_t>(width - 1 - last) * pixel);
     }
 }

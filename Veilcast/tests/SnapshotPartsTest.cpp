@@ -80,6 +80,17 @@ TEST(FlashPictures, ShutterAndCircleAt640x480)
             CircleFrame(frame.data(), w, h, Rgb24Stride(w), 3, c.step);
         else
             ShutterFrame(frame.data(), w, h, Rgb24Stride(w), 3, c.step);
+        if (c.circle) {
+            // Every pixel: black exactly where (x - w/2)^2 + (y - h/2)^2 >= r^2.
+            const long long r = c.step == 0 ? h / 3 - h / 2 : 7 * h / 16 - h / 2;
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    long long dx = x - w / 2, dy = y - h / 2;
+                    wrong += Lit(frame, w, x, y) != (dx * dx + dy * dy < r * r);
+                }
+            EXPECT_EQ(0, wrong);
+        }
         RECT box = LitBox(frame, w, h);
         EXPECT_EQ(c.box.left, box.left);
         EXPECT_EQ(c.box.top, box.top);
