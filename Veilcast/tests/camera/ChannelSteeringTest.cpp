@@ -216,7 +216,16 @@ TEST(ChannelSteering, EveryCommandOfTheTable)
     ASSERT_GE(deviceCount, 4);
     int selected = -1;
     f.property->GetCurrentDevice(&selected);
-    const int other = (selected + 1) % deviceCount;
+    // Another of the built-in cameras (cameras of other tests come and go).
+    const std::wstring otherName = L"Valdrex Test Camera YUY2";
+    int other = -1;
+    for (int i = 0; i < deviceCount && other < 0; ++i) {
+        WCHAR name[256] = L"";
+        if (SUCCEEDED(f.property->GetDeviceName(i, name)) && otherName == name)
+            other = i;
+    }
+    ASSERT_GE(other, 0);
+    ASSERT_NE(other, selected);
     CMediaType connected;
     ASSERT_HRESULT_SUCCEEDED(f.graph.ConnectedType(&connected));
     ASSERT_EQ(*connected.FormatType(), FORMAT_VideoInfo);
@@ -495,20 +504,34 @@ TEST(ChannelSteering, EveryCommandOfTheTable)
               EXPECT_EQ(d.As<WcsReplyRect>().right, r);
           } },
         // Device choice last: it rebuilds the inner graph.
-        { "RE_ENUM_DEVICES", WCS_CMD_RE_ENUM_DEVICES, {}, 0, 0, WCS_MSG_DEVICE_INFO,
-          [&](const ClientCopyData& d) {
-              ASSERT_GE(d.data.size(), sizeof(WcsMsgDeviceInfoHead));
-              WcsMsgDeviceInfoHead head = d.As<WcsMsgDeviceInfoHead>();
-              EXPECT_EQ(head.count, std::min(deviceCount, WCS_MAX_MESSAGE_DEVICES));
-              EXPECT_EQ(head.selectedIndex, selected);
-              EXPECT_EQ(d.data.size(), sizeof(head) + head.count * sizeof(CaptureDeviceRecord));
-          } },
+        // Device choice last: it rebuilds the inner graph. Other processes may add and remove
+        // test cameras meanwhile; the filter's list changes only when it enumerates again.
         { "SELECT_DEVICE", WCS_CMD_SELECT_DEVICE, Bytes(WcsPayloadInt{ other }), 0, 0, WCS_MSG_SELECT_DEVICE,
           [&](const ClientCopyData& d) {
               EXPECT_EQ(d.As<int32_t>(), other);
               int now = -1;
               f.property->GetCurrentDevice(&now);
               EXPECT_EQ(now, other);
+              EXPECT_EQ(SelectedDevice(f.veilcast), otherName);
+          } },
+        { "RE_ENUM_DEVICES", WCS_CMD_RE_ENUM_DEVICES, {}, 0, 0, WCS_MSG_DEVICE_INFO,
+          [&](const ClientCopyData& d) {
+              ASSERT_GE(d.data.size(), sizeof(WcsMsgDeviceInfoHead));
+              WcsMsgDeviceInfoHead head = d.As<WcsMsgDeviceInfoHead>();
+              int count = 0;
+              f.property->GetDeviceCount(&count);
+              EXPECT_EQ(head.count, std::min(count, WCS_MAX_MESSAGE_DEVICES));
+              EXPECT_EQ(d.data.size(), sizeof(head) + head.count * sizeof(CaptureDeviceRecord));
+              // The selection stays on the same camera.
+              int now = -1;
+              f.property->GetCurrentDevice(&now);
+              EXPECT_EQ(head.selectedIndex, now);
+              EXPECT_EQ(SelectedDevice(f.veilcast), otherName);
+              if (now >= 0 && now < head.count) {
+                  CaptureDeviceRecord record;
+                  memcpy(&record, d.data.data() + sizeof(head) + now * sizeof(CaptureDeviceRecord), sizeof(record));
+                  EXPECT_EQ(std::wstring(record.friendlyName), otherName);
+              }
           } },
         { "SNAPSHOT", WCS_CMD_SNAPSHOT, [&] {
               WcsPayloadSnapshot p;
