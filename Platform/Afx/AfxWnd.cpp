@@ -24,6 +24,36 @@ std::unordered_map<HWND, CWnd*>& TempMap()
     return s_map;
 }
 
+// The objects this module attached, by window: found without asking for the
+// window property, which costs a round trip to the window server under Wine
+// on every message. Objects attached by other modules are found through the
+// property as before.
+CRITICAL_SECTION* AttachedLock()
+{
+    static CRITICAL_SECTION* s_cs = [] {
+        static CRITICAL_SECTION cs;
+        ::InitializeCriticalSection(&cs);
+        return &cs;
+    }();
+    return s_cs;
+}
+
+std::unordered_map<HWND, CWnd*>& AttachedMap()
+{
+    static std::unordered_map<HWND, CWnd*> s_map;
+    return s_map;
+}
+
+void ForgetAttached(HWND hWnd, CWnd* pWnd)
+{
+    ::EnterCriticalSection(AttachedLock());
+    auto& map = AttachedMap();
+    auto it = map.find(hWnd);
+    if (it != map.end() && it->second == pWnd)
+        map.erase(it);
+    ::LeaveCriticalSection(AttachedLock());
+}
+
 // The object waiting for its window during CreateEx on this thread.
 struct PendingCreate
 {
@@ -109,6 +139,7 @@ CWnd::~CWnd()
     if (m_bTemporary || !m_hWnd)
         return;
     HWND h = m_hWnd;
+    ForgetAttached(h, this);
     if (::IsWindow(h) && FromHandlePermanent(h) == this)
     {
         // The window outlives its object: hand it back to its own procedure first.
@@ -123,6 +154,19 @@ CWnd* CWnd::FromHandlePermanent(HWND hWnd)
 {
     if (!hWnd)
         return nullptr;
+    ::EnterCriticalSection(AttachedLock());
+    auto& map = AttachedMap();
+    auto it = map.find(hWnd);
+    CWnd* known = it != map.end() ? it->second : nullptr;
+    ::LeaveCriticalSection(AttachedLock());
+    if (known)
+    {
+        if (::IsWindow(hWnd))
+            return known;
+        // The window went without its object: forget it.
+        ForgetAttached(hWnd, known);
+        return nullptr;
+    }
     return (CWnd*)::GetPropW(hWnd, kObjectProp);
 }
 
@@ -168,6 +212,9 @@ BOOL CWnd::Attach(HWND hWnd)
         return FALSE;
     m_hWnd = hWnd;
     ::SetPropW(hWnd, kObjectProp, (HANDLE)this);
+    ::EnterCriticalSection(AttachedLock());
+    AttachedMap()[hWnd] = this;
+    ::LeaveCriticalSection(AttachedLock());
     return TRUE;
 }
 
@@ -176,6 +223,8 @@ HWND CWnd::Detach()
     HWND h = m_hWnd;
     if (h && FromHandlePermanent(h) == this)
         ::RemovePropW(h, kObjectProp);
+    if (h)
+        ForgetAttached(h, this);
     m_hWnd = NULL;
     return h;
 }
