@@ -54,7 +54,8 @@ const ListCategory* FirstListCategory()
 
 CLibListView::CLibListView(int viewId)
     : m_pCategory(nullptr), m_fThumbScaleX(0.775f), m_fThumbScaleY(0.703f), m_hImageList(NULL), m_nViewId(viewId),
-      m_bOpaqueFrames(TRUE), m_hBkSource(NULL)
+      m_bOpaqueFrames(TRUE), m_hBkSource(NULL), m_hComposeDC(NULL), m_hWorkDC(NULL), m_hStripDC(NULL),
+      m_hBkSourceDC(NULL), m_bInPaint(FALSE), m_nPaintHot(-1)
 {
     RegisterListCategory(L"Default", 80, 60, 2, NULL, NULL, NULL, NULL);
     m_pCategory = FirstListCategory();
@@ -70,11 +71,60 @@ CLibListView::~CLibListView()
         ::ImageList_Destroy(m_hImageList);
         m_hImageList = NULL;
     }
+    for (HDC dc : {m_hComposeDC, m_hWorkDC, m_hStripDC, m_hBkSourceDC})
+        if (dc)
+            ::DeleteDC(dc);
     if (m_hBkSource)
         ::DeleteObject(m_hBkSource);
     // The window goes before the font it uses.
     if (IsWindow())
         CLibListCtrl::DestroyWindow();
+}
+
+BEGIN_MESSAGE_MAP(CLibListView, CLibListCtrl)
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+void CLibListView::OnPaint()
+{
+    // Asking for the pointer is a round trip to the window server: once per paint.
+    m_nPaintHot = CLibListCtrl::GetHotItem();
+    m_bInPaint = TRUE;
+    CLibListCtrl::OnPaint();
+    m_bInPaint = FALSE;
+}
+
+BOOL CLibListView::OnEraseBkgnd(CDC* dc)
+{
+    if (m_hBkSource)
+        return TRUE;
+    return CLibListCtrl::OnEraseBkgnd(dc);
+}
+
+void CLibListView::__MakeComposeDCs()
+{
+    if (m_hComposeDC)
+        return;
+    m_hComposeDC = ::CreateCompatibleDC(NULL);
+    m_hWorkDC = ::CreateCompatibleDC(NULL);
+    m_hStripDC = ::CreateCompatibleDC(NULL);
+    m_hBkSourceDC = ::CreateCompatibleDC(NULL);
+}
+
+// The hot item is asked of the control only for the item under the pointer.
+BOOL CLibListView::__IsHot(int item)
+{
+    if (!IsWindow() || item < 0)
+        return FALSE;
+    if (m_bInPaint)
+        return item == m_nPaintHot;
+    POINT pt;
+    RECT bounds;
+    if (!::GetCursorPos(&pt) || !::ScreenToClient(m_hWnd, &pt) || !CListCtrl::GetItemRect(item, &bounds, LVIR_BOUNDS) ||
+        !::PtInRect(&bounds, pt))
+        return FALSE;
+    return item == CLibListCtrl::GetHotItem();
 }
 
 void CLibListView::__ReleaseLabelEdit()
@@ -227,7 +277,7 @@ HBITMAP CLibListView::DrawItem(int item)
             strip = IsMouseDown() ? m_pCategory->selectShineBitmap : m_pCategory->selectBitmap;
         else if (state & LVIS_DROPHILITED)
             strip = m_pCategory->highlightBitmap;
-        else if (IsWindow() && item == CLibListCtrl::GetHotItem() && item >= 0)
+        else if (__IsHot(item))
             strip = m_pCategory->highlightBitmap;
         else
             strip = m_pCategory->normalBitmap;
@@ -237,51 +287,57 @@ HBITMAP CLibListView::DrawItem(int item)
     void* bits = NULL;
     if (!CreateDIB32(size.cx, -size.cy, &out, &bits))
         return NULL;
-    HDC screen = ::GetDC(NULL);
+    __MakeComposeDCs();
+    HDC compose = m_hComposeDC;
+    HGDIOBJ composeOld = compose ? ::SelectObject(compose, out) : NULL;
+    if (!composeOld)
+        return out;
+    if (strip)
     {
-        CListBitmapDC compose(out, screen);
-        CListBitmapDC work(NULL, screen);
-        if (compose.IsValid())
+        SIZE ss = ListBitmapSize(strip);
+        HGDIOBJ stripOld = ::SelectObject(m_hStripDC, strip);
+        if (stripOld && ss.cx > 0 && ss.cy > 0)
         {
-            if (strip)
+            if (m_bOpaqueFrames)
             {
-                SIZE ss = ListBitmapSize(strip);
-                CListBitmapDC src(strip, screen);
-                if (src.IsValid() && ss.cx > 0 && ss.cy > 0)
+                if (ss.cx == size.cx && ss.cy == size.cy)
+                    ::BitBlt(compose, 0, 0, size.cx, size.cy, m_hStripDC, 0, 0, SRCCOPY);
+                else
                 {
-                    if (m_bOpaqueFrames)
-                    {
-                        ::SetStretchBltMode(compose, COLORONCOLOR);
-                        ::StretchBlt(compose, 0, 0, size.cx, size.cy, src, 0, 0, ss.cx, ss.cy, SRCCOPY);
-                    }
-                    else
-                    {
-                        POINT origin;
-                        if (m_hBkSource && IsWindow() && GetItemImageOrigin(item, &origin))
-                        {
-                            // The background is tiled from the client origin.
-                            SIZE bs = ListBitmapSize(m_hBkSource);
-                            CListBitmapDC bk(m_hBkSource, screen);
-                            if (bk.IsValid() && bs.cx > 0 && bs.cy > 0)
-                            {
-                                int ox = ((origin.x % bs.cx) + bs.cx) % bs.cx;
-                                int oy = ((origin.y % bs.cy) + bs.cy) % bs.cy;
-                                for (int y = -oy; y < size.cy; y += bs.cy)
-                                    for (int x = -ox; x < size.cx; x += bs.cx)
-                                        ::BitBlt(compose, x, y, bs.cx, bs.cy, bk, 0, 0, SRCCOPY);
-                            }
-                        }
-                        BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-                        ::GdiAlphaBlend(compose, 0, 0, size.cx, size.cy, src, 0, 0, ss.cx, ss.cy, bf);
-                    }
+                    ::SetStretchBltMode(compose, COLORONCOLOR);
+                    ::StretchBlt(compose, 0, 0, size.cx, size.cy, m_hStripDC, 0, 0, ss.cx, ss.cy, SRCCOPY);
                 }
             }
-            HDC composeDC = compose, workDC = work;
-            DrawItemContent(data, &composeDC, &workDC, &size, item);
-            ::GdiFlush();
+            else
+            {
+                POINT origin;
+                if (m_hBkSource && IsWindow() && GetItemImageOrigin(item, &origin))
+                {
+                    // The background is tiled from the client origin.
+                    SIZE bs = ListBitmapSize(m_hBkSource);
+                    HGDIOBJ bkOld = ::SelectObject(m_hBkSourceDC, m_hBkSource);
+                    if (bkOld && bs.cx > 0 && bs.cy > 0)
+                    {
+                        int ox = ((origin.x % bs.cx) + bs.cx) % bs.cx;
+                        int oy = ((origin.y % bs.cy) + bs.cy) % bs.cy;
+                        for (int y = -oy; y < size.cy; y += bs.cy)
+                            for (int x = -ox; x < size.cx; x += bs.cx)
+                                ::BitBlt(compose, x, y, bs.cx, bs.cy, m_hBkSourceDC, 0, 0, SRCCOPY);
+                    }
+                    if (bkOld)
+                        ::SelectObject(m_hBkSourceDC, bkOld);
+                }
+                BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+                ::GdiAlphaBlend(compose, 0, 0, size.cx, size.cy, m_hStripDC, 0, 0, ss.cx, ss.cy, bf);
+            }
         }
+        if (stripOld)
+            ::SelectObject(m_hStripDC, stripOld);
     }
-    ::ReleaseDC(NULL, screen);
+    HDC composeDC = compose, workDC = m_hWorkDC;
+    DrawItemContent(data, &composeDC, &workDC, &size, item);
+    ::SelectObject(compose, composeOld);
+    ::GdiFlush();
     return out;
 }
 

@@ -106,6 +106,14 @@ public:
     HIMAGELIST GetImageList() const { return m_hImageList; }
     BOOL AreFramesOpaque() const { return m_bOpaqueFrames; }
 
+protected:
+    DECLARE_MESSAGE_MAP()
+    // The list paints every pixel of its client area from its back buffer:
+    // with a background no erase (nor a second full paint) is needed.
+    BOOL OnEraseBkgnd(CDC* dc);
+    // Paints with the hot item asked once for all items of the paint.
+    void OnPaint();
+
 private:
     const ListCategory* m_pCategory;
     float m_fThumbScaleX;
@@ -116,7 +124,13 @@ private:
     CFont m_font;          // "Arial" -10, kept while the window lives
     CEdit m_labelEdit;     // the label editor while one is open
     HBITMAP m_hBkSource;   // the background bitmap as last set (owned by the control)
+    // Memory DCs of the item composition, made once: compose, work, strip, background.
+    HDC m_hComposeDC, m_hWorkDC, m_hStripDC, m_hBkSourceDC;
+    BOOL m_bInPaint;
+    int m_nPaintHot;
 
     void __ApplyImageArea();
+    void __MakeComposeDCs();
+    BOOL __IsHot(int item);
     void __ReleaseLabelEdit();
 };
