@@ -32,6 +32,30 @@ bool PumpUntil(F done, DWORD ms)
     return true;
 }
 
+// Mean brightness of the screen's pixels in rc.
+double ScreenBrightness(const RECT& rc)
+{
+    HDC screen = GetDC(NULL);
+    double sum = 0;
+    int n = 0;
+    for (int y = rc.top + 10; y < rc.bottom - 10; y += 7)
+        for (int x = rc.left + 10; x < rc.right - 10; x += 7) {
+            COLORREF c = GetPixel(screen, x, y);
+            sum += GetRValue(c) + GetGValue(c) + GetBValue(c);
+            ++n;
+        }
+    ReleaseDC(NULL, screen);
+    return n ? sum / n : 0;
+}
+
+// The fade-in test looks at the screen's centre, where splashes open: the others (which may run
+// at the same time) move to the bottom left.
+void KeepClearOfTheCentre(CSplashWnd& splash)
+{
+    ::SetWindowPos(splash.GetSafeHwnd(), HWND_BOTTOM, 0, GetSystemMetrics(SM_CYSCREEN) - 260, 0, 0,
+                   SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 void SetAnimationPreference(DWORD value)
 {
     HKEY key = NULL;
@@ -50,7 +74,7 @@ TEST(Splash, FadesInWithTheWaitAnimationAndClosesItselfWhenTheProgramIsReady)
     CTestAppServices app;
     CSplashWnd* splash = new CSplashWnd(NULL, app.GetLayoutMgr());
     ASSERT_TRUE(splash->Create(CSplashWnd::IDD, NULL));
-    splash->ModifyStyleEx(0, WS_EX_TOPMOST);
+    ::SetWindowPos(splash->GetSafeHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     splash->ShowWindow(SW_SHOW);
     EXPECT_TRUE(splash->GetExStyle() & WS_EX_LAYERED);
     EXPECT_EQ(splash->m_nWidth, 400);
@@ -62,9 +86,17 @@ TEST(Splash, FadesInWithTheWaitAnimationAndClosesItselfWhenTheProgramIsReady)
     EXPECT_NEAR((rc.left + rc.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 2);
     EXPECT_NEAR((rc.top + rc.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 2);
 
-    // 25 steps of 4 % every 40 ms: fully shown after about a second.
+    // 25 steps of 4 % every 40 ms: fully shown after about a second, brighter on the screen as it
+    // fades in.
     const DWORD start = GetTickCount();
+    ASSERT_TRUE(PumpUntil([&] { return splash->GetOpacity() >= 40; }, 4000));
+    const double half = ScreenBrightness(rc);
     ASSERT_TRUE(PumpUntil([&] { return splash->GetOpacity() >= 100; }, 4000));
+    PumpMessages(100);
+    const double full = ScreenBrightness(rc);
+    // On the black screen of the display: about 40 % of the picture's light, then all of it.
+    EXPECT_GT(full, 60.0);
+    EXPECT_GT(full, half * 1.4);
     EXPECT_GE(GetTickCount() - start, 800u);
     const int frame = splash->GetWaitFrame();
     EXPECT_GE(frame, 6);
@@ -85,6 +117,7 @@ TEST(Splash, WithoutTheAnimationPreferenceOnlyFadesIn)
     CTestAppServices app;
     CSplashWnd splash(NULL, app.GetLayoutMgr());
     ASSERT_TRUE(splash.Create(CSplashWnd::IDD, NULL));
+    KeepClearOfTheCentre(splash);
     splash.ShowWindow(SW_SHOW);
     EXPECT_FALSE(splash.HasWaitAnimation());
     ASSERT_TRUE(PumpUntil([&] { return splash.GetOpacity() >= 100; }, 4000));
@@ -99,6 +132,7 @@ TEST(Splash, ClosingAtAnyMomentOfTheAnimationNeverHangs)
     for (int i = 0; i < 12; ++i) {
         CSplashWnd splash(NULL, app.GetLayoutMgr());
         ASSERT_TRUE(splash.Create(CSplashWnd::IDD, NULL));
+        KeepClearOfTheCentre(splash);
         splash.ShowWindow(SW_SHOW);
         PumpMessages(7 * i);
         // The UI thread is busy elsewhere for a moment while the thread draws.
