@@ -168,6 +168,17 @@ std::vector<BYTE> OverlayPicture(int width, int height)
     return bits;
 }
 
+// The test effect packages of the source tree, as the prefix sees them.
+std::wstring Fixtures()
+{
+    std::string file = __FILE__;
+    std::string root = file.substr(0, file.rfind("/bench/"));
+    std::wstring w = L"Z:";
+    for (char c : root)
+        w += c == '/' ? L'\\' : static_cast<WCHAR>(c);
+    return w + L"\\Veilcast\\tests\\fixtures\\";
+}
+
 } // namespace
 
 int main()
@@ -230,6 +241,12 @@ int main()
     effects->EnableOverlayImage(1);
     double composedMs = 0;
     bool composed = Measure(g, &composedMs);
+    // A face effect from the test effect package on top.
+    BYTE params[520] = {};
+    wcsncpy(reinterpret_cast<WCHAR*>(params), (Fixtures() + L"Effects\\RedHat").c_str(), 259);
+    bool effectOn = effects->ApplyEffect(params, 3, 0) == S_OK;
+    double effectMs = 0;
+    bool withEffect = effectOn && Measure(g, &effectMs);
 
     // From the request to the saved JPEG, with the composed frames; the wait for the next frame
     // (at most one frame interval at 30 frames per second) is part of it.
@@ -249,6 +266,9 @@ int main()
     if (composed)
         printf("Veilcast pipeline 640x480 with time stamp, drawing and overlay%s: %.3f ms CPU per frame\n",
                overlayOn ? "" : " (overlay refused)", composedMs - cameraMs);
+    if (withEffect)
+        printf("Veilcast pipeline 640x480 with time stamp, drawing, overlay and a face effect: %.3f ms CPU per frame\n",
+               effectMs - cameraMs);
     bench::Report("snapshot request to saved 640x480 JPEG", snapshotMs);
     bench::Report("JPEG encoding of a 640x480 picture alone", encodeMs);
     if (failures)
