@@ -117,6 +117,33 @@ Picture FromBlock(const WcsImageBlockHeader& header, const std::vector<BYTE>& pi
     return picture;
 }
 
+// The virtual camera as a messenger opens it: through the system device enumerator.
+HRESULT OpenThroughDeviceEnumerator(IBaseFilter** filter)
+{
+    CComPtr<ICreateDevEnum> enumerator;
+    HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, NULL, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                  reinterpret_cast<void**>(&enumerator));
+    if (FAILED(hr))
+        return hr;
+    CComPtr<IEnumMoniker> monikers;
+    if (enumerator->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) != S_OK)
+        return E_FAIL;
+    CComPtr<IMoniker> moniker;
+    while (monikers->Next(1, &moniker, NULL) == S_OK) {
+        CComPtr<IPropertyBag> bag;
+        VARIANT name;
+        VariantInit(&name);
+        bool match = SUCCEEDED(moniker->BindToStorage(NULL, NULL, IID_IPropertyBag, reinterpret_cast<void**>(&bag))) &&
+                     SUCCEEDED(bag->Read(L"FriendlyName", &name, NULL)) && name.vt == VT_BSTR &&
+                     wcscmp(name.bstrVal, L"Valdrex Web Camera Filter") == 0;
+        VariantClear(&name);
+        if (match)
+            return moniker->BindToObject(NULL, NULL, IID_IBaseFilter, reinterpret_cast<void**>(filter));
+        moniker.Release();
+    }
+    return E_FAIL;
+}
+
 // One filter on a camera in a running graph, with the rendezvous file it wrote.
 struct CSteeredFilter
 {
@@ -127,10 +154,22 @@ struct CSteeredFilter
     CGrabberGraph graph;
     std::wstring rendezvous;
 
-    HRESULT Create(const std::wstring& device, BOOL imMode = TRUE)
+    HRESULT Create(const std::wstring& device, BOOL imMode = TRUE, bool throughEnumerator = false)
     {
         std::set<std::wstring> before = RendezvousFiles();
-        HRESULT hr = CreateVeilcast(device, &veilcast, imMode);
+        HRESULT hr;
+        if (throughEnumerator) {
+            CDeviceChoice hold(device);
+            hr = OpenThroughDeviceEnumerator(&veilcast);
+            CComPtr<ISetWebCameraProperty> p;
+            if (SUCCEEDED(hr))
+                hr = veilcast->QueryInterface(IID_ISetWebCameraProperty, reinterpret_cast<void**>(&p));
+            int count = 0;
+            if (SUCCEEDED(hr) && SUCCEEDED(hr = p->SetIMMode(imMode)))
+                hr = p->GetDeviceCount(&count);
+        } else {
+            hr = CreateVeilcast(device, &veilcast, imMode);
+        }
         if (FAILED(hr))
             return hr;
         veilcast->QueryInterface(IID_ISetWebCameraProperty, reinterpret_cast<void**>(&property));
@@ -203,7 +242,8 @@ TEST(ChannelSteering, EveryCommandOfTheTable)
 {
     CCouplingRegistry registry;
     CSteeredFilter f;
-    ASSERT_HRESULT_SUCCEEDED(f.Create(kRgbCamera));
+    ASSERT_HRESULT_SUCCEEDED(f.Create(kRgbCamera, TRUE, true));
+    ASSERT_EQ(SelectedDevice(f.veilcast), kRgbCamera);
     ASSERT_HRESULT_SUCCEEDED(f.Start());
     ASSERT_TRUE(f.graph.WaitForFrames(4, 10000));
     CChannelClientProcess client(f.rendezvous);
@@ -626,6 +666,25 @@ TEST(ChannelSteering, ImagesOnChannelsTwoAndThree)
     ASSERT_FALSE(snapshot.Empty());
     std::vector<BYTE> black(pixels.size(), 0);
     EXPECT_NE(pixels, black) << "the snapshot image holds the picture";
+    // At the camera's size it is the camera's picture.
+    ASSERT_TRUE(client.Send(WCS_CMD_SET_SNAPSHOT_FORMAT, WcsPayloadSize{ 320, 240 }));
+    int snapshotsMatched = 0;
+    std::string snapshotFailure;
+    for (int i = 0; i < 10 && snapshotsMatched < 2; ++i) {
+        Sleep(250);
+        if (!client.ReadImage(2, 2000, &header, &pixels) || header.width != 320)
+            continue;
+        EXPECT_EQ(header.imageBytes, 1280u * 240u);
+        TestSupport::CompareResult r = TestSupport::CheckPatternFrame(
+            FromBlock(header, pixels), TestPattern::PictureControls(), TestSupport::ToleranceFor(PixelFormat::RGB24));
+        if (r.match)
+            ++snapshotsMatched;
+        else if (snapshotFailure.empty())
+            snapshotFailure = r.Describe();
+    }
+    EXPECT_GE(snapshotsMatched, 2) << snapshotFailure;
+    ASSERT_TRUE(client.Send(WCS_CMD_SET_SNAPSHOT_FORMAT, WcsPayloadSize{ 80, 60 }));
+    Sleep(300);
 
     // Output frames are off until enabled; then the camera's size gives an unscaled copy.
     EXPECT_FALSE(client.ReadImage(3, 600, &header, &pixels));
