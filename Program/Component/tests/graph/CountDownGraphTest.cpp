@@ -266,6 +266,7 @@ TEST_P(CountDownOnTheCamera, PicturesAppearInTheDeliveredFramesInOrder)
 INSTANTIATE_TEST_SUITE_P(Pictures, CountDownOnTheCamera,
                          ::testing::Values(FormatCase{ "ARGB32", PixelFormat32bppARGB },
                                            FormatCase{ "RGB24", PixelFormat24bppRGB },
+                                           FormatCase{ "RGB32", PixelFormat32bppRGB },
                                            FormatCase{ "RGB565", PixelFormat16bppRGB565 },
                                            FormatCase{ "Indexed8", PixelFormat8bppIndexed }),
                          [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
