@@ -329,7 +329,15 @@ TEST(ChannelSteering, EveryCommandOfTheTable)
               EXPECT_EQ(d.As<WcsReplySize>().height, 150);
           } },
         { "SAVE_SNAPSHOT", WCS_CMD_SAVE_SNAPSHOT, Bytes(PathPayload(snapshotPath)), 0, 0, WCS_MSG_SNAPSHOT_DONE,
-          [&](const ClientCopyData&) { EXPECT_NE(GetFileAttributesW(snapshotPath.c_str()), INVALID_FILE_ATTRIBUTES); } },
+          [&](const ClientCopyData&) {
+              Picture saved;
+              ASSERT_TRUE(TestSupport::LoadPicture(snapshotPath.c_str(), &saved));
+              EXPECT_EQ(saved.width, connectedWidth);
+              EXPECT_EQ(saved.height, connectedHeight);
+              TestSupport::CompareResult r = TestSupport::CheckPatternFrame(saved, TestPattern::PictureControls(),
+                                                                             TestSupport::ToleranceFor(PixelFormat::RGB24));
+              EXPECT_TRUE(r.match) << r.Describe();
+          } },
         // Devices and camera properties.
         { "GET_DEVICE_INFO", WCS_CMD_GET_DEVICE_INFO, Bytes(WcsPayloadIndexHwnd{ other, me.hwnd }), WCS_REPLY_DEVICE_INFO,
           1556, 0,
