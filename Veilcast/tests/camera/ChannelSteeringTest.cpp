@@ -1158,3 +1158,125 @@ TEST(ChannelCoupling, RegistrationLimits)
     EXPECT_EQ(std::count(bytes + 24, bytes + 520, 0), 520 - 24);
     EXPECT_EQ(std::count(bytes + 520, bytes + 1040, 0), 520);
 }
+
+// The second messenger of TwoMessengerProcesses: this test exe started again on this case alone.
+// It runs a filter on a camera, writes the filter's rendezvous path into the file the first one
+// named, and stops when the first one sets the named event.
+TEST(ChannelMessenger, DISABLED_HostOneFilter)
+{
+    WCHAR out[MAX_PATH] = L"", quit[MAX_PATH] = L"";
+    if (!GetEnvironmentVariableW(L"VEILCAST_MESSENGER_OUT", out, MAX_PATH) ||
+        !GetEnvironmentVariableW(L"VEILCAST_MESSENGER_QUIT", quit, MAX_PATH))
+        GTEST_SKIP() << "started by ChannelSteering.TwoMessengerProcesses only";
+    HANDLE stop = OpenEventW(SYNCHRONIZE, FALSE, quit);
+    ASSERT_NE(stop, (HANDLE)NULL);
+    {
+        CSteeredFilter f;
+        ASSERT_HRESULT_SUCCEEDED(f.Create(L"Valdrex Test Camera YUY2"));
+        ASSERT_HRESULT_SUCCEEDED(f.Start());
+        ASSERT_TRUE(f.graph.WaitForFrames(2, 10000));
+        std::wstring temp = std::wstring(out) + L".part";
+        HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, f.rendezvous.c_str(), (DWORD)(f.rendezvous.size() * sizeof(WCHAR)), &written, NULL);
+        CloseHandle(file);
+        MoveFileW(temp.c_str(), out);
+        WaitForSingleObject(stop, 60000);
+        f.graph.Stop();
+    }
+    CloseHandle(stop);
+}
+
+// Two messenger processes at once: two instances with their own rendezvous files and channel
+// names, each steered by its own client; the one that ends takes its objects and file with it.
+TEST(ChannelSteering, TwoMessengerProcesses)
+{
+    CCouplingRegistry registry;
+    CSteeredFilter a;
+    ASSERT_HRESULT_SUCCEEDED(a.Create(kRgbCamera));
+    ASSERT_HRESULT_SUCCEEDED(a.Start());
+    ASSERT_TRUE(a.graph.WaitForFrames(2, 10000));
+
+    CTempFolder temp;
+    std::wstring out = temp.File(L"messenger.txt");
+    WCHAR quitName[64];
+    _snwprintf(quitName, 64, L"VeilcastMessengerQuit-%lu", GetCurrentProcessId());
+    HANDLE quit = CreateEventW(NULL, TRUE, FALSE, quitName);
+    ASSERT_NE(quit, (HANDLE)NULL);
+    SetEnvironmentVariableW(L"VEILCAST_MESSENGER_OUT", out.c_str());
+    SetEnvironmentVariableW(L"VEILCAST_MESSENGER_QUIT", quitName);
+    WCHAR self[MAX_PATH] = L"";
+    GetModuleFileNameW(NULL, self, MAX_PATH);
+    std::wstring line = L"\"" + std::wstring(self) +
+                        L"\" --gtest_filter=ChannelMessenger.DISABLED_HostOneFilter --gtest_also_run_disabled_tests";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION messenger = {};
+    BOOL started = CreateProcessW(self, &line[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &messenger);
+    SetEnvironmentVariableW(L"VEILCAST_MESSENGER_OUT", NULL);
+    SetEnvironmentVariableW(L"VEILCAST_MESSENGER_QUIT", NULL);
+    ASSERT_TRUE(started);
+    CloseHandle(messenger.hThread);
+
+    std::wstring other;
+    DWORD start = GetTickCount();
+    while (other.empty() && GetTickCount() - start < 30000 && WaitForSingleObject(messenger.hProcess, 100) == WAIT_TIMEOUT) {
+        HANDLE file = CreateFileW(out.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+        if (file == INVALID_HANDLE_VALUE)
+            continue;
+        WCHAR text[MAX_PATH] = L"";
+        DWORD read = 0;
+        ReadFile(file, text, sizeof(text) - sizeof(WCHAR), &read, NULL);
+        CloseHandle(file);
+        other = text;
+    }
+    ASSERT_FALSE(other.empty()) << "the second messenger did not start its filter";
+    EXPECT_NE(other, a.rendezvous);
+    ChannelInfoFixed infoA, infoB;
+    for (auto pair : { std::make_pair(&a.rendezvous, &infoA), std::make_pair(&other, &infoB) }) {
+        HANDLE file = CreateFileW(pair.first->c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD read = 0;
+        ReadFile(file, pair.second, sizeof(*pair.second), &read, NULL);
+        CloseHandle(file);
+        pair.second->names.wszWriteMutexName[19] = 0;
+    }
+    EXPECT_STRNE(infoA.names.wszWriteMutexName, infoB.names.wszWriteMutexName);
+
+    {
+        CChannelClientProcess clientA(a.rendezvous);
+        CChannelClientProcess clientB(other);
+        ASSERT_TRUE(clientA.IsOpen());
+        ASSERT_TRUE(clientB.IsOpen());
+        ASSERT_TRUE(clientA.Send(WCS_CMD_SET_MIRROR_IMAGE, WcsPayloadByte{ 1 }));
+        ASSERT_TRUE(clientB.Send(WCS_CMD_SET_MIRROR_IMAGE, WcsPayloadByte{ 0 }));
+        ASSERT_TRUE(clientA.Send(WCS_CMD_GET_MIRROR_IMAGE, WcsPayloadHwnd{ clientA.Window() }));
+        ASSERT_TRUE(clientB.Send(WCS_CMD_GET_MIRROR_IMAGE, WcsPayloadHwnd{ clientB.Window() }));
+        ClientCopyData replyA, replyB;
+        ASSERT_TRUE(clientA.NextCopyData(kReplyMs, &replyA));
+        ASSERT_TRUE(clientB.NextCopyData(kReplyMs, &replyB));
+        EXPECT_EQ(replyA.As<BYTE>(), 1);
+        EXPECT_EQ(replyB.As<BYTE>(), 0);
+        BYTE mirror = 0;
+        a.property->GetMirrorImage(&mirror);
+        EXPECT_EQ(mirror, 1);
+        // The second messenger ends; its filter stops and goes.
+        SetEvent(quit);
+        EXPECT_EQ(WaitForSingleObject(messenger.hProcess, 20000), WAIT_OBJECT_0);
+        EXPECT_EQ(GetFileAttributesW(other.c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_FALSE(clientB.Send(WCS_CMD_GET_RESOLUTION, WcsPayloadHwnd{ clientB.Window() }));
+        // The first one is still served.
+        ASSERT_TRUE(clientA.Send(WCS_CMD_GET_RESOLUTION, WcsPayloadHwnd{ clientA.Window() }));
+        ASSERT_TRUE(clientA.NextCopyData(kReplyMs, &replyA));
+        EXPECT_EQ(replyA.code, (uint32_t)WCS_REPLY_RESOLUTION);
+    }
+    // With both clients gone, nothing of the second instance is left.
+    EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, infoB.names.wszWriteMutexName), (HANDLE)NULL);
+    DWORD code = 1;
+    GetExitCodeProcess(messenger.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(messenger.hProcess);
+    CloseHandle(quit);
+    a.graph.Stop();
+}
