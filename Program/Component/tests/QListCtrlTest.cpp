@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "Program/Common/BitmapAux.h"
 #include "Program/Component/QCaptionListCtrl.h"
@@ -479,4 +480,33 @@ TEST_F(QListCtrlTest, AHorizontalContainerScrollsItsListAlongTheBar)
     ::SendMessageW(m_list->GetSafeHwnd(), WM_LIBLIST_HSCROLL, 0, 0);
     ::GetScrollInfo(lh, SB_HORZ, &after);
     EXPECT_EQ(bar->GetPos(), after.nPos);
+}
+
+TEST_F(QListCtrlTest, AClickOnACaptionItemSelectsItAndTellsTheParentItsLink)
+{
+    m_caption.reset(new CQCaptionListCtrl(m_app.GetLayoutMgr()));
+    RECT rc = {10, 10, 490, 290};
+    ASSERT_TRUE(m_caption->Create(&rc, 400, &m_host));
+    m_caption->ShowWindow(SW_SHOW);
+    for (int i = 0; i < 3; ++i)
+    {
+        UPGRADE_OFFER o;
+        o.strLink = (L"http://example.invalid/" + std::to_wstring(i)).c_str();
+        o.strTitle = L"Offer";
+        ASSERT_TRUE(m_caption->AddItem(&o, FALSE));
+    }
+    PumpMessages(40);
+    HWND lh = m_caption->GetList()->GetSafeHwnd();
+    RECT item = {};
+    ASSERT_TRUE(m_caption->GetList()->GetItemRect(1, &item, LVIR_BOUNDS));
+    int x = (item.left + item.right) / 2, y = (item.top + item.bottom) / 2;
+    m_host.m_selected.clear();
+    // The release is queued first so that the list's drag detection ends at once.
+    ::PostMessageW(lh, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    ::SendMessageW(lh, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    PumpMessages(60);
+    EXPECT_EQ(m_caption->GetList()->GetNextItem(-1, LVNI_SELECTED), 1);
+    ASSERT_FALSE(m_host.m_selected.empty());
+    EXPECT_EQ((int)m_host.m_selected.back().first, 1);
+    EXPECT_EQ(m_host.m_selected.back().second, L"http://example.invalid/1");
 }
