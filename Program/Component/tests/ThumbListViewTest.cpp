@@ -650,3 +650,40 @@ TEST_F(ThumbListView, BadInputNeverBreaksTheList)
     ::DeleteObject(fullThumb);
     EXPECT_EQ(m_chain.order->GetItemCount(), 4);
 }
+
+TEST_F(ThumbListView, AHorizontalBarPansAlongX)
+{
+    Build(300);
+    BarBitmaps bars;
+    HBITMAP track = SolidDib(kListW, 12, RGB(30, 30, 34), 200), thumb = SolidDib(40, 12, RGB(200, 200, 210));
+    POINT at = {0, kListH - 12};
+    m_chain.order->AttachScrollBar(track, thumb, &at, 0, NULL, 405, FALSE);
+    m_chain.smooth->SetClock(&TestClock);
+    EXPECT_TRUE(m_chain.order->GetStyle() & LVS_ALIGNLEFT);
+    EXPECT_EQ(m_chain.order->GetScrollBarKind(), 0);
+    EXPECT_EQ(m_chain.smooth->GetScrollBar()->GetThumbCentre().x, 20);
+    m_chain.order->ResetScroll(0);
+    Repaint();
+    int before = m_chain.order->GetScrollPos(SB_HORZ);
+    POINT p = {200, 50};
+    g_now = 9000;
+    m_chain.order->HandleMouse(MK_LBUTTON, &p, WM_LBUTTONDOWN);
+    p.x = 150;
+    g_now = 9100;
+    m_chain.order->HandleMouse(MK_LBUTTON, &p, WM_MOUSEMOVE);
+    int panned = m_chain.order->GetScrollPos(SB_HORZ) - before;
+    SCROLLINFO si = {};
+    m_chain.order->GetScrollInfo(SB_HORZ, &si);
+    // The items line up left to right: the list is wider than its page.
+    EXPECT_GT(si.nMax, (int)si.nPage);
+    EXPECT_EQ(panned, 50);
+    m_chain.order->HandleMouse(0, &p, WM_LBUTTONUP);
+    EXPECT_TRUE(m_chain.smooth->IsForward());
+    RunTicks();
+    // Back to a vertical bar: the list lines up top to bottom again.
+    Attach(bars);
+    EXPECT_FALSE(m_chain.order->GetStyle() & LVS_ALIGNLEFT);
+    EXPECT_EQ(m_chain.order->GetScrollBarKind(), 1);
+    ::DeleteObject(track);
+    ::DeleteObject(thumb);
+}
