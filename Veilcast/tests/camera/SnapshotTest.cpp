@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TestSupport/Lib/TestCameraControl.h"
+#include "Veilcast/IFreeHandDrawer.h"
 #include "Veilcast/tests/camera/SnapshotTestSupport.h"
 
 using namespace VeilcastTest;
@@ -507,5 +508,45 @@ TEST(CameraSnapshots, GetSnapshotFillsTheCallersBufferAndBadRequestsAreRefused)
         EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
         EXPECT_FALSE(FileExists(odd));
     }
+    cam.graph.Stop();
+}
+
+TEST(CameraSnapshots, FreeHandDrawingIsInTheSnapshot)
+{
+    CRunningCamera cam;
+    ASSERT_HRESULT_SUCCEEDED(cam.Create(kRgbCamera));
+    CComPtr<IFreeHandDrawer> drawer;
+    ASSERT_HRESULT_SUCCEEDED(cam.filter->QueryInterface(IID_IFreeHandDrawer, reinterpret_cast<void**>(&drawer)));
+    ASSERT_HRESULT_SUCCEEDED(cam.Start());
+    const int w = cam.width, h = cam.height;
+    // A magenta line across the lower half.
+    ASSERT_HRESULT_SUCCEEDED(drawer->CreateCanvas(w, h));
+    Gdiplus::ARGB magenta = 0xFFFF00FF;
+    ASSERT_HRESULT_SUCCEEDED(drawer->SetPenColor(&magenta));
+    ASSERT_HRESULT_SUCCEEDED(drawer->SetPenWidth(8.0f));
+    ASSERT_HRESULT_SUCCEEDED(drawer->PenDown(0.1f, 0.7f));
+    ASSERT_HRESULT_SUCCEEDED(drawer->MoveTo(0.9f, 0.7f));
+    ASSERT_HRESULT_SUCCEEDED(drawer->PenUp(0.9f, 0.7f));
+    cam.effects->EnableFreeHandDraw(1);
+    cam.graph.ClearFrames();
+    ASSERT_TRUE(cam.graph.WaitForFrames(4, 5000));
+
+    CShotFolder folder;
+    std::wstring path = folder.File(L"drawn.png");
+    ASSERT_EQ(S_OK, cam.effects->SaveSnapshot(path.c_str()));
+    cam.effects->EnableFreeHandDraw(0);
+    Picture saved;
+    ASSERT_TRUE(TestSupport::LoadPicture(path.c_str(), &saved));
+    int line = 0;
+    for (int x = w / 5; x < w * 4 / 5; ++x) {
+        const Rgb& p = saved.At(x, h * 7 / 10);
+        line += p.r > 220 && p.g < 40 && p.b > 220;
+    }
+    EXPECT_GT(line, w * 3 / 5 - 4) << "the drawn line crosses the picture";
+    // Above it, the camera's picture of that frame.
+    DWORD number = 0;
+    ASSERT_TRUE(TestSupport::ReadPatternFrame(saved, &number));
+    Picture expected = TestSupport::ExpectedPicture(number, w, h);
+    EXPECT_EQ(0, RowDifferences(saved, expected, 0, h / 2, 0, w, 0));
     cam.graph.Stop();
 }
