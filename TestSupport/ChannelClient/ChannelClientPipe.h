@@ -22,6 +22,7 @@ enum ClientPipeOp : uint32_t
                             // u32 mean interval us}
     kPipeQuit = 11,
     kPipeClear = 12,        // forgets queued replies and messages
+    kPipeHang = 14,         // {u32 ms}: answers, then neither pumps nor reads for ms (a hung peer)
     kPipeFrameTicks = 13,   // {u32 frames, u32 timeout ms}: watches channel 3 -> per new frame
                             // {i64 frame time, u32 GetTickCount when seen}
 };

@@ -591,6 +591,14 @@ int RunPipeClient(LPCWSTR pipeName, LPCWSTR windowClass, LPCWSTR windowTitle, LP
         case kPipeFrameTicks:
             ok = AnswerFrameTicks(request);
             break;
+        case kPipeHang: {
+            uint32_t ms = 0;
+            if (request.size() >= 4)
+                memcpy(&ms, request.data(), 4);
+            ok = Answer(kPipeOk, NULL, 0);
+            Sleep(std::min<uint32_t>(ms, 60000));
+            break;
+        }
         case kPipeClear:
             Pump(0, [] { return false; });
             g.copyData.clear();

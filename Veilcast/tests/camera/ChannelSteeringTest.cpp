@@ -1280,3 +1280,27 @@ TEST(ChannelSteering, TwoMessengerProcesses)
     CloseHandle(quit);
     a.graph.Stop();
 }
+
+// A main program that hangs does not hold the messenger's start for ever: the notice gives up
+// after its bounded wait and the start fails as for a refusal.
+TEST(ChannelCoupling, HungMainWindowDoesNotHoldTheStart)
+{
+    CCouplingRegistry registry;
+    CCouplingRegistry::UseLaunchRecorder();
+    WCHAR title[64];
+    _snwprintf(title, 64, L"VeilcastHung-%lu", GetCurrentProcessId());
+    CChannelClientProcess mainWindow(L"", L"VIDEOEFFECT", title);
+    ASSERT_TRUE(mainWindow.Ready());
+    CSteeredFilter f;
+    ASSERT_HRESULT_SUCCEEDED(f.Create(kRgbCamera));
+    ASSERT_HRESULT_SUCCEEDED(f.property->SetStandAloneApp(L"VIDEOEFFECT", title));
+    CMediaType type = Rgb24Type();
+    ASSERT_HRESULT_SUCCEEDED(f.graph.Build(f.veilcast, &type, NULL, false));
+    uint32_t hang = 8000;
+    ASSERT_EQ(mainWindow.Call(kPipeHang, &hang, 4, NULL), (uint32_t)kPipeOk);
+    DWORD start = GetTickCount();
+    EXPECT_EQ(f.veilcast->Pause(), E_FAIL);
+    DWORD spent = GetTickCount() - start;
+    EXPECT_LT(spent, 7500u) << "the notice waited for the hung window";
+    f.veilcast->Stop();
+}
