@@ -1,5 +1,7 @@
 #include "TestSupport/Lib/GrabberGraph.h"
 
+#include "TestSupport/Lib/TestClock.h"
+
 #include "Platform/DShow/Guids.h"
 #include "TestSupport/Lib/PinHelpers.h"
 
@@ -186,6 +188,8 @@ HRESULT CGrabberGraph::Build(IBaseFilter* source, const AM_MEDIA_TYPE* grabberTy
         return hr;
     m_pGraph.QueryInterface(&m_pControl);
     m_pGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&m_pEvents));
+    // A clock of our own instead of Wine's system clock, whose release can hang (TestClock.h).
+    UseTestClock(m_pGraph);
     m_pSource = source;
     hr = m_pGraph->AddFilter(source, L"Source");
     if (FAILED(hr))
@@ -247,6 +251,19 @@ HRESULT CGrabberGraph::RemoveClock()
     return mf->SetSyncSource(nullptr);
 }
 
+namespace
+{
+// Wine hands the graph's clock only to the filters that are in the graph when it is set: set
+// again before a start from stopped, it reaches the filters added since (converters that
+// intelligent connection brought in, branches a test added).
+void ShareClock(IMediaFilter* mf, IReferenceClock* clock)
+{
+    FILTER_STATE state = State_Running;
+    if (mf && clock && SUCCEEDED(mf->GetState(0, &state)) && state == State_Stopped)
+        mf->SetSyncSource(clock);
+}
+}
+
 HRESULT CGrabberGraph::Run()
 {
     if (!m_pControl)
@@ -256,6 +273,7 @@ HRESULT CGrabberGraph::Run()
     CComPtr<IReferenceClock> clock;
     if (mf)
         mf->GetSyncSource(&clock);
+    ShareClock(mf, clock);
     HRESULT hr = m_pControl->Run();
     if (SUCCEEDED(hr) && clock)
     {
@@ -270,7 +288,14 @@ HRESULT CGrabberGraph::Run()
 
 HRESULT CGrabberGraph::Pause()
 {
-    return m_pControl ? m_pControl->Pause() : E_UNEXPECTED;
+    if (!m_pControl)
+        return E_UNEXPECTED;
+    CComQIPtr<IMediaFilter> mf(m_pGraph);
+    CComPtr<IReferenceClock> clock;
+    if (mf)
+        mf->GetSyncSource(&clock);
+    ShareClock(mf, clock);
+    return m_pControl->Pause();
 }
 
 HRESULT CGrabberGraph::Stop()

@@ -13,6 +13,7 @@
 #include "Platform/DShow/Guids.h"
 #include "TestSupport/Lib/PatternCheck.h"
 #include "TestSupport/Lib/Picture.h"
+#include "TestSupport/Lib/TestClock.h"
 #include "Veilcast/ISetWebCameraProperty.h"
 #include "Veilcast/VeilcastIds.h"
 #include "Veilcast/tests/FilterTestSupport.h"
@@ -260,7 +261,10 @@ public:
             return E_FAIL;
         if (FAILED(hr = m_graph->ConnectDirect(out, grabIn, NULL)))
             return hr;
-        return m_graph->ConnectDirect(grabOut, nullIn, NULL);
+        if (FAILED(hr = m_graph->ConnectDirect(grabOut, nullIn, NULL)))
+            return hr;
+        // Wine's own clock can hang the graph's release (TestClock.h).
+        return TestSupport::UseTestClock(m_graph);
     }
 
     HRESULT RunFor(DWORD milliseconds)
