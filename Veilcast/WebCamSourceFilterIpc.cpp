@@ -551,7 +551,12 @@ void CWebCamSourceFilter::__PublishOutputFrame(CChannelSet& channels)
     DWORD locked = WaitForSingleObject(m_hFrameMutex, kHandOverTimeoutMs);
     if (locked != WAIT_OBJECT_0 && locked != WAIT_ABANDONED)
         return;
-    SetEvent(m_hFrameRequestEvent);
+    {
+        // A frame made ready for a consumer that gave up is not this turn's.
+        CAutoLock lock(&m_csFrameBuffer);
+        ResetEvent(m_hFrameReadyEvent);
+        SetEvent(m_hFrameRequestEvent);
+    }
     if (WaitForSingleObject(m_hFrameReadyEvent, kHandOverTimeoutMs) == WAIT_OBJECT_0) {
         CAutoLock lock(&m_csFrameBuffer);
         int frameWidth = m_nFrameBlockWidth;
@@ -576,8 +581,10 @@ void CWebCamSourceFilter::__PublishOutputFrame(CChannelSet& channels)
         }
         ResetEvent(m_hFrameReadyEvent);
     } else {
-        // Nobody served the request: it must not be answered into a later turn's wait.
+        // Nobody served the request: it must not be answered into a later consumer's wait.
+        CAutoLock lock(&m_csFrameBuffer);
         ResetEvent(m_hFrameRequestEvent);
+        ResetEvent(m_hFrameReadyEvent);
     }
     ReleaseMutex(m_hFrameMutex);
 }
