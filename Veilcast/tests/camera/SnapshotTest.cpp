@@ -511,7 +511,7 @@ TEST(CameraSnapshots, GetSnapshotFillsTheCallersBufferAndBadRequestsAreRefused)
     cam.graph.Stop();
 }
 
-TEST(CameraSnapshots, FreeHandDrawingIsInTheSnapshot)
+TEST(CameraSnapshots, FreeHandDrawingAndLiveStampAreInTheSnapshot)
 {
     CRunningCamera cam;
     ASSERT_HRESULT_SUCCEEDED(cam.Create(kRgbCamera));
@@ -528,6 +528,20 @@ TEST(CameraSnapshots, FreeHandDrawingIsInTheSnapshot)
     ASSERT_HRESULT_SUCCEEDED(drawer->MoveTo(0.9f, 0.7f));
     ASSERT_HRESULT_SUCCEEDED(drawer->PenUp(0.9f, 0.7f));
     cam.effects->EnableFreeHandDraw(1);
+    // And the live stamp in cyan at the upper left, short enough for the smallest picture.
+    TimeStampFormat format;
+    cam.stamp->GetFormat(&format);
+    format.dateFormat[0] = L'\0';
+    wcscpy(format.timeFormat, L"HH':'mm");
+    cam.stamp->SetFormat(&format);
+    TimeStampFont font;
+    cam.stamp->GetFont(&font);
+    font.colour = 0xFF00FFFF;
+    font.size = 12.0f;
+    ASSERT_HRESULT_SUCCEEDED(cam.stamp->SetFont(&font));
+    const float pos[2] = { 0.02f, 0.3f };
+    ASSERT_HRESULT_SUCCEEDED(cam.stamp->SetPosition(pos));
+    cam.stamp->Enable(TRUE);
     cam.graph.ClearFrames();
     ASSERT_TRUE(cam.graph.WaitForFrames(4, 5000));
 
@@ -535,6 +549,7 @@ TEST(CameraSnapshots, FreeHandDrawingIsInTheSnapshot)
     std::wstring path = folder.File(L"drawn.png");
     ASSERT_EQ(S_OK, cam.effects->SaveSnapshot(path.c_str()));
     cam.effects->EnableFreeHandDraw(0);
+    cam.stamp->Enable(FALSE);
     Picture saved;
     ASSERT_TRUE(TestSupport::LoadPicture(path.c_str(), &saved));
     int line = 0;
@@ -543,10 +558,17 @@ TEST(CameraSnapshots, FreeHandDrawingIsInTheSnapshot)
         line += p.r > 220 && p.g < 40 && p.b > 220;
     }
     EXPECT_GT(line, w * 3 / 5 - 4) << "the drawn line crosses the picture";
-    // Above it, the camera's picture of that frame.
+    int cyan = 0;
+    for (int y = h * 3 / 10; y < h / 2 + 4; ++y)
+        for (int x = 0; x < w / 2; ++x) {
+            const Rgb& p = saved.At(x, y);
+            cyan += p.r < 80 && p.g > 180 && p.b > 180;
+        }
+    EXPECT_GT(cyan, 10) << "the live stamp's text";
+    // Above both, the camera's picture of that frame.
     DWORD number = 0;
     ASSERT_TRUE(TestSupport::ReadPatternFrame(saved, &number));
     Picture expected = TestSupport::ExpectedPicture(number, w, h);
-    EXPECT_EQ(0, RowDifferences(saved, expected, 0, h / 2, 0, w, 0));
+    EXPECT_EQ(0, RowDifferences(saved, expected, 0, h / 4, 0, w, 0));
     cam.graph.Stop();
 }
