@@ -707,5 +707,9 @@ void CWebCamSourceFilter::__LaunchMainProgram()
     if (!WcsFormatLaunchCommandLine(parameters, sizeof(parameters) / sizeof(parameters[0]), m_ipc.ChannelInfoPath(),
                                     InstanceName()))
         return;
+    // A missing program is not looked for: the shell could put up its own message box in the
+    // messenger's start.
+    if (GetFileAttributesW(m_szMainProgramPath) == INVALID_FILE_ATTRIBUTES)
+        return;
     ShellExecuteW(NULL, NULL, m_szMainProgramPath, parameters, NULL, SW_SHOW);
 }
