@@ -174,8 +174,14 @@ STDMETHODIMP DVRecorder::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 
 void DVRecorder::__ReadRegistryValues()
 {
+    // The default key ends with a separator, which not every registry accepts.
+    WCHAR wszKey[MAX_PATH];
+    lstrcpynW(wszKey, m_wszModuleKey, MAX_PATH);
+    size_t cch = wcslen(wszKey);
+    while (cch > 0 && wszKey[cch - 1] == L'\\')
+        wszKey[--cch] = L'\0';
     HKEY hKey = NULL;
-    if (RegOpenKeyExW(m_hRegRoot, m_wszModuleKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(m_hRegRoot, wszKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
         return;
     struct
     {
