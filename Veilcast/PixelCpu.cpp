@@ -14,7 +14,22 @@ BOOL DetectSse2()
     return (d & need) == need ? TRUE : FALSE;
 }
 
-volatile LONG g_simdState = -1;   // -1 not decided yet
+int DetectLevel()
+{
+    if (!DetectSse2())
+        return 0;
+    unsigned int a = 0, b = 0, c = 0, d = 0;
+    __get_cpuid(1, &a, &b, &c, &d);
+    return (c & bit_SSSE3) ? 2 : 1;
+}
+
+int CpuLevel()
+{
+    static const int level = DetectLevel();
+    return level;
+}
+
+volatile LONG g_simdState = -1;   // -1 not decided yet, else the level
 }
 
 BOOL PixelCpuHasSse2()
@@ -23,20 +38,36 @@ BOOL PixelCpuHasSse2()
     return has;
 }
 
-BOOL PixelSimdEnabled()
+int PixelSimdLevel()
 {
     LONG state = g_simdState;
     if (state < 0)
     {
-        InterlockedCompareExchange(&g_simdState, PixelCpuHasSse2() ? 1 : 0, -1);
+        InterlockedCompareExchange(&g_simdState, CpuLevel(), -1);
         state = g_simdState;
     }
-    return state > 0 ? TRUE : FALSE;
+    return (int)state;
+}
+
+BOOL PixelSimdEnabled()
+{
+    return PixelSimdLevel() > 0 ? TRUE : FALSE;
+}
+
+int SetPixelSimdLevel(int level)
+{
+    const int previous = PixelSimdLevel();
+    if (level < 0)
+        level = 0;
+    if (level > CpuLevel())
+        level = CpuLevel();
+    InterlockedExchange(&g_simdState, level);
+    return previous;
 }
 
 BOOL SetPixelSimd(BOOL enable)
 {
     BOOL previous = PixelSimdEnabled();
-    InterlockedExchange(&g_simdState, (enable && PixelCpuHasSse2()) ? 1 : 0);
+    SetPixelSimdLevel(enable ? 2 : 0);
     return previous;
 }

@@ -13,3 +13,9 @@ void PixelRowDesaturate24(const BYTE* src, BYTE* dst, int width, int weight);
 void PixelRowDesaturate32To24(const BYTE* src, BYTE* dst, int width, int weight);
 // 24 bits in, 32 out with alpha 255.
 void PixelRowDesaturate24To32(const BYTE* src, BYTE* dst, int width, int weight);
+
+// The SSSE3 copies of the 3-byte desaturation rows (PixelOpsSsse3.cpp); callers check
+// PixelSimdLevel() >= 2 and a weight in 0..256. Digits: bytes per pixel in, out.
+void PixelDesaturateRowSsse3_33(const BYTE* src, BYTE* dst, int width, int weight);
+void PixelDesaturateRowSsse3_43(const BYTE* src, BYTE* dst, int width, int weight);
+void PixelDesaturateRowSsse3_34(const BYTE* src, BYTE* dst, int width, int weight);

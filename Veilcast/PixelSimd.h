@@ -4,6 +4,10 @@
 #include <windows.h>
 #include <emmintrin.h>
 #include <stdint.h>
+#ifdef PIXEL_SSSE3_TIER
+// A source compiled for the SSSE3 path (after #pragma GCC target("ssse3")).
+#include <tmmintrin.h>
+#endif
 
 // SSE2 code is compiled per function so that the rest runs on any x86. Entry points realign
 // the stack (32-bit callers only keep it 4-byte aligned).
@@ -63,10 +67,19 @@ PIXEL_SSE2_INLINE void PixelLoadRgb24x16(const BYTE* s, __m128i out[4])
     __m128i x0 = _mm_loadu_si128((const __m128i*)s);
     __m128i x1 = _mm_loadu_si128((const __m128i*)(s + 16));
     __m128i x2 = _mm_loadu_si128((const __m128i*)(s + 32));
+#ifdef PIXEL_SSSE3_TIER
+    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32((int)0xFF000000u);
+    out[0] = _mm_or_si128(_mm_shuffle_epi8(x0, order), alpha);
+    out[1] = _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(x1, x0, 12), order), alpha);
+    out[2] = _mm_or_si128(_mm_shuffle_epi8(_mm_alignr_epi8(x2, x1, 8), order), alpha);
+    out[3] = _mm_or_si128(_mm_shuffle_epi8(_mm_srli_si128(x2, 4), order), alpha);
+#else
     out[0] = PixelExpand4(x0);
     out[1] = PixelExpand4(_mm_or_si128(_mm_srli_si128(x0, 12), _mm_slli_si128(x1, 4)));
     out[2] = PixelExpand4(_mm_or_si128(_mm_srli_si128(x1, 8), _mm_slli_si128(x2, 8)));
     out[3] = PixelExpand4(_mm_srli_si128(x2, 4));
+#endif
 }
 
 // Four RGB32 pixels to their twelve B, G, R bytes in the low 12 bytes (the rest zero).
@@ -82,8 +95,14 @@ PIXEL_SSE2_INLINE __m128i PixelPack4(__m128i v)
 // Sixteen RGB32 pixels to 48 bytes of RGB24.
 PIXEL_SSE2_INLINE void PixelStoreRgb24x16(BYTE* d, const __m128i in[4])
 {
+#ifdef PIXEL_SSSE3_TIER
+    const __m128i order = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    __m128i r0 = _mm_shuffle_epi8(in[0], order), r1 = _mm_shuffle_epi8(in[1], order);
+    __m128i r2 = _mm_shuffle_epi8(in[2], order), r3 = _mm_shuffle_epi8(in[3], order);
+#else
     __m128i r0 = PixelPack4(in[0]), r1 = PixelPack4(in[1]);
     __m128i r2 = PixelPack4(in[2]), r3 = PixelPack4(in[3]);
+#endif
     _mm_storeu_si128((__m128i*)d, _mm_or_si128(r0, _mm_slli_si128(r1, 12)));
     _mm_storeu_si128((__m128i*)(d + 16), _mm_or_si128(_mm_srli_si128(r1, 4), _mm_slli_si128(r2, 8)));
     _mm_storeu_si128((__m128i*)(d + 32), _mm_or_si128(_mm_srli_si128(r2, 8), _mm_slli_si128(r3, 4)));

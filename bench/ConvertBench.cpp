@@ -1,6 +1,7 @@
 // Speed of the virtual camera's pixel routines: milliseconds per frame at 640x480 and
-// 1280x720 (median of many runs), next to a memcpy of the same output frame, for the SSE2
-// path and the plain path. One line per figure.
+// 1280x720 (median of many runs), next to a memcpy of the same output frame, for the best
+// path the CPU has (SSSE3 where a routine has one), the SSE2 path and the plain path. One line
+// per figure.
 #include <windows.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -60,13 +61,16 @@ void Figure(const char* name, const Sizes& s, size_t outBytes, const std::functi
         b.resize(outBytes);
     }
     const double copy = MedianMs([&] { memcpy(b.data(), a.data(), outBytes); });
-    SetPixelSimd(TRUE);
-    const double simd = MedianMs(job);
-    SetPixelSimd(FALSE);
+    SetPixelSimdLevel(2);
+    const double best = MedianMs(job);
+    const bool ssse3 = PixelSimdLevel() >= 2;
+    SetPixelSimdLevel(1);
+    const double sse2 = ssse3 ? MedianMs(job) : best;
+    SetPixelSimdLevel(0);
     const double plain = MedianMs(job);
-    SetPixelSimd(TRUE);
-    printf("%-34s %4dx%-4d %8.3f ms  x%5.1f memcpy (%6.3f ms) | plain %7.3f ms x%6.1f\n",
-        name, s.w, s.h, simd, simd / copy, copy, plain, plain / copy);
+    SetPixelSimdLevel(2);
+    printf("%-34s %4dx%-4d %8.3f ms  x%5.1f memcpy (%6.3f ms) | SSE2 %7.3f ms | plain %7.3f ms x%6.1f\n",
+        name, s.w, s.h, best, best / copy, copy, sse2, plain, plain / copy);
     fflush(stdout);
 }
 

@@ -171,7 +171,7 @@ void RefMemberRow(const Member& m, const BYTE* s, BYTE* d, int width, int w)
 TEST(PixelCpu, ThisMachineRunsSse2)
 {
     EXPECT_TRUE(PixelCpuHasSse2());
-    CSimdScope off(FALSE);
+    CSimdScope off(0);
     EXPECT_FALSE(PixelSimdEnabled());
     SetPixelSimd(TRUE);
     EXPECT_TRUE(PixelSimdEnabled());
@@ -191,7 +191,7 @@ TEST(YuvToRgb32, FormulaTable)
         { 255, 255, 255, 255, 125, 255 },
         { 100, 200, 50, 243, 133, 0 },
     };
-    for (BOOL simd : { FALSE, TRUE })
+    for (int simd : kPixelPaths)
     {
         CSimdScope scope(simd);
         for (const Case& c : cases)
@@ -234,7 +234,7 @@ TEST(YuvToRgb32, EveryYuvTripleMatchesTheFormulas)
             g[2] = (BYTE)(255 - (i & 255));
             g[3] = (BYTE)(i >> 8);
         }
-        for (BOOL simd : { FALSE, TRUE })
+        for (int simd : kPixelPaths)
         {
             CSimdScope scope(simd);
             ConvertYUY2ToRGB32(src.data(), width, 1, width * 2, dst.data(), width, 1, width * 4);
@@ -276,7 +276,7 @@ TEST(YuvToRgb32, EdgeWidthsAndSignedStrides)
         {
             const int groups = (width + 1) / 2;
             Frame yuy2(groups * 4, 3, 4, up, noise), ayuv(width * 4, 3, 8, false, noise);
-            for (BOOL simd : { FALSE, TRUE })
+            for (int simd : kPixelPaths)
             {
                 CSimdScope scope(simd);
                 Frame out(width * 4, 3, 12, !up, noise), out2(width * 4, 3, 0, up, noise);
@@ -333,7 +333,7 @@ TEST(RgbPacking, ExpandThenPackIsTheIdentityAndAlphaIs255)
     {
         const int rgb24 = (width * 3 + 3) & ~3;
         Frame src(rgb24, 4, 0, true, noise);
-        for (BOOL simd : { FALSE, TRUE })
+        for (int simd : kPixelPaths)
         {
             CSimdScope scope(simd);
             Frame mid(width * 4, 4, 4, false, noise), back(rgb24, 4, 0, true, noise);
@@ -456,7 +456,7 @@ TEST(PixelConverterFamily, MembersMatchTheFormulasOnBothPaths)
                 Frame want = start;
                 for (int y = 0; y < rows; ++y)
                     RefMemberRow(m, src.Row(y), want.Row(y), width, w);
-                for (BOOL simd : { FALSE, TRUE })
+                for (int simd : kPixelPaths)
                 {
                     CSimdScope scope(simd);
                     Frame out = start;
@@ -480,7 +480,7 @@ TEST(PixelConverterFamily, InPlaceDesaturation)
         if (m.srcBpp != m.dstBpp)
             continue;
         std::unique_ptr<CPixelConverter> c(CreatePixelConverter(m.src, m.dst));
-        for (BOOL simd : { FALSE, TRUE })
+        for (int simd : kPixelPaths)
         {
             CSimdScope scope(simd);
             Frame frame(RowBytesOf(m.srcBpp, 301), 2, 0, false, noise);

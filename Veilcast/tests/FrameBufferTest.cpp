@@ -79,7 +79,7 @@ TEST(FrameBuffer, CopyFromEachFormatWithAndWithoutFlip)
 {
     CNoise noise(9);
     const int w = 37, h = 5;   // odd width: YUY2 rows hold 19 groups
-    for (BOOL simd : { FALSE, TRUE })
+    for (int simd : kPixelPaths)
     {
         CSimdScope scope(simd);
         CFrameBuffer fb;

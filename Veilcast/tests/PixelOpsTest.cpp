@@ -93,7 +93,7 @@ TEST(Desaturate, Factor180KeepsMostOfTheColour)
         { { 10, 200, 30 }, 0, { 126, 126, 126 } },
         { { 10, 200, 30 }, 256, { 10, 200, 30 } },
     };
-    for (BOOL simd : { FALSE, TRUE })
+    for (int simd : kPixelPaths)
     {
         CSimdScope scope(simd);
         for (const Case& c : cases)
@@ -146,7 +146,7 @@ TEST(AlphaBlend, RulesOfTheSourceAlpha)
     // Alpha 128 over black gives half the source in each channel and alpha 255.
     const BYTE src[16] = { 200, 100, 51, 128, 9, 9, 9, 0, 1, 2, 3, 255, 255, 255, 255, 1 };
     BYTE dst[16] = { 0, 0, 0, 0, 40, 50, 60, 70, 80, 90, 100, 110, 0, 10, 20, 30 };
-    for (BOOL simd : { FALSE, TRUE })
+    for (int simd : kPixelPaths)
     {
         CSimdScope scope(simd);
         BYTE d[16];

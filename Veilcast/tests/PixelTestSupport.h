@@ -1,5 +1,5 @@
-// Helpers of the pixel tests: seeded noise, a switch between the SSE2 and plain paths, and
-// a runner that gives the same job to both paths.
+// Helpers of the pixel tests: seeded noise, a switch between the plain, SSE2 and SSSE3 paths,
+// and a runner that gives the same job to each path.
 #pragma once
 #include <windows.h>
 #include <stdint.h>
@@ -38,18 +38,21 @@ private:
     uint32_t m_state;
 };
 
-// Sets the SIMD state for a scope.
+// Sets the path for a scope: 0 plain, 1 SSE2, 2 SSSE3 (capped at what the CPU runs).
 class CSimdScope
 {
 public:
-    explicit CSimdScope(BOOL enable) : m_bPrevious(SetPixelSimd(enable)) {}
-    ~CSimdScope() { SetPixelSimd(m_bPrevious); }
+    explicit CSimdScope(int level) : m_nPrevious(SetPixelSimdLevel(level)) {}
+    ~CSimdScope() { SetPixelSimdLevel(m_nPrevious); }
 
 private:
-    BOOL m_bPrevious;
+    int m_nPrevious;
 };
 
-// Runs job on a copy of start with the plain path and with the SSE2 path; returns both.
+// Every path, for loops over them.
+const int kPixelPaths[] = { 0, 1, 2 };
+
+// Runs job on a copy of start with the plain path and with the SIMD paths; returns both results.
 struct PathResults
 {
     std::vector<BYTE> plain;
@@ -67,9 +70,18 @@ inline PathResults RunBothPaths(const std::vector<BYTE>& start,
         job(r.plain);
     }
     {
-        CSimdScope scope(TRUE);
+        CSimdScope scope(1);
         job(r.simd);
     }
+    // The SSSE3 path gives what the SSE2 path gives; where they differ the SSE2 result is
+    // replaced, so that the caller's comparison with the plain path fails.
+    std::vector<BYTE> ssse3 = start;
+    {
+        CSimdScope scope(2);
+        job(ssse3);
+    }
+    if (ssse3 != r.simd)
+        r.simd = std::vector<BYTE>(r.simd.size() + 1, 0xEE);
     return r;
 }
 

@@ -144,7 +144,7 @@ TEST(ScalerTables, StepsAbove255KeepTheirPositions)
             DWORD v = 0xFF000000u | (DWORD)x;
             memcpy(&src[(y * 1000 + x) * 4], &v, 4);
         }
-    for (BOOL simd : { FALSE, TRUE })
+    for (int simd : kPixelPaths)
     {
         CSimdScope scope(simd);
         DWORD out[2] = { 0, 0 };
@@ -177,7 +177,7 @@ TEST(Scaler, SameSizeCopiesAllButTheLastColumnAndRow)
     CNoise noise(17);
     const int w = 19, h = 7;
     std::vector<BYTE> src = noise.Bytes(w * h * 4);
-    for (BOOL simd : { FALSE, TRUE })
+    for (int simd : kPixelPaths)
     {
         CSimdScope scope(simd);
         CBilinearScaler scaler;
@@ -250,7 +250,7 @@ TEST(Scaler, NeverReadsOutsideTheSource)
             CFencedBlock block(bytes, after);
             memset(block.Bytes(), 0x40, bytes);
             std::vector<BYTE> out((size_t)c.dw * 4 * c.dh);
-            for (BOOL simd : { FALSE, TRUE })
+            for (int simd : kPixelPaths)
             {
                 CSimdScope scope(simd);
                 CBilinearScaler scaler;
