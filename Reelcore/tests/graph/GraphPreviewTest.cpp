@@ -99,6 +99,8 @@ std::string RendererName(const ::testing::TestParamInfo<int>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, GraphPreviewRenderer,
+                         // EVR is left out: Wine 8's EVR presenter crashes the process when it
+                         // starts on an Xvfb display.
                          ::testing::Values(FXR_RENDERER_VMR7, FXR_RENDERER_VMR9, FXR_RENDERER_VIDEO_RENDERER),
                          RendererName);
 
