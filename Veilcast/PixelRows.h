@@ -19,3 +19,8 @@ void PixelRowDesaturate24To32(const BYTE* src, BYTE* dst, int width, int weight)
 void PixelDesaturateRowSsse3_33(const BYTE* src, BYTE* dst, int width, int weight);
 void PixelDesaturateRowSsse3_43(const BYTE* src, BYTE* dst, int width, int weight);
 void PixelDesaturateRowSsse3_34(const BYTE* src, BYTE* dst, int width, int weight);
+
+// The SSSE3 copies of the converter family's 3-byte YUY2 rows (PixelConverterSsse3.cpp), for
+// any weight their SSE2 rows take; callers check PixelSimdLevel() >= 2.
+void PixelRgb24ToYuy2RowSsse3(const BYTE* src, BYTE* dst, int width, int weight);
+void PixelYuy2ToRgb24RowSsse3(const BYTE* src, BYTE* dst, int width, int weight);
