@@ -236,3 +236,73 @@ TEST(EngineLife, BadArgumentsAreRefused)
     EXPECT_EQ(S_OK, e.core->SetCustomVideoRenderer(NULL, 0, 0));
     EXPECT_EQ(S_OK, e.core->Uninit());
 }
+
+TEST(EngineCom, RegisteredAsAnInProcessServerOfBothModels)
+{
+    HKEY key = NULL;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\{FCA93BA6-A4A5-449F-96F9-B6F324DCD867}\\InprocServer32",
+                                           0, KEY_READ, &key));
+    wchar_t model[32] = L"", path[MAX_PATH] = L"";
+    DWORD cb = sizeof(model);
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, L"ThreadingModel", NULL, NULL, reinterpret_cast<BYTE*>(model), &cb));
+    cb = sizeof(path);
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExW(key, NULL, NULL, NULL, reinterpret_cast<BYTE*>(path), &cb));
+    RegCloseKey(key);
+    EXPECT_STREQ(L"Both", model);
+    std::wstring file(path);
+    EXPECT_NE(std::wstring::npos, file.find(L"Reelcore.dll")) << Narrow(file);
+    wchar_t name[64] = L"";
+    LONG cbName = sizeof(name);
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueW(HKEY_CLASSES_ROOT, L"CLSID\\{FCA93BA6-A4A5-449F-96F9-B6F324DCD867}", name, &cbName));
+    EXPECT_STREQ(L"Reelcore", name);
+}
+
+namespace
+{
+
+// An outer object aggregating the engine: it counts the references its interfaces hand to it.
+class COuter : public IUnknown
+{
+public:
+    LONG refs = 1;
+    CComPtr<IUnknown> inner;
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (IsEqualIID(riid, IID_IUnknown)) {
+            *ppv = this;
+            AddRef();
+            return S_OK;
+        }
+        return inner->QueryInterface(riid, ppv);
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
+    STDMETHODIMP_(ULONG) Release() override { return --refs; }
+};
+
+} // namespace
+
+TEST(EngineCom, AggregatedEngineHandsItsReferencesToTheOuterObject)
+{
+    COuter outer;
+    HRESULT hr = CoCreateInstance(CLSID_Reelcore, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                  reinterpret_cast<void**>(&outer.inner));
+    ASSERT_EQ(S_OK, hr);
+    const LONG start = outer.refs;
+    IReelcore* core = NULL;
+    ASSERT_EQ(S_OK, outer.QueryInterface(IID_IReelcore, reinterpret_cast<void**>(&core)));
+    EXPECT_EQ(start + 1, outer.refs);
+    IWebCamEffectSettingProxy* effects = NULL;
+    ASSERT_EQ(S_OK, core->QueryInterface(IID_IWebCamEffectSettingProxy, reinterpret_cast<void**>(&effects)));
+    EXPECT_EQ(start + 2, outer.refs);
+    IUnknown* unk = NULL;
+    ASSERT_EQ(S_OK, effects->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unk)));
+    EXPECT_EQ(static_cast<IUnknown*>(&outer), unk);  // the outer object's identity
+    unk->Release();
+    effects->Release();
+    core->Release();
+    EXPECT_EQ(start, outer.refs);
+    // A request for anything but IUnknown while aggregating is refused.
+    void* p = NULL;
+    EXPECT_HRESULT_FAILED(CoCreateInstance(CLSID_Reelcore, &outer, CLSCTX_INPROC_SERVER, IID_IReelcore, &p));
+    outer.inner.Release();
+}
