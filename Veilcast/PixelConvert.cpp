@@ -214,10 +214,12 @@ bool SizesAgree(const void* src, int width, int height, const void* dst, int dst
     return src && dst && width > 0 && height > 0 && width == dstWidth && height == dstHeight;
 }
 
+// The row of the path in use: ssse3 (when given) on that path, sse2 on the SIMD paths.
 void ConvertRows(RowFn plain, RowFn sse2, const BYTE* src, int width, int height,
-    int srcStride, BYTE* dst, int dstStride)
+    int srcStride, BYTE* dst, int dstStride, RowFn ssse3 = NULL)
 {
-    const RowFn row = PixelSimdEnabled() ? sse2 : plain;
+    const int level = PixelSimdLevel();
+    const RowFn row = level >= 2 && ssse3 != NULL ? ssse3 : (level >= 1 ? sse2 : plain);
     for (int y = 0; y < height; ++y)
         row(PixelRow(src, y, srcStride), PixelRow(dst, y, dstStride), width);
 }
@@ -225,12 +227,14 @@ void ConvertRows(RowFn plain, RowFn sse2, const BYTE* src, int width, int height
 
 void PixelRowExpand24To32(const BYTE* src, BYTE* dst, int width)
 {
-    (PixelSimdEnabled() ? Expand24To32RowSse2 : Expand24To32Row)(src, dst, width);
+    const int level = PixelSimdLevel();
+    (level >= 2 ? PixelRowExpand24To32Ssse3 : (level >= 1 ? Expand24To32RowSse2 : Expand24To32Row))(src, dst, width);
 }
 
 void PixelRowPack32To24(const BYTE* src, BYTE* dst, int width)
 {
-    (PixelSimdEnabled() ? Pack32To24RowSse2 : Pack32To24Row)(src, dst, width);
+    const int level = PixelSimdLevel();
+    (level >= 2 ? PixelRowPack32To24Ssse3 : (level >= 1 ? Pack32To24RowSse2 : Pack32To24Row))(src, dst, width);
 }
 
 void ConvertYUY2ToRGB32(const BYTE* src, int width, int height, int srcStride,
@@ -258,12 +262,14 @@ void PackRGB32ToRGB24(const BYTE* src, int width, int height, int srcStride,
     BYTE* dst, int dstWidth, int dstHeight, int dstStride)
 {
     if (SizesAgree(src, width, height, dst, dstWidth, dstHeight))
-        ConvertRows(Pack32To24Row, Pack32To24RowSse2, src, width, height, srcStride, dst, dstStride);
+        ConvertRows(Pack32To24Row, Pack32To24RowSse2, src, width, height, srcStride, dst, dstStride,
+            PixelRowPack32To24Ssse3);
 }
 
 void ExpandRGB24ToRGB32(int width, int height, int srcStride, const BYTE* src,
     int dstStride, BYTE* dst)
 {
     if (SizesAgree(src, width, height, dst, width, height))
-        ConvertRows(Expand24To32Row, Expand24To32RowSse2, src, width, height, srcStride, dst, dstStride);
+        ConvertRows(Expand24To32Row, Expand24To32RowSse2, src, width, height, srcStride, dst, dstStride,
+            PixelRowExpand24To32Ssse3);
 }

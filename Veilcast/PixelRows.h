@@ -24,3 +24,8 @@ void PixelDesaturateRowSsse3_34(const BYTE* src, BYTE* dst, int width, int weigh
 // any weight their SSE2 rows take; callers check PixelSimdLevel() >= 2.
 void PixelRgb24ToYuy2RowSsse3(const BYTE* src, BYTE* dst, int width, int weight);
 void PixelYuy2ToRgb24RowSsse3(const BYTE* src, BYTE* dst, int width, int weight);
+
+// The SSSE3 copies of the RGB24/RGB32 packing rows (PixelOpsSsse3.cpp); callers check
+// PixelSimdLevel() >= 2.
+void PixelRowPack32To24Ssse3(const BYTE* src, BYTE* dst, int width);
+void PixelRowExpand24To32Ssse3(const BYTE* src, BYTE* dst, int width);
