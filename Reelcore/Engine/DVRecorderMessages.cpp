@@ -327,11 +327,16 @@ void DVRecorder::__OnConvertingTimer()
     if (m_nConvertingTimer == 0 || m_pConvertGraph == NULL)
         return;
     CComPtr<IMediaSeeking> pSeeking;
-    if (SUCCEEDED(FindFilterInterface(m_pConvertGraph, FN_WMASF_WRITER, IID_IMediaSeeking,
-                                      reinterpret_cast<void**>(&pSeeking)))) {
+    HRESULT hr = FindFilterInterface(m_pConvertGraph, FN_WMASF_WRITER, IID_IMediaSeeking,
+                                     reinterpret_cast<void**>(&pSeeking));
+    if (FAILED(hr))
+        LogFailure(L"FindFilterInterface for FN_WMASF_WRITER with IID_IMediaSeeking", hr);
+    if (SUCCEEDED(hr)) {
         LONGLONG llDuration = 0, llPosition = 0;
-        pSeeking->GetDuration(&llDuration);
-        pSeeking->GetCurrentPosition(&llPosition);
+        HRESULT hrDuration = pSeeking->GetDuration(&llDuration);
+        HRESULT hrPosition = pSeeking->GetCurrentPosition(&llPosition);
+        if (FAILED(hrDuration) || FAILED(hrPosition))
+            LogMessage(L"TIMER_EVENT_CONVERTING. GetDuration 0x%x, GetCurrentPosition 0x%x", hrDuration, hrPosition);
         LogMessage(L"TIMER_EVENT_CONVERTING. llDuration(%I64d), llCurPosition(%I64d)", llDuration, llPosition);
         if (llDuration != 0) {
             __Notify(WM_FXR_CONVERT_PROGRESS, static_cast<WPARAM>(llPosition * 100 / llDuration), 0);

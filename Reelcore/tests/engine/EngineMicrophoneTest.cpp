@@ -2,7 +2,6 @@
 // step when it is not).
 #include <gtest/gtest.h>
 
-#include <shlwapi.h>
 #include <stdio.h>
 
 #include "Reelcore/tests/engine/EngineTestSupport.h"
@@ -13,57 +12,6 @@ using namespace EngineTest;
 
 namespace
 {
-
-std::vector<std::string> g_log;
-
-LONG CALLBACK CatchLog(EXCEPTION_POINTERS* info)
-{
-    const EXCEPTION_RECORD* r = info->ExceptionRecord;
-    if (r->ExceptionCode == 0x40010006 && r->NumberParameters >= 2) {
-        std::string s(reinterpret_cast<const char*>(r->ExceptionInformation[1]),
-                      static_cast<size_t>(r->ExceptionInformation[0]));
-        if (s.compare(0, 11, "[Reelcore] ") == 0)
-            g_log.push_back(s);
-    }
-    return EXCEPTION_CONTINUE_SEARCH;
-}
-
-// The engine's log switched on through a registry path of the test's own.
-class CEngineLog
-{
-public:
-    explicit CEngineLog(IReelcore* core)
-        : m_base(L"Software\\Valdrex\\ReelcoreEngineLog-" + std::to_wstring(GetCurrentProcessId()) + L"\\"),
-          m_handler(AddVectoredExceptionHandler(1, CatchLog))
-    {
-        HKEY key = NULL;
-        if (RegCreateKeyExW(HKEY_CURRENT_USER, (m_base + L"Reelcore").c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key,
-                            NULL) == ERROR_SUCCESS) {
-            DWORD one = 1;
-            RegSetValueExW(key, L"DumpMsg", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), sizeof(one));
-            RegCloseKey(key);
-        }
-        CComPtr<IZVRegPath> regPath;
-        if (SUCCEEDED(core->QueryInterface(IID_IZVRegPath, reinterpret_cast<void**>(&regPath))))
-            regPath->SetModuleRegPathW(HKEY_CURRENT_USER, m_base.c_str(), static_cast<int>(m_base.size()), 1);
-    }
-    ~CEngineLog()
-    {
-        RemoveVectoredExceptionHandler(m_handler);
-        SHDeleteKeyW(HKEY_CURRENT_USER, m_base.c_str());
-    }
-    std::string Text() const
-    {
-        std::string all;
-        for (const std::string& s : g_log)
-            all += s;
-        return all;
-    }
-
-private:
-    std::wstring m_base;
-    PVOID m_handler;
-};
 
 // The first microphone's filter has an output pin (Wine 8's audio capture filter has none).
 bool MicrophoneHasOutputPin()

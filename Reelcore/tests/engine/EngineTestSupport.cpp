@@ -179,6 +179,55 @@ CTempFolder::~CTempFolder()
     RemoveDirectoryW(m_path.c_str());
 }
 
+namespace
+{
+std::vector<std::string> g_log;
+
+LONG CALLBACK CatchLog(EXCEPTION_POINTERS* info)
+{
+    const EXCEPTION_RECORD* r = info->ExceptionRecord;
+    if (r->ExceptionCode == 0x40010006 && r->NumberParameters >= 2) {  // debugger output
+        std::string s(reinterpret_cast<const char*>(r->ExceptionInformation[1]),
+                      strnlen(reinterpret_cast<const char*>(r->ExceptionInformation[1]),
+                              static_cast<size_t>(r->ExceptionInformation[0])));
+        if (s.compare(0, 11, "[Reelcore] ") == 0)
+            g_log.push_back(s);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+} // namespace
+
+CEngineLog::CEngineLog(IReelcore* core)
+    : m_base(L"Software\\Valdrex\\ReelcoreEngineLog-" + std::to_wstring(GetCurrentProcessId()) + L"\\"),
+      m_handler(AddVectoredExceptionHandler(1, CatchLog))
+{
+    g_log.clear();
+    HKEY key = NULL;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, (m_base + L"Reelcore").c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key,
+                        NULL) == ERROR_SUCCESS) {
+        DWORD one = 1;
+        RegSetValueExW(key, L"DumpMsg", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), sizeof(one));
+        RegCloseKey(key);
+    }
+    CComPtr<IZVRegPath> regPath;
+    if (SUCCEEDED(core->QueryInterface(IID_IZVRegPath, reinterpret_cast<void**>(&regPath))))
+        regPath->SetModuleRegPathW(HKEY_CURRENT_USER, m_base.c_str(), static_cast<int>(m_base.size()), 1);
+}
+
+CEngineLog::~CEngineLog()
+{
+    RemoveVectoredExceptionHandler(m_handler);
+    SHDeleteKeyW(HKEY_CURRENT_USER, m_base.c_str());
+}
+
+std::string CEngineLog::Text() const
+{
+    std::string all;
+    for (const std::string& s : g_log)
+        all += s;
+    return all;
+}
+
 ULONGLONG FreeBytes(const std::wstring& folder)
 {
     ULARGE_INTEGER a, b, c;

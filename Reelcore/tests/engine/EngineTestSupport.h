@@ -87,6 +87,21 @@ private:
     std::wstring m_path;
 };
 
+// The engine's log switched on through a registry path of the test's own (IZVRegPath), and its
+// lines caught from the debugger output while this object lives.
+class CEngineLog
+{
+public:
+    explicit CEngineLog(IReelcore* core);
+    ~CEngineLog();
+    std::string Text() const;
+    bool Contains(const char* text) const { return Text().find(text) != std::string::npos; }
+
+private:
+    std::wstring m_base;
+    PVOID m_handler;
+};
+
 // Free bytes of the volume that holds the folder.
 ULONGLONG FreeBytes(const std::wstring& folder);
 LONGLONG FileSize(const std::wstring& path);
