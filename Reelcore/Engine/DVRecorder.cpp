@@ -249,9 +249,9 @@ void DVRecorder::__QueryOptional(REFIID riid, void** ppv, LPCWSTR pszName)
 
 STDMETHODIMP DVRecorder::Init()
 {
-    // A second Init without Uninit keeps the engine as it is (no second window, no lost
-    // references).
-    if (m_pSetWebCameraProperty != NULL || m_hMessageWnd != NULL) {
+    // A second Init after a successful one keeps the engine as it is (no second window, no
+    // lost references). After a failed one the steps run again over what is held.
+    if (m_hMessageWnd != NULL) {
         LogMessage(L"Init called again without Uninit");
         return S_FALSE;
     }
@@ -369,7 +369,11 @@ STDMETHODIMP DVRecorder::Uninit()
         m_hDevNotify = NULL;
     }
     if (m_hMessageWnd != NULL) {
-        DestroyWindow(m_hMessageWnd);
+        // The window stops serving this object first: called from another thread than Init's,
+        // DestroyWindow fails and the window is closed on its own thread instead.
+        SetWindowLongPtrW(m_hMessageWnd, GWLP_USERDATA, 0);
+        if (!DestroyWindow(m_hMessageWnd))
+            PostMessageW(m_hMessageWnd, WM_CLOSE, 0, 0);
         m_hMessageWnd = NULL;
     }
 

@@ -2,6 +2,8 @@
 // arguments, and the life of Init, Uninit and the last Release.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Reelcore/tests/engine/EngineTestSupport.h"
 
 using namespace EngineTest;
@@ -194,6 +196,34 @@ TEST(EngineLife, ReleaseWithoutUninitTakesTheWindowAlong)
     Pump(700);
     EXPECT_TRUE(recorder.messages.empty());
     CoFreeUnusedLibraries();
+}
+
+// The class is registered for both threading models: the last reference may go on another
+// thread; the message window then closes on its own thread and serves nothing meanwhile.
+TEST(EngineLife, LastReleaseOnAnotherThread)
+{
+    CNotifyRecorder recorder;
+    CEngine e;
+    ASSERT_HRESULT_SUCCEEDED(e.Create());
+    e.core->SetNotifyWindow(recorder.Window());
+    ASSERT_EQ(S_OK, e.core->Init());
+    HWND window = FindEngineWindow();
+    ASSERT_NE((HWND)NULL, window);
+    IReelcore* last = e.core.Detach();
+    e.Release();
+    std::thread other([last] {
+        CoInitializeEx(NULL, COINIT_MULTITHREADED);
+        last->Release();
+        CoUninitialize();
+    });
+    other.join();
+    // Timers and notices that were on their way reach no freed object.
+    std::vector<BYTE> arrival = DeviceBroadcast(kKsCategoryCapture, L"\\\\?\\root#image#0000");
+    if (IsWindow(window))
+        SendMessageW(window, WM_DEVICECHANGE, 0x8000, reinterpret_cast<LPARAM>(arrival.data()));
+    EXPECT_TRUE(PumpUntil(2000, [&] { return !IsWindow(window); }));
+    Pump(700);
+    EXPECT_TRUE(recorder.messages.empty());
 }
 
 TEST(EngineLife, BadArgumentsAreRefused)
