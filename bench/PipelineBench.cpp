@@ -14,6 +14,7 @@
 #include "Platform/DShow/MediaType.h"
 #include "TestSupport/Lib/DeviceEnum.h"
 #include "TestSupport/Lib/GrabberGraph.h"
+#include "TestSupport/Lib/StackCom.h"
 #include "Veilcast/ISetWebCameraProperty.h"
 #include "Veilcast/VeilcastIds.h"
 
@@ -75,22 +76,9 @@ HRESULT SetPinFormat(IBaseFilter* filter, AM_MEDIA_TYPE* type)
 
 // Counts the frames that reach the grabber without copying them (the test graph's own
 // collector keeps a copy of each, which would be counted as the pipeline's cost).
-class CFrameCounter : public ISampleGrabberCB
+class CFrameCounter : public TestSupport::CStackCom<ISampleGrabberCB, &IID_ISampleGrabberCB>
 {
 public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (ppv == NULL)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
-            *ppv = static_cast<ISampleGrabberCB*>(this);
-            return S_OK;
-        }
-        *ppv = NULL;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
     STDMETHODIMP SampleCB(double, IMediaSample*) override
     {
         InterlockedIncrement(&m_count);

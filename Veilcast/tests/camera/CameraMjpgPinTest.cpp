@@ -17,6 +17,7 @@
 #include "TestSupport/Lib/GrabberGraph.h"
 #include "TestSupport/Lib/PatternCheck.h"
 #include "TestSupport/Lib/Picture.h"
+#include "TestSupport/Lib/StackCom.h"
 #include "Veilcast/tests/FilterTestSupport.h"
 #include "Veilcast/tests/camera/CameraTestSupport.h"
 
@@ -31,7 +32,7 @@ const int kWidth = 1280;
 const int kHeight = 720;
 
 // What arrives at the MJPG branch's grabber: each sample's bytes and times.
-class CMjpgCollector : public ISampleGrabberCB
+class CMjpgCollector : public TestSupport::CStackCom<ISampleGrabberCB, &IID_ISampleGrabberCB>
 {
 public:
     struct Sample
@@ -44,19 +45,6 @@ public:
     CMjpgCollector() { InitializeCriticalSection(&m_lock); }
     ~CMjpgCollector() { DeleteCriticalSection(&m_lock); }
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (ppv == NULL)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
-            *ppv = static_cast<ISampleGrabberCB*>(this);
-            return S_OK;
-        }
-        *ppv = NULL;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
     STDMETHODIMP BufferCB(double, BYTE*, long) override { return S_OK; }
     STDMETHODIMP SampleCB(double, IMediaSample* sample) override
     {

@@ -10,6 +10,7 @@
 
 #include "Platform/Com/ComPtr.h"
 #include "TestSupport/Lib/GrabberGraph.h"
+#include "TestSupport/Lib/StackCom.h"
 #include "TestSupport/Lib/TestCameraControl.h"
 #include "Veilcast/IWebCamEffectCallback.h"
 #include "Veilcast/IWebCamEffectSetting.h"
@@ -23,26 +24,12 @@ using TestSupport::CTestCameraDevice;
 
 namespace {
 
-class CRateCallback : public IWebCamEffectCallback
+class CRateCallback : public TestSupport::CStackCom<IWebCamEffectCallback, &IID_IWebCamEffectCallback>
 {
 public:
     CRateCallback() { InitializeCriticalSection(&m_lock); }
     ~CRateCallback() { DeleteCriticalSection(&m_lock); }
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (ppv == NULL)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_IWebCamEffectCallback) {
-            *ppv = static_cast<IWebCamEffectCallback*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = NULL;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
-    STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(InterlockedDecrement(&m_refs)); }
     STDMETHODIMP OnStillSaved(HRESULT, LPCWSTR) override { return S_OK; }
     STDMETHODIMP OnLowFrameRate(const float* fps) override
     {
@@ -72,7 +59,6 @@ public:
 
 private:
     CRITICAL_SECTION m_lock;
-    volatile LONG m_refs = 1;
     std::vector<float> m_rates;
 };
 
