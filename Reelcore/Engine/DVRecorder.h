@@ -238,6 +238,8 @@ private:
     BOOL m_bSeamlessGraphHasAudio = FALSE;
     // ddraw.dll while the overlay surface is held.
     HMODULE m_hDDrawModule = NULL;
+    // The video window rectangle last applied to the renderer (left, top, width, height; -1 none).
+    long m_lAppliedVideoRect[4] = {-1, -1, -1, -1};
     // END graph block
 
 private:

@@ -131,6 +131,9 @@ STDMETHODIMP DVRecorder::ApplyVideoWindow()
 
 HRESULT DVRecorder::AddVideoRenderer()
 {
+    // A new renderer window: nothing applied to it yet.
+    for (int i = 0; i < 4; ++i)
+        m_lAppliedVideoRect[i] = -1;
     HRESULT hr;
     if (m_pCustomVideoRenderer) {
         hr = m_pGraph ? m_pGraph->AddFilter(m_pCustomVideoRenderer, FN_VIDEO_RENDERER) : E_UNEXPECTED;
@@ -399,10 +402,29 @@ HRESULT DVRecorder::ConfigVideoRenderer(HWND hwnd, int left, int top, int width,
             hr = pWindow->put_MessageDrain(reinterpret_cast<OAHWND>(hwnd));
             hr = pWindow->put_WindowStyle(WS_CHILD);
         }
-        if (left >= 0 && top >= 0 && width >= 0 && height >= 0) {
-            // The whole rectangle in one call: renderers that place each edge from the window's
-            // screen rectangle would otherwise shift a child window by its owner's position.
-            hr = pWindow->SetWindowPosition(left, top, width, height);
+        // The whole rectangle in one call: renderers that place each edge from the window's
+        // screen rectangle would otherwise shift a child window by its owner's position. A
+        // value left out (-1) keeps what was applied last, or what the renderer reports.
+        long rect[4] = {left, top, width, height};
+        bool known = true;
+        for (int i = 0; i < 4; ++i) {
+            if (rect[i] < 0)
+                rect[i] = m_lAppliedVideoRect[i];
+            known = known && rect[i] >= 0;
+        }
+        if (!known) {
+            long current[4] = {-1, -1, -1, -1};
+            if (SUCCEEDED(pWindow->GetWindowPosition(&current[0], &current[1], &current[2], &current[3])))
+                for (int i = 0; i < 4; ++i)
+                    if (rect[i] < 0)
+                        rect[i] = current[i];
+            known = rect[0] >= 0 && rect[1] >= 0 && rect[2] >= 0 && rect[3] >= 0;
+        }
+        if (known) {
+            hr = pWindow->SetWindowPosition(rect[0], rect[1], rect[2], rect[3]);
+            if (SUCCEEDED(hr))
+                for (int i = 0; i < 4; ++i)
+                    m_lAppliedVideoRect[i] = rect[i];
         } else {
             if (left >= 0)
                 hr = pWindow->put_Left(left);

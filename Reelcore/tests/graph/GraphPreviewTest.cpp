@@ -170,3 +170,59 @@ TEST(GraphPreview, MissingSilentWaveFailsAudioPreviewAndLeavesTheEngineIdle)
     EXPECT_EQ(engine->StartPreview(0), S_OK);
     EXPECT_EQ(engine->StopPreview(), S_OK);
 }
+
+namespace
+{
+
+BOOL CALLBACK FirstChild(HWND child, LPARAM p)
+{
+    *reinterpret_cast<HWND*>(p) = child;
+    return FALSE;
+}
+
+RECT ChildRectInOwner(HWND owner)
+{
+    HWND child = NULL;
+    EnumChildWindows(owner, FirstChild, reinterpret_cast<LPARAM>(&child));
+    RECT rc = {0, 0, 0, 0};
+    if (child != NULL) {
+        GetWindowRect(child, &rc);
+        MapWindowPoints(NULL, owner, reinterpret_cast<POINT*>(&rc), 2);
+    }
+    return rc;
+}
+
+} // namespace
+
+TEST(GraphPreview, ApplyVideoWindowMovesTheVideoAndKeepsWhatIsLeftOut)
+{
+    CTestCameraDevice camera(CameraSpec());
+    ASSERT_HRESULT_SUCCEEDED(camera.Result());
+    CEngine engine(camera);
+    ASSERT_TRUE(engine.Ok()) << engine.Failure();
+    ASSERT_EQ(engine->StartPreview(0), S_OK);
+    Pump(300);
+    RECT rc = ChildRectInOwner(engine.VideoWindow());
+    EXPECT_EQ(rc.left, 0);
+    EXPECT_EQ(rc.right - rc.left, kPreviewWidth);
+    EXPECT_EQ(rc.bottom - rc.top, kPreviewHeight);
+
+    // Width and height -1: only the position changes.
+    ASSERT_HRESULT_SUCCEEDED(engine->SetVideoPosition(20, 10, -1, -1));
+    EXPECT_HRESULT_SUCCEEDED(engine->ApplyVideoWindow());
+    rc = ChildRectInOwner(engine.VideoWindow());
+    EXPECT_EQ(rc.left, 20);
+    EXPECT_EQ(rc.top, 10);
+    EXPECT_EQ(rc.right - rc.left, kPreviewWidth);
+    EXPECT_EQ(rc.bottom - rc.top, kPreviewHeight);
+
+    ASSERT_HRESULT_SUCCEEDED(engine->SetVideoPosition(0, 0, 160, 120));
+    EXPECT_HRESULT_SUCCEEDED(engine->ApplyVideoWindow());
+    rc = ChildRectInOwner(engine.VideoWindow());
+    EXPECT_EQ(rc.left, 0);
+    EXPECT_EQ(rc.right - rc.left, 160);
+    EXPECT_EQ(rc.bottom - rc.top, 120);
+
+    EXPECT_EQ(engine->StopPreview(), S_OK);
+    EXPECT_EQ(engine->ApplyVideoWindow(), E_UNEXPECTED);
+}
