@@ -325,3 +325,26 @@ TEST(EngineLife, ReleaseWithoutUninitWhileRecording)
     Pump(700);
     EXPECT_GT(FileSize(folder.File(L"released.avi")), 6656);
 }
+
+// A profile path so long that no numbered name fits beside it: the recording goes on in its
+// file past the split size instead of stopping, and no split is announced.
+TEST(EngineNotify, NoSplitWhenTheNumberedNameDoesNotFit)
+{
+    CTempFolder folder(L"reelcore-long");
+    std::wstring output = folder.Path() + L"\\";
+    output += std::wstring(259 - output.size() - 4, L'n') + L".avi";  // 259 characters
+    ASSERT_EQ(259u, output.size());
+    CPreviewingEngine p;
+    ASSERT_TRUE(p.Start(output)) << p.failure;
+    ASSERT_EQ(S_OK, p.e.core->SetSplitSize(10000000));
+    ASSERT_HRESULT_SUCCEEDED(p.e.core->StartSeamlessRecord(3));
+    PumpUntil(20000, [&] { return FileSize(output) > 12000000; });
+    Pump(600);
+    int state = -1;
+    p.e.core->GetCurrentState(&state);
+    EXPECT_EQ(2, state);
+    EXPECT_EQ(0u, p.recorder.Count(WM_FXR_FILE_SPLIT));
+    EXPECT_GT(FileSize(output), 12000000);
+    EXPECT_HRESULT_SUCCEEDED(p.e.core->StopSeamlessRecord());
+    EXPECT_EQ(S_OK, p.e.core->StopSeamlessPreview());
+}
