@@ -39,7 +39,7 @@ void PumpFor(DWORD ms)
     }
 }
 
-// The screen shows something other than the window's background inside its client area.
+// The screen shows a picture at the centre of the window's client area.
 bool PictureShown(HWND hwnd)
 {
     RECT rc;
@@ -62,8 +62,11 @@ bool PictureShown(HWND hwnd)
     if (BitBlt(mem, 0, 0, w, h, screen, origin.x + rc.right / 2 - w / 2, origin.y + rc.bottom / 2 - h / 2, SRCCOPY)) {
         GdiFlush();
         const BYTE* p = static_cast<const BYTE*>(bits);
-        for (int i = 0; i < w * h && !shown; i++)
-            shown = RGB(p[i * 4 + 2], p[i * 4 + 1], p[i * 4]) != kBackground;
+        // Neither the window's background nor the renderer's black before its first frame.
+        for (int i = 0; i < w * h && !shown; i++) {
+            COLORREF c = RGB(p[i * 4 + 2], p[i * 4 + 1], p[i * 4]);
+            shown = c != kBackground && (p[i * 4] > 24 || p[i * 4 + 1] > 24 || p[i * 4 + 2] > 24);
+        }
     }
     SelectObject(mem, old);
     DeleteObject(bmp);
@@ -185,6 +188,8 @@ int main()
             return 1;
         e.core->SetVideoWindow(video);
         e.core->SetVideoPosition(0, 0, 320, 240);
+        // The renderer that draws under Xvfb here (VMR7/VMR9 find no surfaces on a software GL).
+        e.core->SetPreferredVideoRenderer(FXR_RENDERER_VIDEO_RENDERER);
         HRESULT hr = e.core->StartSeamlessPreview(0);
         const double t2 = bench::NowMs();
         double t3 = 0, t4 = 0;
@@ -239,6 +244,7 @@ int main()
         e.core->SetPreferredFrameRate(30.0f);
         e.core->SetVideoWindow(video);
         e.core->SetVideoPosition(0, 0, 640, 480);
+        e.core->SetPreferredVideoRenderer(FXR_RENDERER_VIDEO_RENDERER);
         wchar_t dir[MAX_PATH];
         GetCurrentDirectoryW(MAX_PATH, dir);
         const std::wstring path = std::wstring(dir) + L"\\ReelcoreBench-" + std::to_wstring(GetCurrentProcessId()) + L".avi";
