@@ -55,7 +55,7 @@ const ListCategory* FirstListCategory()
 CLibListView::CLibListView(int viewId)
     : m_pCategory(nullptr), m_fThumbScaleX(0.775f), m_fThumbScaleY(0.703f), m_hImageList(NULL), m_nViewId(viewId),
       m_bOpaqueFrames(TRUE), m_hBkSource(NULL), m_hComposeDC(NULL), m_hWorkDC(NULL), m_hStripDC(NULL),
-      m_hBkSourceDC(NULL), m_bInPaint(FALSE), m_nPaintHot(-1)
+      m_hBkSourceDC(NULL)
 {
     RegisterListCategory(L"Default", 80, 60, 2, NULL, NULL, NULL, NULL);
     m_pCategory = FirstListCategory();
@@ -83,17 +83,7 @@ CLibListView::~CLibListView()
 
 BEGIN_MESSAGE_MAP(CLibListView, CLibListCtrl)
 ON_WM_ERASEBKGND()
-ON_WM_PAINT()
 END_MESSAGE_MAP()
-
-void CLibListView::OnPaint()
-{
-    // Asking for the pointer is a round trip to the window server: once per paint.
-    m_nPaintHot = CLibListCtrl::GetHotItem();
-    m_bInPaint = TRUE;
-    CLibListCtrl::OnPaint();
-    m_bInPaint = FALSE;
-}
 
 BOOL CLibListView::OnEraseBkgnd(CDC* dc)
 {
@@ -117,8 +107,8 @@ BOOL CLibListView::__IsHot(int item)
 {
     if (!IsWindow() || item < 0)
         return FALSE;
-    if (m_bInPaint)
-        return item == m_nPaintHot;
+    if (IsPainting())
+        return item == PaintHotItem();
     POINT pt;
     RECT bounds;
     if (!::GetCursorPos(&pt) || !::ScreenToClient(m_hWnd, &pt) || !CListCtrl::GetItemRect(item, &bounds, LVIR_BOUNDS) ||
@@ -212,13 +202,26 @@ void CLibListView::Init(DWORD extendedStyle, LIBLIST_IMAGE_CALLBACK imageCallbac
     CWnd::ShowWindow(show ? SW_SHOW : SW_HIDE);
 }
 
-BOOL CLibListView::DeleteItem(int item) { return (BOOL)SendMessage(LVM_DELETEITEM, item, 0); }
+BOOL CLibListView::DeleteItem(int item)
+{
+    DropImageCache();
+    return (BOOL)SendMessage(LVM_DELETEITEM, item, 0);
+}
 
-BOOL CLibListView::DeleteAllItems() { return CListCtrl::DeleteAllItems(); }
+BOOL CLibListView::DeleteAllItems()
+{
+    DropImageCache();
+    return CListCtrl::DeleteAllItems();
+}
 
 BOOL CLibListView::ShowWindow(int showCommand) { return CWnd::ShowWindow(showCommand); }
 
-void CLibListView::Invalidate(BOOL erase) { CWnd::Invalidate(erase); }
+// An owner invalidates after changing what its items show.
+void CLibListView::Invalidate(BOOL erase)
+{
+    DropImageCache();
+    CWnd::Invalidate(erase);
+}
 
 BOOL CLibListView::IsWindowVisible() { return CWnd::IsWindowVisible(); }
 
@@ -255,7 +258,11 @@ void CLibListView::DrawItemImage(int item, HBITMAP bitmap, int x, int y, int cx,
     CLibListCtrl::DrawItemImage(item, bitmap, x, y, cx, cy, highlight, dc);
 }
 
-BOOL CLibListView::RedrawItems(int first, int last, HDC dc) { return CLibListCtrl::RedrawItems(first, last, dc); }
+BOOL CLibListView::RedrawItems(int first, int last, HDC dc)
+{
+    DropImageCache();
+    return CLibListCtrl::RedrawItems(first, last, dc);
+}
 
 int CLibListView::GetHotItem() { return CLibListCtrl::GetHotItem(); }
 
@@ -362,11 +369,19 @@ BOOL CLibListView::GetSortAscending() { return CLibListCtrl::GetSortAscending();
 
 void CLibListView::EnableDrag(BOOL on) { CLibListCtrl::EnableDrag(on); }
 
-void CLibListView::RepaintHotItem() { CLibListCtrl::RepaintHotItem(); }
+void CLibListView::RepaintHotItem()
+{
+    DropImageCache();
+    CLibListCtrl::RepaintHotItem();
+}
 
 UINT CLibListView::GetItemState(int item, UINT mask) { return CLibListCtrl::GetItemState(item, mask); }
 
-BOOL CLibListView::SetItemState(int item, UINT state, UINT mask) { return CListCtrl::SetItemState(item, state, mask); }
+BOOL CLibListView::SetItemState(int item, UINT state, UINT mask)
+{
+    DropImageCache();
+    return CListCtrl::SetItemState(item, state, mask);
+}
 
 void CLibListView::SubclassHeader() { CLibListCtrl::SubclassHeader(); }
 
@@ -463,6 +478,7 @@ int CLibListView::FindNextSelected(int after, LPARAM* outParam)
 
 void CLibListView::SetCategory(LPCWSTR name, int spacingX, int spacingY)
 {
+    DropImageCache();
     // A name never registered keeps the current category.
     if (const ListCategory* c = FindListCategory(name))
         m_pCategory = c;
@@ -552,6 +568,7 @@ void CLibListView::InsertItem(LPARAM itemData, int index, BOOL sort)
     it.lParam = itemData;
     it.state = LVIS_FOCUSED;
     it.stateMask = LVIS_FOCUSED;
+    DropImageCache();
     SendMessage(LVM_INSERTITEMW, 0, (LPARAM)&it);
     if (sort)
     {
@@ -615,5 +632,6 @@ BOOL CLibListView::SortItems(PFNLVCOMPARE compare, LPARAM data)
 {
     if (!compare || !IsWindow())
         return FALSE;
+    DropImageCache();
     return (BOOL)SendMessage(LVM_SORTITEMS, (WPARAM)data, (LPARAM)compare);
 }

@@ -33,7 +33,11 @@ public:
     BOOL IsRealList() override { return TRUE; }
     void Setup(LPCWSTR category, const RECT* rect, int columnMargin, HBITMAP background, int spacingX,
                int spacingY) override;
-    void EnableFrameBlending() override { m_bOpaqueFrames = FALSE; }
+    void EnableFrameBlending() override
+    {
+        m_bOpaqueFrames = FALSE;
+        DropImageCache();
+    }
     BOOL Create(DWORD style, CWnd* parent, int scrollBarKind, UINT id, BOOL growForHorzBar) override;
     using CLibListCtrl::Create;
     BOOL DestroyWindow() override;
@@ -111,8 +115,8 @@ protected:
     // The list paints every pixel of its client area from its back buffer:
     // with a background no erase (nor a second full paint) is needed.
     BOOL OnEraseBkgnd(CDC* dc);
-    // Paints with the hot item asked once for all items of the paint.
-    void OnPaint();
+    // Blended frames show the background tiled from the client origin.
+    BOOL ItemImageFollowsPosition() override { return !m_bOpaqueFrames; }
 
 private:
     const ListCategory* m_pCategory;
@@ -126,8 +130,6 @@ private:
     HBITMAP m_hBkSource;   // the background bitmap as last set (owned by the control)
     // Memory DCs of the item composition, made once: compose, work, strip, background.
     HDC m_hComposeDC, m_hWorkDC, m_hStripDC, m_hBkSourceDC;
-    BOOL m_bInPaint;
-    int m_nPaintHot;
 
     void __ApplyImageArea();
     void __MakeComposeDCs();

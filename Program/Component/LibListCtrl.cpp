@@ -186,7 +186,9 @@ CLibListCtrl::CLibListCtrl()
       m_rcHotPart(), m_rcHotPartReport(), m_bDragEnabled(FALSE), m_bMouseDown(FALSE), m_bOverlay(FALSE),
       m_rcOverlay(), m_bWheelEnabled(TRUE), m_bNoCaptureOnEmpty(FALSE), m_nDropPosition(-1),
       m_bNoErase(GetOSVersionCode() == 8), m_bRedraw(TRUE), m_bReservedFlag(TRUE), m_overlayColour(0xFF0000),
-      m_pOverlayFont(NULL), m_rcOverlayText(), m_nScrollBarKind(-1), m_nBarWidth(0), m_nBarHeight(0)
+      m_pOverlayFont(NULL), m_rcOverlayText(), m_nScrollBarKind(-1), m_nBarWidth(0), m_nBarHeight(0),
+      m_hImageDC(NULL), m_hTintDC(NULL), m_hTintBitmap(NULL), m_hTintOld(NULL), m_bScrollPaint(FALSE),
+      m_bPainting(FALSE), m_nPaintHot(-1), m_rcPaint()
 {
 }
 
@@ -197,8 +199,47 @@ CLibListCtrl::~CLibListCtrl()
     __FreeGdi();
 }
 
+void CLibListCtrl::DropImageCache()
+{
+    for (auto& e : m_imageCache)
+        if (e.second.bitmap)
+            ::DeleteObject(e.second.bitmap);
+    m_imageCache.clear();
+}
+
+void CLibListCtrl::__MakePaintDCs()
+{
+    if (m_hImageDC)
+        return;
+    HDC screen = ::GetDC(NULL);
+    m_hImageDC = ::CreateCompatibleDC(screen);
+    m_hTintDC = ::CreateCompatibleDC(screen);
+    m_hTintBitmap = ::CreateCompatibleBitmap(screen, 1, 1);
+    ::ReleaseDC(NULL, screen);
+    if (m_hTintDC && m_hTintBitmap)
+    {
+        m_hTintOld = (HBITMAP)::SelectObject(m_hTintDC, m_hTintBitmap);
+        ::SetPixel(m_hTintDC, 0, 0, RGB(255, 255, 255));
+    }
+}
+
 void CLibListCtrl::__FreeGdi()
 {
+    DropImageCache();
+    if (m_hImageDC)
+        ::DeleteDC(m_hImageDC);
+    m_hImageDC = NULL;
+    if (m_hTintDC)
+    {
+        if (m_hTintOld)
+            ::SelectObject(m_hTintDC, m_hTintOld);
+        ::DeleteDC(m_hTintDC);
+    }
+    m_hTintDC = NULL;
+    m_hTintOld = NULL;
+    if (m_hTintBitmap)
+        ::DeleteObject(m_hTintBitmap);
+    m_hTintBitmap = NULL;
     if (m_hBackDC)
     {
         if (m_hBackOld)
@@ -327,6 +368,7 @@ void CLibListCtrl::Resize(const RECT* rect, BOOL repaint)
     else
         __ApplyRegion(cx - m_nBarWidth, cy);
     __RecreateBackBuffer();
+    DropImageCache();
 }
 
 void CLibListCtrl::MoveTo(int x, int y, int cx, int cy, BOOL repaint)
@@ -337,6 +379,8 @@ void CLibListCtrl::MoveTo(int x, int y, int cx, int cy, BOOL repaint)
 
 void CLibListCtrl::Scroll(int dx, int dy)
 {
+    // Items only move: the paint this asks for may reuse the item images.
+    m_bScrollPaint = TRUE;
     Invalidate(TRUE);
     SIZE s = {dx, dy};
     CListCtrl::Scroll(s);
@@ -398,6 +442,7 @@ BOOL CLibListCtrl::CheckScrollChange()
 
 void CLibListCtrl::SetImageCallback(LIBLIST_IMAGE_CALLBACK cb, CWnd* context)
 {
+    DropImageCache();
     m_pfnImage = cb;
     m_pContext = context;
 }
@@ -426,6 +471,7 @@ void CLibListCtrl::SetBkBitmap(HBITMAP bitmap)
     if (m_hBkBitmap)
         ::DeleteObject(m_hBkBitmap);
     m_hBkBitmap = bitmap;
+    DropImageCache();
     m_nBkWidth = m_nBkHeight = 0;
     GetBitmapSize(bitmap, &m_nBkWidth, &m_nBkHeight);
     if (m_hBkDC)
@@ -435,6 +481,7 @@ void CLibListCtrl::SetBkBitmap(HBITMAP bitmap)
 void CLibListCtrl::SetImageArea(RECT area, BOOL report)
 {
     (report ? m_rcReportImageArea : m_rcImageArea) = area;
+    DropImageCache();
 }
 
 void CLibListCtrl::SetHotPartArea(RECT area, BOOL report)
@@ -563,28 +610,97 @@ void CLibListCtrl::DrawItemImage(int item, HBITMAP bitmap, int x, int y, int cx,
     POINT origin;
     if (!GetItemImageOrigin(item, &origin))
         return;
-    HDC src = ::CreateCompatibleDC(dc);
-    HGDIOBJ old = ::SelectObject(src, bitmap);
+    __MakePaintDCs();
+    HDC src = m_hImageDC;
+    HGDIOBJ old = src ? ::SelectObject(src, bitmap) : NULL;
+    if (!old)
+        return;
     ::BitBlt(dc, origin.x + x, origin.y + y, cx, cy, src, 0, 0, SRCCOPY);
-    if (highlight)
+    if (highlight && m_hTintOld)
     {
         // A light tint over the image, the overlay area left as it was.
         RECT img = {origin.x + x, origin.y + y, origin.x + x + cx, origin.y + y + cy};
-        HDC tint = ::CreateCompatibleDC(dc);
-        HBITMAP tb = ::CreateCompatibleBitmap(dc, 1, 1);
-        HGDIOBJ to = ::SelectObject(tint, tb);
-        ::SetPixel(tint, 0, 0, RGB(255, 255, 255));
         BLENDFUNCTION bf = {AC_SRC_OVER, 0, 48, 0};
-        ::GdiAlphaBlend(dc, img.left, img.top, cx, cy, tint, 0, 0, 1, 1, bf);
+        ::GdiAlphaBlend(dc, img.left, img.top, cx, cy, m_hTintDC, 0, 0, 1, 1, bf);
         if (m_bOverlay && !::IsRectEmpty(&m_rcOverlay))
             ::BitBlt(dc, img.left + m_rcOverlay.left, img.top + m_rcOverlay.top, m_rcOverlay.right - m_rcOverlay.left,
                      m_rcOverlay.bottom - m_rcOverlay.top, src, m_rcOverlay.left, m_rcOverlay.top, SRCCOPY);
-        ::SelectObject(tint, to);
-        ::DeleteObject(tb);
-        ::DeleteDC(tint);
     }
+    // The bitmap is left free for its owner (or the image cache) to delete.
     ::SelectObject(src, old);
-    ::DeleteDC(src);
+}
+
+BOOL CLibListCtrl::__ItemImage(int item, UINT state, HBITMAP* out, int* cx, int* cy, BOOL* owned)
+{
+    *out = NULL;
+    *owned = TRUE;
+    LVITEMW it = {};
+    it.mask = LVIF_PARAM;
+    it.iItem = item;
+    BOOL haveParam = (BOOL)SendMessage(LVM_GETITEMW, 0, (LPARAM)&it);
+    CachedImage key = {};
+    key.param = it.lParam;
+    key.state = state;
+    key.hot = item == m_nPaintHot;
+    key.down = m_bMouseDown != FALSE;
+    POINT origin;
+    if (ItemImageFollowsPosition() && m_nBkWidth > 0 && m_nBkHeight > 0 && GetItemImageOrigin(item, &origin))
+    {
+        key.phaseX = ((origin.x % m_nBkWidth) + m_nBkWidth) % m_nBkWidth;
+        key.phaseY = ((origin.y % m_nBkHeight) + m_nBkHeight) % m_nBkHeight;
+    }
+    // Only a paint keeps images, and only one a scroll step asked for reuses them.
+    BOOL keep = m_bPainting && haveParam;
+    if (keep && m_bScrollPaint)
+    {
+        auto found = m_imageCache.find(item);
+        if (found != m_imageCache.end())
+        {
+            CachedImage& e = found->second;
+            if (e.bitmap && e.param == key.param && e.state == key.state && e.hot == key.hot && e.down == key.down &&
+                e.phaseX == key.phaseX && e.phaseY == key.phaseY)
+            {
+                e.used = true;
+                *out = e.bitmap;
+                *cx = e.cx;
+                *cy = e.cy;
+                *owned = FALSE;
+                return TRUE;
+            }
+        }
+    }
+    HBITMAP bmp = NULL;
+    if (!m_pfnImage(item, &bmp, m_pContext) || !bmp)
+    {
+        if (bmp)
+            ::DeleteObject(bmp);
+        auto found = m_imageCache.find(item);
+        if (found != m_imageCache.end())
+        {
+            if (found->second.bitmap)
+                ::DeleteObject(found->second.bitmap);
+            m_imageCache.erase(found);
+        }
+        return FALSE;
+    }
+    int w = 0, h = 0;
+    GetBitmapSize(bmp, &w, &h);
+    *out = bmp;
+    *cx = w;
+    *cy = h;
+    if (keep)
+    {
+        CachedImage& e = m_imageCache[item];
+        if (e.bitmap && e.bitmap != bmp)
+            ::DeleteObject(e.bitmap);
+        e = key;
+        e.bitmap = bmp;
+        e.cx = w;
+        e.cy = h;
+        e.used = true;
+        *owned = FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CLibListCtrl::RedrawItems(int first, int last, HDC dc)
@@ -598,6 +714,10 @@ BOOL CLibListCtrl::RedrawItems(int first, int last, HDC dc)
         last = count;
     RECT client;
     GetClientRect(&client);
+    // A paint draws only the items in its update area.
+    RECT area = client;
+    if (m_bPainting)
+        ::IntersectRect(&area, &client, &m_rcPaint);
     DWORD view = GetView();
     HDC wdc = NULL;
     HDC target = dc;
@@ -610,21 +730,24 @@ BOOL CLibListCtrl::RedrawItems(int first, int last, HDC dc)
     for (int i = first; i < last && i < count; ++i)
     {
         RECT bounds, dummy;
-        if (!GetItemRect(i, &bounds, LVIR_BOUNDS) || !::IntersectRect(&dummy, &bounds, &client))
+        if (!GetItemRect(i, &bounds, LVIR_BOUNDS) || !::IntersectRect(&dummy, &bounds, &area))
             continue;
         UINT state = GetItemState(i, LVIS_FOCUSED | LVIS_SELECTED | LVIS_DROPHILITED);
-        HBITMAP bmp = NULL;
-        BOOL have = m_pfnImage(i, &bmp, m_pContext) && bmp;
         if (view == LVS_ICON)
         {
-            if (!have)
-                continue;
+            HBITMAP image = NULL;
             int cx = 0, cy = 0;
-            GetBitmapSize(bmp, &cx, &cy);
-            DrawItemImage(i, bmp, 0, 0, cx, cy, FALSE, target);
-            ::DeleteObject(bmp);
+            BOOL owned = TRUE;
+            if (!__ItemImage(i, state, &image, &cx, &cy, &owned))
+                continue;
+            DrawItemImage(i, image, 0, 0, cx, cy, FALSE, target);
+            if (owned)
+                ::DeleteObject(image);
+            continue;
         }
-        else if (view == LVS_REPORT)
+        HBITMAP bmp = NULL;
+        BOOL have = m_pfnImage(i, &bmp, m_pContext) && bmp;
+        if (view == LVS_REPORT)
         {
             int rw = bounds.right - bounds.left, rh = bounds.bottom - bounds.top;
             if (rw <= 0 || rh <= 0)
@@ -759,6 +882,12 @@ void CLibListCtrl::OnPaint()
     {
         RECT client;
         GetClientRect(&client);
+        // Asking for the pointer is a round trip to the window server: once per paint.
+        m_nPaintHot = GetHotItem();
+        m_bPainting = TRUE;
+        m_rcPaint = ps.rcPaint;
+        for (auto& e : m_imageCache)
+            e.second.used = false;
         if (m_pfnItem)
         {
             HDC back = m_hBackDC;
@@ -767,6 +896,22 @@ void CLibListCtrl::OnPaint()
         else
             __TileBackground(m_hBackDC, client);
         RedrawItems(0, GetItemCount(), m_hBackDC);
+        m_bPainting = FALSE;
+        m_nPaintHot = -1;
+        // A paint of the whole client area lets go of the images of items no longer shown.
+        RECT full;
+        if (::IntersectRect(&full, &client, &ps.rcPaint) && ::EqualRect(&full, &client))
+            for (auto e = m_imageCache.begin(); e != m_imageCache.end();)
+            {
+                if (e->second.used)
+                {
+                    ++e;
+                    continue;
+                }
+                if (e->second.bitmap)
+                    ::DeleteObject(e->second.bitmap);
+                e = m_imageCache.erase(e);
+            }
         int count = GetItemCount();
         if (m_bDragEnabled && m_bMouseDown && m_nDropPosition >= 0 && count > 0)
         {
@@ -801,6 +946,7 @@ void CLibListCtrl::OnPaint()
             ::SelectObject(dc, of);
         }
     }
+    m_bScrollPaint = FALSE;
     ::EndPaint(m_hWnd, &ps);
 }
 
@@ -1154,5 +1300,6 @@ void CLibListCtrl::OnDestroy()
 {
     if (m_header.GetSafeHwnd())
         m_header.UnsubclassWindow();
+    DropImageCache();
     Default();
 }

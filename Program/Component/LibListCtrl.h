@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/Afx/AfxListCtrl.h"
@@ -102,6 +103,8 @@ public:
     int GetScrollBarKind() const { return m_nScrollBarKind; }
     void SetScrollBarKind(int kind) { m_nScrollBarKind = kind; }
     CLibHeaderCtrl& GetHeader() { return m_header; }
+    // Forgets the item images kept for scroll repaints (an item's content changed).
+    void DropImageCache();
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -119,6 +122,12 @@ protected:
     void OnDestroy();
     LRESULT OnNcPaint(WPARAM wp, LPARAM lp);
     LRESULT OnDropFiles(WPARAM wp, LPARAM lp);
+    // Whether an item's image depends on where the item lies in the client area
+    // (frames blended over the background tiled from the client origin).
+    virtual BOOL ItemImageFollowsPosition() { return FALSE; }
+    // The hot item as asked once at the start of the paint under way (-1 outside painting).
+    int PaintHotItem() const { return m_nPaintHot; }
+    BOOL IsPainting() const { return m_bPainting; }
 
 private:
     struct ScrollState
@@ -169,11 +178,33 @@ private:
     RECT m_rcOverlayText;
     int m_nScrollBarKind;
     int m_nBarWidth, m_nBarHeight;
+    // Painting: one source and one tint DC kept for all items; the item images
+    // of the last paint, reused by the paint that a scroll step asks for when
+    // nothing that an image shows has changed.
+    struct CachedImage
+    {
+        LPARAM param;
+        UINT state;
+        bool hot, down, used;
+        int phaseX, phaseY;
+        HBITMAP bitmap;
+        int cx, cy;
+    };
+    HDC m_hImageDC;
+    HDC m_hTintDC;
+    HBITMAP m_hTintBitmap, m_hTintOld;
+    std::unordered_map<int, CachedImage> m_imageCache;
+    BOOL m_bScrollPaint;
+    BOOL m_bPainting;
+    int m_nPaintHot;
+    RECT m_rcPaint;
 
     void __ReadBarSizes();
     void __ApplyRegion(int cx, int cy);
     void __RecreateBackBuffer();
     void __FreeGdi();
+    void __MakePaintDCs();
+    BOOL __ItemImage(int item, UINT state, HBITMAP* out, int* cx, int* cy, BOOL* owned);
     void __UpdateHot(); // hot item recomputed at the cursor
     void __RepaintItem(int item);
     void __TileBackground(HDC dc, const RECT& rc);
