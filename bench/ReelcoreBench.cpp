@@ -101,6 +101,7 @@ struct CEngine
     HRESULT SelectCamera(const std::wstring& name)
     {
         property->SetIMMode(FALSE);
+        property->EnumVideoDevice();
         int count = 0;
         property->GetDeviceCount(&count);
         for (int i = 0; i < count; i++) {

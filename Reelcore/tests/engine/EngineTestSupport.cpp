@@ -146,13 +146,20 @@ void CEngine::Release()
 
 int FindCamera(IWebCamPropertyProxy* property, const std::wstring& name)
 {
-    int count = 0;
-    if (FAILED(property->GetDeviceCount(&count)))
-        return -1;
-    for (int i = 0; i < count; i++) {
-        wchar_t device[256] = L"";
-        if (SUCCEEDED(property->GetDeviceName(i, device)) && name == device)
-            return i;
+    // The list is built again as the main program does after a device change; a device that
+    // another process registers at the same moment can be missing from one enumeration.
+    for (int attempt = 0; attempt < 5; attempt++) {
+        if (attempt > 0)
+            Sleep(200);
+        property->EnumVideoDevice();
+        int count = 0;
+        if (FAILED(property->GetDeviceCount(&count)))
+            return -1;
+        for (int i = 0; i < count; i++) {
+            wchar_t device[256] = L"";
+            if (SUCCEEDED(property->GetDeviceName(i, device)) && name == device)
+                return i;
+        }
     }
     return -1;
 }
