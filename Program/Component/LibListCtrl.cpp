@@ -199,11 +199,25 @@ CLibListCtrl::~CLibListCtrl()
     __FreeGdi();
 }
 
+void CLibListCtrl::__FreeCached(CachedImage& e)
+{
+    if (e.dc)
+    {
+        if (e.dcOld)
+            ::SelectObject(e.dc, e.dcOld);
+        ::DeleteDC(e.dc);
+    }
+    if (e.bitmap)
+        ::DeleteObject(e.bitmap);
+    e.dc = NULL;
+    e.dcOld = NULL;
+    e.bitmap = NULL;
+}
+
 void CLibListCtrl::DropImageCache()
 {
     for (auto& e : m_imageCache)
-        if (e.second.bitmap)
-            ::DeleteObject(e.second.bitmap);
+        __FreeCached(e.second);
     m_imageCache.clear();
 }
 
@@ -630,10 +644,11 @@ void CLibListCtrl::DrawItemImage(int item, HBITMAP bitmap, int x, int y, int cx,
     ::SelectObject(src, old);
 }
 
-BOOL CLibListCtrl::__ItemImage(int item, UINT state, HBITMAP* out, int* cx, int* cy, BOOL* owned)
+BOOL CLibListCtrl::__ItemImage(int item, UINT state, HBITMAP* out, int* cx, int* cy, BOOL* owned, HDC* source)
 {
     *out = NULL;
     *owned = TRUE;
+    *source = NULL;
     LVITEMW it = {};
     it.mask = LVIF_PARAM;
     it.iItem = item;
@@ -661,10 +676,22 @@ BOOL CLibListCtrl::__ItemImage(int item, UINT state, HBITMAP* out, int* cx, int*
                 e.phaseX == key.phaseX && e.phaseY == key.phaseY)
             {
                 e.used = true;
+                // Reused once, the image stays selected so that later steps blit it at once.
+                if (!e.dc && m_hImageDC)
+                {
+                    e.dc = ::CreateCompatibleDC(m_hImageDC);
+                    e.dcOld = e.dc ? ::SelectObject(e.dc, e.bitmap) : NULL;
+                    if (e.dc && !e.dcOld)
+                    {
+                        ::DeleteDC(e.dc);
+                        e.dc = NULL;
+                    }
+                }
                 *out = e.bitmap;
                 *cx = e.cx;
                 *cy = e.cy;
                 *owned = FALSE;
+                *source = e.dc;
                 return TRUE;
             }
         }
@@ -677,8 +704,7 @@ BOOL CLibListCtrl::__ItemImage(int item, UINT state, HBITMAP* out, int* cx, int*
         auto found = m_imageCache.find(item);
         if (found != m_imageCache.end())
         {
-            if (found->second.bitmap)
-                ::DeleteObject(found->second.bitmap);
+            __FreeCached(found->second);
             m_imageCache.erase(found);
         }
         return FALSE;
@@ -691,8 +717,9 @@ BOOL CLibListCtrl::__ItemImage(int item, UINT state, HBITMAP* out, int* cx, int*
     if (keep)
     {
         CachedImage& e = m_imageCache[item];
-        if (e.bitmap && e.bitmap != bmp)
-            ::DeleteObject(e.bitmap);
+        if (e.bitmap == bmp)
+            e.bitmap = NULL; // the owner handed the same bitmap again
+        __FreeCached(e);
         e = key;
         e.bitmap = bmp;
         e.cx = w;
@@ -736,11 +763,20 @@ BOOL CLibListCtrl::RedrawItems(int first, int last, HDC dc)
         if (view == LVS_ICON)
         {
             HBITMAP image = NULL;
+            HDC source = NULL;
             int cx = 0, cy = 0;
             BOOL owned = TRUE;
-            if (!__ItemImage(i, state, &image, &cx, &cy, &owned))
+            __MakePaintDCs();
+            if (!__ItemImage(i, state, &image, &cx, &cy, &owned, &source))
                 continue;
-            DrawItemImage(i, image, 0, 0, cx, cy, FALSE, target);
+            POINT origin;
+            if (source && cx > 0 && cy > 0)
+            {
+                if (GetItemImageOrigin(i, &origin))
+                    ::BitBlt(target, origin.x, origin.y, cx, cy, source, 0, 0, SRCCOPY);
+            }
+            else
+                DrawItemImage(i, image, 0, 0, cx, cy, FALSE, target);
             if (owned)
                 ::DeleteObject(image);
             continue;
@@ -908,8 +944,7 @@ void CLibListCtrl::OnPaint()
                     ++e;
                     continue;
                 }
-                if (e->second.bitmap)
-                    ::DeleteObject(e->second.bitmap);
+                __FreeCached(e->second);
                 e = m_imageCache.erase(e);
             }
         int count = GetItemCount();

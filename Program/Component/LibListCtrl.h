@@ -189,6 +189,8 @@ private:
         int phaseX, phaseY;
         HBITMAP bitmap;
         int cx, cy;
+        HDC dc; // the bitmap kept selected for blitting
+        HGDIOBJ dcOld;
     };
     HDC m_hImageDC;
     HDC m_hTintDC;
@@ -204,7 +206,8 @@ private:
     void __RecreateBackBuffer();
     void __FreeGdi();
     void __MakePaintDCs();
-    BOOL __ItemImage(int item, UINT state, HBITMAP* out, int* cx, int* cy, BOOL* owned);
+    BOOL __ItemImage(int item, UINT state, HBITMAP* out, int* cx, int* cy, BOOL* owned, HDC* source);
+    static void __FreeCached(CachedImage& e);
     void __UpdateHot(); // hot item recomputed at the cursor
     void __RepaintItem(int item);
     void __TileBackground(HDC dc, const RECT& rc);

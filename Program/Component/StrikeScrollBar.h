@@ -29,6 +29,9 @@ public:
 
     // orientation 1: vertical, other: horizontal. position: the bar's place in
     // the parent; background: the parent's background, under the track.
+    // Track and background are drawn at once and may go after the call; the
+    // thumb is only borrowed: its owner keeps it until this bar is destroyed
+    // (the main frame holds each list's thumb until a later bar replaces it).
     BOOL Create(HBITMAP track, HBITMAP thumb, int orientation, const POINT* position, HBITMAP background, UINT id,
                 BOOL passive, RECT* outTrack, RECT* outThumb);
     using CWnd::Create;
@@ -63,7 +66,7 @@ private:
     int m_nOrientation;
     HDC m_hBackDC;
     HBITMAP m_hBackBitmap, m_hBackOld;
-    HBITMAP m_hThumbBitmap;
+    HBITMAP m_hThumbBitmap; // borrowed from the caller of Create, never freed here
     IScrollbarCallback* m_pCallback;
     POINT m_ptThumbCentre;
     BOOL m_bPressed;
