@@ -255,6 +255,43 @@ TEST_F(ThumbListView, ManyThumbnailsPaintWithTheirFrames)
     ::DeleteObject(blended);
 }
 
+// A scroll step repaints from the item images of the last paint: what it shows
+// must be what a full repaint shows, with the hot item moving under a still
+// pointer, a selection, and an item whose content changed between the steps.
+TEST_F(ThumbListView, ScrollStepsPaintWhatAFullRepaintPaints)
+{
+    Build(200);
+    m_chain.order->SetItemState(9, LVIS_SELECTED, LVIS_SELECTED);
+    bool hover = HoverItem(6); // stays put while the items move under it
+    Repaint();
+    HWND list = m_chain.view->GetSafeHwnd();
+    int reused = 0;
+    for (int step = 0; step < 12; ++step)
+    {
+        if (step == 7)
+        {
+            // The owner renames an item shown and says so; the step that follows shows it.
+            m_items[12]->m_name = L"renamed";
+            m_chain.order->Invalidate(FALSE);
+        }
+        int calls = m_chain.view->m_nContentCalls;
+        SIZE s = {0, step < 6 ? 7 : -5};
+        m_chain.order->Scroll(&s);
+        ::UpdateWindow(list);
+        int composed = m_chain.view->m_nContentCalls - calls;
+        WindowPicture stepped = ListShot();
+        Repaint();
+        WindowPicture full = ListShot();
+        size_t differing = 0;
+        ASSERT_TRUE(ComparePictures(stepped, full, 0, &differing));
+        EXPECT_EQ(differing, 0u) << "step " << step << (hover ? " (hover)" : "");
+        if (composed < 10)
+            ++reused;
+    }
+    EXPECT_GE(reused, 6); // most steps composed only the items scrolled in
+    PointerAway();
+}
+
 TEST_F(ThumbListView, TheHotItemIsFramedAndFollowsThePointer)
 {
     Build(40);
