@@ -214,7 +214,11 @@ BOOL CLibListView::DeleteAllItems()
     return CListCtrl::DeleteAllItems();
 }
 
-BOOL CLibListView::ShowWindow(int showCommand) { return CWnd::ShowWindow(showCommand); }
+BOOL CLibListView::ShowWindow(int showCommand)
+{
+    DropImageCache();
+    return CWnd::ShowWindow(showCommand);
+}
 
 // An owner invalidates after changing what its items show.
 void CLibListView::Invalidate(BOOL erase)

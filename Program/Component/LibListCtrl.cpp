@@ -522,6 +522,7 @@ void CLibListCtrl::SetOverlayText(LPCWSTR text, const RECT* rect, const COLORREF
 void CLibListCtrl::SetRedraw(BOOL redraw)
 {
     m_bRedraw = redraw;
+    DropImageCache();
     SendMessage(WM_SETREDRAW, redraw, 0);
 }
 
