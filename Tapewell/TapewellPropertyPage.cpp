@@ -361,6 +361,41 @@ int CTapewellPropertyPage::FormatStartPage(int videoType)
     return SHEET_WMV;
 }
 
+namespace {
+
+// The MPEG-2 presets differ only in these numbers.
+struct MpegPreset
+{
+    LPCWSTR name;
+    int width;
+    int height;
+    int vBitrate;
+    int speedQuality;
+    BOOL deinterlace;
+    int vMinBitrate;
+    int vMaxBitrate;
+    BOOL dynamicGop;
+    int aBitrate;
+    BYTE aCrc;
+};
+
+const MpegPreset kMpegPresets[] = {
+    {L"MPEG DVD LP", 352, 240, 1750000, 3, 0, 1500000, 3500000, 1, 2048, 1},
+    {L"MPEG HD 1440x1080", 1440, 1080, 25000000, 6, 0, 12000000, 28000000, 0, 0x8000, 1},
+    {L"MPEG PDV", 640, 480, 4000000, 3, 1, 0, 0, 1, 2048, 0},
+};
+
+const MpegPreset* FindMpegPreset(LPCWSTR name)
+{
+    for (const MpegPreset& preset : kMpegPresets) {
+        if (wcscmp(name, preset.name) == 0)
+            return &preset;
+    }
+    return NULL;
+}
+
+}  // namespace
+
 BOOL CTapewellPropertyPage::MakePredefinedProfile(LPCWSTR name, int width, int height, RecordProfile* p)
 {
     if (name == NULL || p == NULL)
@@ -402,52 +437,22 @@ BOOL CTapewellPropertyPage::MakePredefinedProfile(LPCWSTR name, int width, int h
         p->nOutputHeight = 480;
         wmvNumbers();
         setPath(audioOnly ? L"C:\\test.wma" : L"C:\\test.wmv");
-    } else if (wcscmp(name, L"MPEG DVD LP") == 0) {
+    } else if (const MpegPreset* preset = FindMpegPreset(name)) {
         ZeroMemory(p->variantBytes, sizeof(p->variantBytes));
         p->VideoType = RP_VIDEO_MPEG2;
         p->AudioType = RP_AUDIO_LPCM;
-        p->nOutputWidth = 352;
-        p->nOutputHeight = 240;
+        p->nOutputWidth = preset->width;
+        p->nOutputHeight = preset->height;
         setPath(L"C:\\test.mpg");
         mpegCommon();
-        p->nVBitrate = 1750000;
-        p->nSpeedQualityIndicator = 3;
-        p->nVMinBitRate = 1500000;
-        p->nVMaxBitRate = 3500000;
-        p->bEnableDynamicGOP = 1;
-        p->nABitrate = 2048;
-        p->bACRC = 1;
-    } else if (wcscmp(name, L"MPEG HD 1440x1080") == 0) {
-        ZeroMemory(p->variantBytes, sizeof(p->variantBytes));
-        p->VideoType = RP_VIDEO_MPEG2;
-        p->AudioType = RP_AUDIO_LPCM;
-        p->nOutputWidth = 1440;
-        p->nOutputHeight = 1080;
-        setPath(L"C:\\test.mpg");
-        mpegCommon();
-        p->nVBitrate = 25000000;
-        p->nSpeedQualityIndicator = 6;
-        p->nVMinBitRate = 12000000;
-        p->nVMaxBitRate = 28000000;
-        p->bEnableDynamicGOP = 0;
-        p->nABitrate = 0x8000;
-        p->bACRC = 1;
-    } else if (wcscmp(name, L"MPEG PDV") == 0) {
-        ZeroMemory(p->variantBytes, sizeof(p->variantBytes));
-        p->VideoType = RP_VIDEO_MPEG2;
-        p->AudioType = RP_AUDIO_LPCM;
-        p->nOutputWidth = 640;
-        p->nOutputHeight = 480;
-        setPath(L"C:\\test.mpg");
-        mpegCommon();
-        p->nVBitrate = 4000000;
-        p->nSpeedQualityIndicator = 3;
-        p->bDeinterlace = 1;
-        p->nVMinBitRate = 0;
-        p->nVMaxBitRate = 0;
-        p->bEnableDynamicGOP = 1;
-        p->nABitrate = 2048;
-        p->bACRC = 0;
+        p->nVBitrate = preset->vBitrate;
+        p->nSpeedQualityIndicator = preset->speedQuality;
+        p->bDeinterlace = preset->deinterlace;
+        p->nVMinBitRate = preset->vMinBitrate;
+        p->nVMaxBitRate = preset->vMaxBitrate;
+        p->bEnableDynamicGOP = preset->dynamicGop;
+        p->nABitrate = preset->aBitrate;
+        p->bACRC = preset->aCrc;
     } else if (wcscmp(name, L"AVI") == 0 || wcscmp(name, L"WAV") == 0 || wcscmp(name, L"Audio-only AVI") == 0) {
         const bool wav = wcscmp(name, L"WAV") == 0;
         p->VideoType = wcscmp(name, L"AVI") == 0 ? RP_VIDEO_AVI : RP_VIDEO_NONE;

@@ -68,6 +68,32 @@ HWND WaitForWindow(DWORD threadId, const wchar_t* title, DWORD timeoutMs)
     return NULL;
 }
 
+// Clicks the page's format button and waits for the format sheet it opens on the page's thread.
+HWND OpenFormatSheet(HWND page)
+{
+    const DWORD pageThread = GetWindowThreadProcessId(page, NULL);
+    PostMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_TPW_FORMAT, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_TPW_FORMAT)));
+    HWND format = WaitForWindow(pageThread, L"Format Dependent Settings", 10000);
+    if (format != NULL)
+        Sleep(200);
+    return format;
+}
+
+HWND CurrentFormatPage(HWND format)
+{
+    return reinterpret_cast<HWND>(SendMessageW(format, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+// Presses the format sheet's OK and waits for it to close.
+void AcceptFormatSheet(HWND format)
+{
+    TestSupport::PressFrameButton(format, PSBTN_OK);
+    const DWORD start = GetTickCount();
+    while (IsWindow(format) && GetTickCount() - start < 5000)
+        Sleep(50);
+}
+
 }  // namespace
 
 TEST(TapewellPropertyPage, ShowsTheFilterAndWritesAPredefinedProfileAndTheEditedFields)
@@ -188,19 +214,15 @@ TEST(TapewellPropertyPage, FormatSheetOpensOnTheMpegPageAndWritesItsFields)
     profile.VideoType = 7;   // "SVCD"
     ASSERT_HRESULT_SUCCEEDED(tapewell->SetProfile(&profile));
 
-    const DWORD thread = GetCurrentThreadId();
     bool sheetShown = false, mpegPage = false;
     std::wstring videoType, audioType, pattern;
     bool ran = false;
     HRESULT hr = TestSupport::RunPropertyFrame(tapewell, IDC_TPW_POLICY, [&](HWND sheet, HWND page) {
-        PostMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_TPW_FORMAT, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_TPW_FORMAT)));
-        HWND format = WaitForWindow(thread, L"Format Dependent Settings", 10000);
+        HWND format = OpenFormatSheet(page);
         sheetShown = format != NULL;
         if (format == NULL)
             return;
-        Sleep(200);
-        HWND current = reinterpret_cast<HWND>(SendMessageW(format, PSM_GETCURRENTPAGEHWND, 0, 0));
+        HWND current = CurrentFormatPage(format);
         mpegPage = current != NULL && GetDlgItem(current, IDC_MPG_VIDEOTYPE) != NULL;
         if (mpegPage) {
             videoType = TestSupport::ComboSelectionText(current, IDC_MPG_VIDEOTYPE);
@@ -209,10 +231,7 @@ TEST(TapewellPropertyPage, FormatSheetOpensOnTheMpegPageAndWritesItsFields)
             TestSupport::SetDialogText(current, IDC_MPG_VBITRATE, L"1234567");
             TestSupport::PickComboItem(current, IDC_MPG_VIDEOTYPE, 5);   // "MPEG 4"
         }
-        TestSupport::PressFrameButton(format, PSBTN_OK);
-        const DWORD start = GetTickCount();
-        while (IsWindow(format) && GetTickCount() - start < 5000)
-            Sleep(50);
+        AcceptFormatSheet(format);
         TestSupport::PressFrameButton(sheet, PSBTN_OK);
     }, &ran);
     ASSERT_HRESULT_SUCCEEDED(hr);
@@ -323,31 +342,24 @@ TEST(TapewellPropertyPage, OnlyThePageLeftLastWritesTheProfile)
     ASSERT_TRUE(CTapewellPropertyPage::MakePredefinedProfile(L"DV AVI", 0, 0, &profile));
     ASSERT_HRESULT_SUCCEEDED(tapewell->SetProfile(&profile));
 
-    const DWORD thread = GetCurrentThreadId();
     bool dvFirst = false, wmvShown = false;
     std::wstring resolution;
     bool ran = false;
     HRESULT hr = TestSupport::RunPropertyFrame(tapewell, IDC_TPW_POLICY, [&](HWND sheet, HWND page) {
-        PostMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_TPW_FORMAT, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(page, IDC_TPW_FORMAT)));
-        HWND format = WaitForWindow(thread, L"Format Dependent Settings", 10000);
+        HWND format = OpenFormatSheet(page);
         if (format == NULL)
             return;
-        Sleep(200);
-        HWND current = reinterpret_cast<HWND>(SendMessageW(format, PSM_GETCURRENTPAGEHWND, 0, 0));
+        HWND current = CurrentFormatPage(format);
         dvFirst = current != NULL && GetDlgItem(current, IDC_DV_RESOLUTION) != NULL;
         if (dvFirst)
             resolution = TestSupport::ComboSelectionText(current, IDC_DV_RESOLUTION);
         SendMessageW(format, PSM_SETCURSEL, 0, 0);
         Sleep(100);
-        current = reinterpret_cast<HWND>(SendMessageW(format, PSM_GETCURRENTPAGEHWND, 0, 0));
+        current = CurrentFormatPage(format);
         wmvShown = current != NULL && GetDlgItem(current, IDC_WMV_VBITRATE) != NULL;
         if (wmvShown)
             TestSupport::SetDialogText(current, IDC_WMV_VBITRATE, L"777");
-        TestSupport::PressFrameButton(format, PSBTN_OK);
-        const DWORD start = GetTickCount();
-        while (IsWindow(format) && GetTickCount() - start < 5000)
-            Sleep(50);
+        AcceptFormatSheet(format);
         TestSupport::PressFrameButton(sheet, PSBTN_CANCEL);
     }, &ran);
     ASSERT_HRESULT_SUCCEEDED(hr);
