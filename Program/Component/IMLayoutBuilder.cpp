@@ -149,13 +149,7 @@ void CIMLayoutBuilder::PlaceWindow(const RECT* rect)
     for (UINT id = 1180; id <= 1189; ++id)
         __Show(id, SW_HIDE);
     __FinishWindow();
-    const WCHAR* rows = m_bThreeRows ? L"3ROW" : L"2ROW";
-    CString a, fr, e, d;
-    a.Format(L"IDR_%s_IM_BUTTON_TAB_AVATAR", rows);
-    fr.Format(L"IDR_%s_IM_BUTTON_TAB_FRAME", rows);
-    e.Format(L"IDR_%s_IM_BUTTON_TAB_EFFECT", rows);
-    d.Format(L"IDR_%s_IM_BUTTON_TAB_DISTORTION", rows);
-    __ShiftTabsForBarredAvatar(a.GetString(), fr.GetString(), e.GetString(), d.GetString(), TRUE);
+    __ShiftTabsForBarredAvatar(m_bThreeRows ? L"IDR_3ROW_IM_BUTTON_TAB_" : L"IDR_2ROW_IM_BUTTON_TAB_", TRUE);
 }
 
 void CIMLayout2Row::PlaceWindow(const RECT* rect)

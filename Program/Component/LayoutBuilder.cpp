@@ -151,18 +151,20 @@ void CLayoutBuilder::__SizeWindow(const RECT* rect)
     m_pFrame->m_nLayoutKind = GetLayoutKind();
 }
 
-void CLayoutBuilder::__ShiftTabsForBarredAvatar(LPCWSTR avatarTag, LPCWSTR frameTag, LPCWSTR effectTag,
-                                                LPCWSTR distortionTag, BOOL im)
+void CLayoutBuilder::__ShiftTabsForBarredAvatar(LPCWSTR tabTagPrefix, BOOL im)
 {
-    (void)frameTag;
     if (!m_pFrame->m_bAvatarDisabled)
         return;
+    CString avatarTag, effectTag, distortionTag;
+    avatarTag.Format(L"%sAVATAR", tabTagPrefix);
+    effectTag.Format(L"%sEFFECT", tabTagPrefix);
+    distortionTag.Format(L"%sDISTORTION", tabTagPrefix);
     __Enable(IDC_MF_TAB_AVATAR, FALSE);
     // The effect tab covers the avatar tab's place: the disabled tab is hidden
     // too, so that the two do not lie over each other.
     __Show(IDC_MF_TAB_AVATAR, SW_HIDE);
-    __Move(L"IDC_BUTTON_TAB_EFFECT", __Rect(avatarTag));
-    __Move(L"IDC_BUTTON_TAB_DISTORTION", __Rect(effectTag));
+    __Move(L"IDC_BUTTON_TAB_EFFECT", __Rect(avatarTag.GetString()));
+    __Move(L"IDC_BUTTON_TAB_DISTORTION", __Rect(effectTag.GetString()));
     if (im)
-        __Move(L"IDC_BUTTON_TAB_FILE_SHARE", __Rect(distortionTag));
+        __Move(L"IDC_BUTTON_TAB_FILE_SHARE", __Rect(distortionTag.GetString()));
 }

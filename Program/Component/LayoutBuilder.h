@@ -94,8 +94,8 @@ protected:
     // screen, stores it, moves the frame there and stores the layout kind.
     void __SizeWindow(const RECT* rect);
     // With avatar effects barred: the avatar tab disabled, the later tabs moved one place to the left.
-    void __ShiftTabsForBarredAvatar(LPCWSTR avatarTag, LPCWSTR frameTag, LPCWSTR effectTag, LPCWSTR distortionTag,
-                                    BOOL im);
+    // The tabs' places are the skin rectangles named tabTagPrefix followed by the tab's name.
+    void __ShiftTabsForBarredAvatar(LPCWSTR tabTagPrefix, BOOL im);
 
     CMainFrame* m_pFrame;
     CTessary* m_pLayout;

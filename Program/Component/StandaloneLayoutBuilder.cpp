@@ -242,13 +242,9 @@ void CStandaloneLayoutBuilder::PlaceWindow(const RECT* rect)
 {
     __SizeWindow(rect);
     __FinishWindow();
-    const WCHAR* nnn = m_strNNN.GetString();
-    CString a, fr, e, d;
-    a.Format(L"IDR_%s_BUTTON_TAB_AVATAR", nnn);
-    fr.Format(L"IDR_%s_BUTTON_TAB_FRAME", nnn);
-    e.Format(L"IDR_%s_BUTTON_TAB_EFFECT", nnn);
-    d.Format(L"IDR_%s_BUTTON_TAB_DISTORTION", nnn);
-    __ShiftTabsForBarredAvatar(a.GetString(), fr.GetString(), e.GetString(), d.GetString(), FALSE);
+    CString tabs;
+    tabs.Format(L"IDR_%s_BUTTON_TAB_", m_strNNN.GetString());
+    __ShiftTabsForBarredAvatar(tabs.GetString(), FALSE);
 }
 
 void CStandaloneLayout640x480::PlaceWindow(const RECT* rect)
