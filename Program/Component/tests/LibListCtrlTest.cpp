@@ -198,22 +198,8 @@ TEST_F(LibListCtrlTest, ManyThumbnailsPaintAsTheStoredReference)
     WindowPicture full = CaptureWindow(m_host.GetSafeHwnd());
     ASSERT_GE(full.width, 300);
     ASSERT_GE(full.height, 200);
-    WindowPicture shot;
-    shot.width = 300;
-    shot.height = 200;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 300; ++x)
-            shot.pixels.push_back(full.pixels[(size_t)y * full.width + x]);
-    ::CreateDirectoryW(L"screenshots", NULL);
-    SavePng(shot, L"screenshots\\LibList.png");
-    std::wstring ref = ReferenceFolder() + L"LibList.png";
-    if (::GetEnvironmentVariableW(L"VALDREX_UPDATE_REFERENCES", NULL, 0))
-        ASSERT_TRUE(SavePng(shot, ref));
-    WindowPicture expected;
-    ASSERT_TRUE(LoadPng(ref, expected)) << "no reference picture; run with VALDREX_UPDATE_REFERENCES=1";
-    size_t differing = 0;
-    ASSERT_TRUE(ComparePictures(shot, expected, 24, &differing));
-    EXPECT_LE(differing, shot.pixels.size() / 200) << "pixels off the reference: " << differing;
+    WindowPicture shot = CropPicture(full, 0, 0, 300, 200);
+    EXPECT_TRUE(MatchesReferencePicture(shot, L"LibList.png"));
 
     // The first thumbnail is at its image origin, the tile shows between items.
     POINT o;

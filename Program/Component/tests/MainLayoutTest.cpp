@@ -206,17 +206,7 @@ TEST_P(MainLayoutEachTest, LaidOutFromTheSkinAsTheStoredReference)
             if (haveShape && !::PtInRegion(shape, x, y))
                 shot.pixels[(size_t)y * shot.width + x] = 0xFF000000;
     ::DeleteObject(shape);
-    ::CreateDirectoryW(L"screenshots", NULL);
-    std::wstring name = std::wstring(c.reference) + L".png";
-    SavePng(shot, L"screenshots\\" + name);
-    std::wstring ref = ReferenceFolder() + name;
-    if (::GetEnvironmentVariableW(L"VALDREX_UPDATE_REFERENCES", NULL, 0))
-        ASSERT_TRUE(SavePng(shot, ref));
-    WindowPicture expected;
-    ASSERT_TRUE(LoadPng(ref, expected)) << "no reference picture; run with VALDREX_UPDATE_REFERENCES=1";
-    size_t differing = 0;
-    ASSERT_TRUE(ComparePictures(shot, expected, 24, &differing));
-    EXPECT_LE(differing, shot.pixels.size() / 100) << "pixels off the reference: " << differing;
+    EXPECT_TRUE(MatchesReferencePicture(shot, std::wstring(c.reference) + L".png", 100));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MainLayoutEachTest,

@@ -350,22 +350,10 @@ TEST_F(QListCtrlTest, CaptionListShowsItsOffersAsTheStoredReference)
     PumpMessages(120);
 
     WindowPicture full = CaptureWindow(m_host.GetSafeHwnd());
-    WindowPicture shot;
-    shot.width = 480;
-    shot.height = 280;
-    for (int y = 10; y < 290; ++y)
-        for (int x = 10; x < 490; ++x)
-            shot.pixels.push_back(full.pixels[(size_t)y * full.width + x]);
-    ::CreateDirectoryW(L"screenshots", NULL);
-    SavePng(shot, L"screenshots\\CaptionList.png");
-    std::wstring ref = ReferenceFolder() + L"CaptionList.png";
-    if (::GetEnvironmentVariableW(L"VALDREX_UPDATE_REFERENCES", NULL, 0))
-        ASSERT_TRUE(SavePng(shot, ref));
-    WindowPicture expected;
-    ASSERT_TRUE(LoadPng(ref, expected)) << "no reference picture; run with VALDREX_UPDATE_REFERENCES=1";
-    size_t differing = 0;
-    ASSERT_TRUE(ComparePictures(shot, expected, 24, &differing));
-    EXPECT_LE(differing, shot.pixels.size() / 100) << "pixels off the reference: " << differing;
+    ASSERT_GE(full.width, 490);
+    ASSERT_GE(full.height, 290);
+    WindowPicture shot = CropPicture(full, 10, 10, 480, 280);
+    EXPECT_TRUE(MatchesReferencePicture(shot, L"CaptionList.png", 100));
 
     // The first poster shows at its place in the first item.
     POINT o = {};

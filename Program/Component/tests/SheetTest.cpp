@@ -226,16 +226,7 @@ TEST_F(SheetTest, PictureMatchesTheStoredReference)
     WindowPicture shot = CaptureWindow(sheet->GetSafeHwnd());
     ASSERT_EQ(shot.width, 480);
     ASSERT_EQ(shot.height, 360);
-    ::CreateDirectoryW(L"screenshots", NULL);
-    SavePng(shot, L"screenshots\\TestSheet.png");
-    std::wstring ref = ReferenceFolder() + L"TestSheet.png";
-    if (::GetEnvironmentVariableW(L"VALDREX_UPDATE_REFERENCES", NULL, 0))
-        ASSERT_TRUE(SavePng(shot, ref));
-    WindowPicture expected;
-    ASSERT_TRUE(LoadPng(ref, expected)) << "no reference picture; run with VALDREX_UPDATE_REFERENCES=1";
-    size_t differing = 0;
-    ASSERT_TRUE(ComparePictures(shot, expected, 24, &differing));
-    EXPECT_LE(differing, shot.pixels.size() / 200) << "pixels off the reference: " << differing;
+    EXPECT_TRUE(MatchesReferencePicture(shot, L"TestSheet.png"));
 }
 
 } // namespace

@@ -83,16 +83,7 @@ TEST_F(SkinDialogTest, PictureMatchesTheStoredReference)
     WindowPicture shot = CaptureWindow(m_dlg->GetSafeHwnd());
     ASSERT_EQ(shot.width, 400);
     ASSERT_EQ(shot.height, 300);
-    ::CreateDirectoryW(L"screenshots", NULL);
-    SavePng(shot, L"screenshots\\TestDialog.png");
-    std::wstring ref = ReferenceFolder() + L"TestDialog.png";
-    if (::GetEnvironmentVariableW(L"VALDREX_UPDATE_REFERENCES", NULL, 0))
-        ASSERT_TRUE(SavePng(shot, ref));
-    WindowPicture expected;
-    ASSERT_TRUE(LoadPng(ref, expected)) << "no reference picture; run with VALDREX_UPDATE_REFERENCES=1";
-    size_t differing = 0;
-    ASSERT_TRUE(ComparePictures(shot, expected, 24, &differing));
-    EXPECT_LE(differing, shot.pixels.size() / 200) << "pixels off the reference: " << differing;
+    EXPECT_TRUE(MatchesReferencePicture(shot, L"TestDialog.png"));
     // The background and the view's pictures are there: the panel's dark body
     // and the logo's blue ring.
     DWORD panel = shot.pixels[(size_t)250 * 400 + 12] & 0xFFFFFF;

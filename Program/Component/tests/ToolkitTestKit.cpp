@@ -232,6 +232,37 @@ std::wstring ReferenceFolder()
     return w + L"\\Reference\\";
 }
 
+WindowPicture CropPicture(const WindowPicture& full, int x, int y, int w, int h)
+{
+    WindowPicture shot;
+    shot.width = w;
+    shot.height = h;
+    shot.pixels.reserve((size_t)w * h);
+    for (int row = y; row < y + h; ++row)
+        for (int col = x; col < x + w; ++col)
+            shot.pixels.push_back(full.pixels[(size_t)row * full.width + col]);
+    return shot;
+}
+
+::testing::AssertionResult MatchesReferencePicture(const WindowPicture& shot, const std::wstring& name,
+                                                   size_t offDivisor)
+{
+    ::CreateDirectoryW(L"screenshots", NULL);
+    SavePng(shot, L"screenshots\\" + name);
+    std::wstring ref = ReferenceFolder() + name;
+    if (::GetEnvironmentVariableW(L"VALDREX_UPDATE_REFERENCES", NULL, 0) && !SavePng(shot, ref))
+        return ::testing::AssertionFailure() << "cannot write the reference picture";
+    WindowPicture expected;
+    if (!LoadPng(ref, expected))
+        return ::testing::AssertionFailure() << "no reference picture; run with VALDREX_UPDATE_REFERENCES=1";
+    size_t differing = 0;
+    if (!ComparePictures(shot, expected, 24, &differing))
+        return ::testing::AssertionFailure() << "the picture's size differs from the reference's";
+    if (differing > shot.pixels.size() / offDivisor)
+        return ::testing::AssertionFailure() << "pixels off the reference: " << differing;
+    return ::testing::AssertionSuccess();
+}
+
 void ClickAt(HWND hWnd, int x, int y)
 {
     ::SendMessageW(hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));

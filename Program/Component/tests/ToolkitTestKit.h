@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -61,6 +62,12 @@ bool LoadPng(const std::wstring& path, WindowPicture& out);
 bool ComparePictures(const WindowPicture& a, const WindowPicture& b, int tolerance, size_t* differing);
 // The folder of the stored reference pictures in the source tree.
 std::wstring ReferenceFolder();
+// The w x h part of a picture from its point (x, y); the part must lie inside the picture.
+WindowPicture CropPicture(const WindowPicture& full, int x, int y, int w, int h);
+// Saves the picture to screenshots\name, rewrites the reference when VALDREX_UPDATE_REFERENCES is
+// set, and passes when it has the reference's size and at most one pixel in offDivisor is off it.
+::testing::AssertionResult MatchesReferencePicture(const WindowPicture& shot, const std::wstring& name,
+                                                   size_t offDivisor = 200);
 // Sends a mouse click (down and up) at a client point of a window.
 void ClickAt(HWND hWnd, int x, int y);
 
