@@ -25,6 +25,21 @@ HRESULT QueryDevice(IBaseFilter* device, REFIID iid, I** out)
     return hr;
 }
 
+// One call on the device's interface I; noDevice without a device.
+template <typename I, typename Call>
+HRESULT OnDevice(IBaseFilter* device, HRESULT noDevice, REFIID iid, Call call)
+{
+    if (device == NULL)
+        return noDevice;
+    I* control = NULL;
+    HRESULT hr = QueryDevice(device, iid, &control);
+    if (FAILED(hr))
+        return hr;
+    hr = call(control);
+    control->Release();
+    return hr;
+}
+
 }  // namespace
 
 HRESULT CDeviceGraph::ShowDevicePropertyPages(HWND owner, BOOL show)
@@ -50,80 +65,40 @@ HRESULT CDeviceGraph::ShowDevicePropertyPages(HWND owner, BOOL show)
 
 HRESULT CDeviceGraph::CameraControlGetRange(long property, long* min, long* max, long* step, long* def, long* caps)
 {
-    if (m_pDevice == NULL)
-        return kNoDeviceRange;
-    IAMCameraControl* control = NULL;
-    HRESULT hr = QueryDevice(m_pDevice, IID_IAMCameraControl, &control);
-    if (FAILED(hr))
-        return hr;
-    hr = control->GetRange(property, min, max, step, def, caps);
-    control->Release();
-    return hr;
+    return OnDevice<IAMCameraControl>(m_pDevice, kNoDeviceRange, IID_IAMCameraControl, [&](IAMCameraControl* c) {
+        return c->GetRange(property, min, max, step, def, caps);
+    });
 }
 
 HRESULT CDeviceGraph::CameraControlSet(long property, long value, long flags)
 {
-    if (m_pDevice == NULL)
-        return E_FAIL;
-    IAMCameraControl* control = NULL;
-    HRESULT hr = QueryDevice(m_pDevice, IID_IAMCameraControl, &control);
-    if (FAILED(hr))
-        return hr;
-    hr = control->Set(property, value, flags);
-    control->Release();
-    return hr;
+    return OnDevice<IAMCameraControl>(m_pDevice, E_FAIL, IID_IAMCameraControl,
+                                      [&](IAMCameraControl* c) { return c->Set(property, value, flags); });
 }
 
 HRESULT CDeviceGraph::CameraControlGet(long property, long* value, long* flags)
 {
-    if (m_pDevice == NULL)
-        return E_FAIL;
-    IAMCameraControl* control = NULL;
-    HRESULT hr = QueryDevice(m_pDevice, IID_IAMCameraControl, &control);
-    if (FAILED(hr))
-        return hr;
-    hr = control->Get(property, value, flags);
-    control->Release();
-    return hr;
+    return OnDevice<IAMCameraControl>(m_pDevice, E_FAIL, IID_IAMCameraControl,
+                                      [&](IAMCameraControl* c) { return c->Get(property, value, flags); });
 }
 
 HRESULT CDeviceGraph::VideoProcAmpGetRange(long property, long* min, long* max, long* step, long* def, long* caps)
 {
-    if (m_pDevice == NULL)
-        return kNoDeviceRange;
-    IAMVideoProcAmp* amp = NULL;
-    HRESULT hr = QueryDevice(m_pDevice, IID_IAMVideoProcAmp, &amp);
-    if (FAILED(hr))
-        return hr;
-    hr = amp->GetRange(property, min, max, step, def, caps);
-    amp->Release();
-    return hr;
+    return OnDevice<IAMVideoProcAmp>(m_pDevice, kNoDeviceRange, IID_IAMVideoProcAmp, [&](IAMVideoProcAmp* a) {
+        return a->GetRange(property, min, max, step, def, caps);
+    });
 }
 
 HRESULT CDeviceGraph::VideoProcAmpSet(long property, long value, long flags)
 {
-    if (m_pDevice == NULL)
-        return E_FAIL;
-    IAMVideoProcAmp* amp = NULL;
-    HRESULT hr = QueryDevice(m_pDevice, IID_IAMVideoProcAmp, &amp);
-    if (FAILED(hr))
-        return hr;
-    hr = amp->Set(property, value, flags);
-    amp->Release();
-    return hr;
+    return OnDevice<IAMVideoProcAmp>(m_pDevice, E_FAIL, IID_IAMVideoProcAmp,
+                                     [&](IAMVideoProcAmp* a) { return a->Set(property, value, flags); });
 }
 
 HRESULT CDeviceGraph::VideoProcAmpGet(long property, long* value, long* flags)
 {
-    if (m_pDevice == NULL)
-        return E_FAIL;
-    IAMVideoProcAmp* amp = NULL;
-    HRESULT hr = QueryDevice(m_pDevice, IID_IAMVideoProcAmp, &amp);
-    if (FAILED(hr))
-        return hr;
-    hr = amp->Get(property, value, flags);
-    amp->Release();
-    return hr;
+    return OnDevice<IAMVideoProcAmp>(m_pDevice, E_FAIL, IID_IAMVideoProcAmp,
+                                     [&](IAMVideoProcAmp* a) { return a->Get(property, value, flags); });
 }
 
 void CDeviceGraph::__ClearExposureState()

@@ -419,6 +419,10 @@ private:
     // The real camera behind Fast Access's virtual camera while that is selected: S_OK with it,
     // S_FALSE when the calls go to the inner graph's camera.
     HRESULT __FastAccessCamera(IBaseFilter** device);
+    // A camera-control call: on the real camera's interface I (iid) through onReal while Fast
+    // Access's virtual camera is selected, else onInner on the inner graph under the device lock.
+    template <typename I, typename OnReal, typename OnInner>
+    HRESULT __RouteControl(REFIID iid, OnReal onReal, OnInner onInner);
     // Without still support and without an open camera the selected camera is opened first.
     HRESULT __OpenForStill();
     // The avatar frame-rate monitor's view of the filter.

@@ -19,22 +19,27 @@ HRESULT CWebCamSourceFilter::__FastAccessCamera(IBaseFilter** device)
     return FAILED(hr) ? hr : S_OK;
 }
 
-namespace {
-
-// The call on the real camera's interface I.
-template <typename I, typename Call>
-HRESULT OnDevice(IBaseFilter* device, REFIID iid, Call call)
+template <typename I, typename OnReal, typename OnInner>
+HRESULT CWebCamSourceFilter::__RouteControl(REFIID iid, OnReal onReal, OnInner onInner)
 {
-    CComPtr<I> control;
-    HRESULT hr = device->QueryInterface(iid, reinterpret_cast<void**>(&control));
+    if (!m_bInitialized)
+        return E_PROP_ID_UNSUPPORTED;
+    CComPtr<IBaseFilter> real;
+    HRESULT hr = __FastAccessCamera(&real);
+    if (hr == S_OK) {
+        CComPtr<I> control;
+        hr = real->QueryInterface(iid, reinterpret_cast<void**>(&control));
+        if (FAILED(hr))
+            return hr;
+        if (!control)
+            return E_NOINTERFACE;
+        return onReal(static_cast<I*>(control));
+    }
     if (FAILED(hr))
         return hr;
-    if (!control)
-        return E_NOINTERFACE;
-    return call(static_cast<I*>(control));
+    CAutoLock lock(&m_csDevice);
+    return onInner(m_deviceGraph);
 }
-
-}  // namespace
 
 STDMETHODIMP CWebCamSourceFilter::CProcAmpPart::QueryInterface(REFIID riid, void** ppv)
 {
@@ -54,51 +59,24 @@ STDMETHODIMP_(ULONG) CWebCamSourceFilter::CProcAmpPart::Release()
 STDMETHODIMP CWebCamSourceFilter::CProcAmpPart::GetRange(long property, long* min, long* max, long* step,
                                                          long* defaultValue, long* flags)
 {
-    CWebCamSourceFilter* f = m_pFilter;
-    if (!f->m_bInitialized)
-        return E_PROP_ID_UNSUPPORTED;
-    CComPtr<IBaseFilter> real;
-    HRESULT hr = f->__FastAccessCamera(&real);
-    if (hr == S_OK)
-        return OnDevice<IAMVideoProcAmp>(real, IID_IAMVideoProcAmp, [&](IAMVideoProcAmp* a) {
-            return a->GetRange(property, min, max, step, defaultValue, flags);
-        });
-    if (FAILED(hr))
-        return hr;
-    CAutoLock lock(&f->m_csDevice);
-    return f->m_deviceGraph.VideoProcAmpGetRange(property, min, max, step, defaultValue, flags);
+    return m_pFilter->__RouteControl<IAMVideoProcAmp>(
+        IID_IAMVideoProcAmp,
+        [&](IAMVideoProcAmp* a) { return a->GetRange(property, min, max, step, defaultValue, flags); },
+        [&](CDeviceGraph& g) { return g.VideoProcAmpGetRange(property, min, max, step, defaultValue, flags); });
 }
 
 STDMETHODIMP CWebCamSourceFilter::CProcAmpPart::Set(long property, long value, long flags)
 {
-    CWebCamSourceFilter* f = m_pFilter;
-    if (!f->m_bInitialized)
-        return E_PROP_ID_UNSUPPORTED;
-    CComPtr<IBaseFilter> real;
-    HRESULT hr = f->__FastAccessCamera(&real);
-    if (hr == S_OK)
-        return OnDevice<IAMVideoProcAmp>(real, IID_IAMVideoProcAmp,
-                                         [&](IAMVideoProcAmp* a) { return a->Set(property, value, flags); });
-    if (FAILED(hr))
-        return hr;
-    CAutoLock lock(&f->m_csDevice);
-    return f->m_deviceGraph.VideoProcAmpSet(property, value, flags);
+    return m_pFilter->__RouteControl<IAMVideoProcAmp>(
+        IID_IAMVideoProcAmp, [&](IAMVideoProcAmp* a) { return a->Set(property, value, flags); },
+        [&](CDeviceGraph& g) { return g.VideoProcAmpSet(property, value, flags); });
 }
 
 STDMETHODIMP CWebCamSourceFilter::CProcAmpPart::Get(long property, long* value, long* flags)
 {
-    CWebCamSourceFilter* f = m_pFilter;
-    if (!f->m_bInitialized)
-        return E_PROP_ID_UNSUPPORTED;
-    CComPtr<IBaseFilter> real;
-    HRESULT hr = f->__FastAccessCamera(&real);
-    if (hr == S_OK)
-        return OnDevice<IAMVideoProcAmp>(real, IID_IAMVideoProcAmp,
-                                         [&](IAMVideoProcAmp* a) { return a->Get(property, value, flags); });
-    if (FAILED(hr))
-        return hr;
-    CAutoLock lock(&f->m_csDevice);
-    return f->m_deviceGraph.VideoProcAmpGet(property, value, flags);
+    return m_pFilter->__RouteControl<IAMVideoProcAmp>(
+        IID_IAMVideoProcAmp, [&](IAMVideoProcAmp* a) { return a->Get(property, value, flags); },
+        [&](CDeviceGraph& g) { return g.VideoProcAmpGet(property, value, flags); });
 }
 
 STDMETHODIMP CWebCamSourceFilter::CCameraControlPart::QueryInterface(REFIID riid, void** ppv)
@@ -119,49 +97,22 @@ STDMETHODIMP_(ULONG) CWebCamSourceFilter::CCameraControlPart::Release()
 STDMETHODIMP CWebCamSourceFilter::CCameraControlPart::GetRange(long property, long* min, long* max, long* step,
                                                                long* defaultValue, long* flags)
 {
-    CWebCamSourceFilter* f = m_pFilter;
-    if (!f->m_bInitialized)
-        return E_PROP_ID_UNSUPPORTED;
-    CComPtr<IBaseFilter> real;
-    HRESULT hr = f->__FastAccessCamera(&real);
-    if (hr == S_OK)
-        return OnDevice<IAMCameraControl>(real, IID_IAMCameraControl, [&](IAMCameraControl* c) {
-            return c->GetRange(property, min, max, step, defaultValue, flags);
-        });
-    if (FAILED(hr))
-        return hr;
-    CAutoLock lock(&f->m_csDevice);
-    return f->m_deviceGraph.CameraControlGetRange(property, min, max, step, defaultValue, flags);
+    return m_pFilter->__RouteControl<IAMCameraControl>(
+        IID_IAMCameraControl,
+        [&](IAMCameraControl* c) { return c->GetRange(property, min, max, step, defaultValue, flags); },
+        [&](CDeviceGraph& g) { return g.CameraControlGetRange(property, min, max, step, defaultValue, flags); });
 }
 
 STDMETHODIMP CWebCamSourceFilter::CCameraControlPart::Set(long property, long value, long flags)
 {
-    CWebCamSourceFilter* f = m_pFilter;
-    if (!f->m_bInitialized)
-        return E_PROP_ID_UNSUPPORTED;
-    CComPtr<IBaseFilter> real;
-    HRESULT hr = f->__FastAccessCamera(&real);
-    if (hr == S_OK)
-        return OnDevice<IAMCameraControl>(real, IID_IAMCameraControl,
-                                          [&](IAMCameraControl* c) { return c->Set(property, value, flags); });
-    if (FAILED(hr))
-        return hr;
-    CAutoLock lock(&f->m_csDevice);
-    return f->m_deviceGraph.CameraControlSet(property, value, flags);
+    return m_pFilter->__RouteControl<IAMCameraControl>(
+        IID_IAMCameraControl, [&](IAMCameraControl* c) { return c->Set(property, value, flags); },
+        [&](CDeviceGraph& g) { return g.CameraControlSet(property, value, flags); });
 }
 
 STDMETHODIMP CWebCamSourceFilter::CCameraControlPart::Get(long property, long* value, long* flags)
 {
-    CWebCamSourceFilter* f = m_pFilter;
-    if (!f->m_bInitialized)
-        return E_PROP_ID_UNSUPPORTED;
-    CComPtr<IBaseFilter> real;
-    HRESULT hr = f->__FastAccessCamera(&real);
-    if (hr == S_OK)
-        return OnDevice<IAMCameraControl>(real, IID_IAMCameraControl,
-                                          [&](IAMCameraControl* c) { return c->Get(property, value, flags); });
-    if (FAILED(hr))
-        return hr;
-    CAutoLock lock(&f->m_csDevice);
-    return f->m_deviceGraph.CameraControlGet(property, value, flags);
+    return m_pFilter->__RouteControl<IAMCameraControl>(
+        IID_IAMCameraControl, [&](IAMCameraControl* c) { return c->Get(property, value, flags); },
+        [&](CDeviceGraph& g) { return g.CameraControlGet(property, value, flags); });
 }
