@@ -230,6 +230,8 @@ private:
     HRESULT __ConnectConverterToRenderer();
     HRESULT __ConnectToWriter(LPCWSTR pszSrcName, LPCWSTR pszSrcPinId, GUID majorType, LPCWSTR pszStep);
     DWORD __SeamlessRecFlags(DWORD recFlags) const;
+    HRESULT __StartPreviewGraph(HRESULT (DVRecorder::*pfnBuild)(DWORD), LPCWSTR pszBuildStep, DWORD flags,
+                                int subState);
     HRESULT __StartDumpRecording(DWORD recFlags, DWORD policy, int subState);
     void __EmptyMainGraph();
     HRESULT __BuildAviSource(LPCWSTR srcPath);

@@ -82,6 +82,42 @@ void CopyName(WCHAR* pszDst, const std::wstring& str, size_t cch)
     pszDst[n] = L'\0';
 }
 
+// Reads a stream-config style capability list: countCaps(&nCount, &nSize), then getCaps(i, &pmt, pCaps) per
+// entry, keeping the VIDEOINFO entries in vCaps. The steps name the calls in the log.
+template <typename CountCaps, typename GetCaps>
+HRESULT ReadVideoInfoCaps(DVRecorder* pEngine, CountCaps countCaps, LPCWSTR pszCountStep, GetCaps getCaps,
+                          LPCWSTR pszCapsStep, std::vector<AM_MEDIA_TYPE*>& vCaps)
+{
+    int nCount = 0, nSize = 0;
+    HRESULT hr = countCaps(&nCount, &nSize);
+    if (FAILED(hr)) {
+        pEngine->LogFailure(pszCountStep, hr);
+        return hr;
+    }
+    if (nSize != sizeof(VIDEO_STREAM_CONFIG_CAPS)) {
+        pEngine->LogMessage(L"The result structure size is not equal to the size of VIDEO_STREAM_CONFIG_CAPS");
+        return E_UNEXPECTED;
+    }
+    for (int i = 0; i < nCount; i++) {
+        AM_MEDIA_TYPE* pmt = NULL;
+        VIDEO_STREAM_CONFIG_CAPS caps;
+        hr = getCaps(i, &pmt, reinterpret_cast<BYTE*>(&caps));
+        if (FAILED(hr)) {
+            pEngine->LogFailure(pszCapsStep, hr);
+            continue;
+        }
+        if (pmt == NULL) {
+            pEngine->LogMessage(L"%s is NULL, return 0x%x", L"pmt", E_UNEXPECTED);
+            return E_UNEXPECTED;
+        }
+        if (IsVideoInfo(pmt))
+            vCaps.push_back(pmt);
+        else
+            DeleteMediaType(pmt);
+    }
+    return S_OK;
+}
+
 }  // namespace
 
 // ---- Capabilities ----
@@ -140,33 +176,14 @@ STDMETHODIMP DVRecorder::EnumVideoCap()
         return E_FAIL;
     __FreeVideoCaps();
 
-    int nCount = 0, nSize = 0;
-    HRESULT hr = m_pIZVWebCamVCap->GetNumberOfCapabilities(&nCount, &nSize);
-    if (FAILED(hr)) {
-        LogFailure(L"GetNumberOfCapabilities", hr);
+    IAMStreamConfig* pConfig = m_pIZVWebCamVCap.p;
+    HRESULT hr = ReadVideoInfoCaps(
+        this, [pConfig](int* pCount, int* pSize) { return pConfig->GetNumberOfCapabilities(pCount, pSize); },
+        L"GetNumberOfCapabilities",
+        [pConfig](int i, AM_MEDIA_TYPE** ppmt, BYTE* pCaps) { return pConfig->GetStreamCaps(i, ppmt, pCaps); },
+        L"GetStreamCaps from IAMStreamConfig interface", m_vVideoCaps);
+    if (FAILED(hr))
         return hr;
-    }
-    if (nSize != sizeof(VIDEO_STREAM_CONFIG_CAPS)) {
-        LogMessage(L"The result structure size is not equal to the size of VIDEO_STREAM_CONFIG_CAPS");
-        return E_UNEXPECTED;
-    }
-    for (int i = 0; i < nCount; i++) {
-        AM_MEDIA_TYPE* pmt = NULL;
-        VIDEO_STREAM_CONFIG_CAPS caps;
-        hr = m_pIZVWebCamVCap->GetStreamCaps(i, &pmt, reinterpret_cast<BYTE*>(&caps));
-        if (FAILED(hr)) {
-            LogFailure(L"GetStreamCaps from IAMStreamConfig interface", hr);
-            continue;
-        }
-        if (pmt == NULL) {
-            LogMessage(L"%s is NULL, return 0x%x", L"pmt", E_UNEXPECTED);
-            return E_UNEXPECTED;
-        }
-        if (IsVideoInfo(pmt))
-            m_vVideoCaps.push_back(pmt);
-        else
-            DeleteMediaType(pmt);
-    }
     int nIndex = -1;
     if (FAILED(GetVideoCap(&nIndex)))
         nIndex = -1;
@@ -185,33 +202,14 @@ STDMETHODIMP DVRecorder::EnumStillCap()
     BYTE bSupported = 0;
     if (FAILED(m_pIZVWebCamStillStream->IsStillPinSupported(&bSupported)) || bSupported == 0)
         return E_FAIL;
-    int nCount = 0, nSize = 0;
-    HRESULT hr = m_pIZVWebCamStillStream->GetStillNumberOfCapabilities(&nCount, &nSize);
-    if (FAILED(hr)) {
-        LogFailure(L"GetStillNumberOfCapabilities", hr);
+    IStillStreamConfig* pStill = m_pIZVWebCamStillStream.p;
+    HRESULT hr = ReadVideoInfoCaps(
+        this, [pStill](int* pCount, int* pSize) { return pStill->GetStillNumberOfCapabilities(pCount, pSize); },
+        L"GetStillNumberOfCapabilities",
+        [pStill](int i, AM_MEDIA_TYPE** ppmt, BYTE* pCaps) { return pStill->GetStillStreamCaps(i, ppmt, pCaps); },
+        L"GetStillStreamCaps from IStillStreamConfig interface", m_vStillCaps);
+    if (FAILED(hr))
         return hr;
-    }
-    if (nSize != sizeof(VIDEO_STREAM_CONFIG_CAPS)) {
-        LogMessage(L"The result structure size is not equal to the size of VIDEO_STREAM_CONFIG_CAPS");
-        return E_UNEXPECTED;
-    }
-    for (int i = 0; i < nCount; i++) {
-        AM_MEDIA_TYPE* pmt = NULL;
-        VIDEO_STREAM_CONFIG_CAPS caps;
-        hr = m_pIZVWebCamStillStream->GetStillStreamCaps(i, &pmt, reinterpret_cast<BYTE*>(&caps));
-        if (FAILED(hr)) {
-            LogFailure(L"GetStillStreamCaps from IStillStreamConfig interface", hr);
-            continue;
-        }
-        if (pmt == NULL) {
-            LogMessage(L"%s is NULL, return 0x%x", L"pmt", E_UNEXPECTED);
-            return E_UNEXPECTED;
-        }
-        if (IsVideoInfo(pmt))
-            m_vStillCaps.push_back(pmt);
-        else
-            DeleteMediaType(pmt);
-    }
     int nIndex = -1;
     if (FAILED(GetStillCap(&nIndex)))
         nIndex = -1;
@@ -288,30 +286,42 @@ static int BestMatch(const std::vector<AM_MEDIA_TYPE*>& caps, const AM_MEDIA_TYP
     return nBest;
 }
 
+// The index in caps of the entry best matching the format getFormat(&pmt) reports; pszCaller names the
+// method in the log.
+template <typename GetFormat>
+static HRESULT CurrentCapIndex(DVRecorder* pEngine, GetFormat getFormat, LPCWSTR pszFormatStep,
+                               const std::vector<AM_MEDIA_TYPE*>& caps, LPCWSTR pszCaller, int* index)
+{
+    AM_MEDIA_TYPE* pmt = NULL;
+    HRESULT hr = getFormat(&pmt);
+    if (FAILED(hr)) {
+        pEngine->LogFailure(pszFormatStep, hr);
+        return hr;
+    }
+    if (pmt == NULL) {
+        pEngine->LogMessage(L"%s is NULL, return 0x%x", L"AM_MEDIA_TYPE *pmt", E_FAIL);
+        return E_FAIL;
+    }
+    int nScore = 0;
+    int nBest = BestMatch(caps, pmt, &nScore);
+    pEngine->LogMessage(L"[%s] Max Score is %d, Max Score Index is %d", pszCaller, nScore, nBest);
+    *index = nBest;
+    if (nBest >= 0)
+        DumpMediaType(caps[nBest]);
+    DeleteMediaType(pmt);
+    return S_OK;
+}
+
 STDMETHODIMP DVRecorder::GetVideoCap(int* index)
 {
     if (m_pIZVWebCamVCap == NULL)
         return E_UNEXPECTED;
     if (index == NULL)
         return E_INVALIDARG;
-    AM_MEDIA_TYPE* pmt = NULL;
-    HRESULT hr = m_pIZVWebCamVCap->GetFormat(&pmt);
-    if (FAILED(hr)) {
-        LogFailure(L"m_pIZVWebCamVCap->GetFormat", hr);
-        return hr;
-    }
-    if (pmt == NULL) {
-        LogMessage(L"%s is NULL, return 0x%x", L"AM_MEDIA_TYPE *pmt", E_FAIL);
-        return E_FAIL;
-    }
-    int nScore = 0;
-    int nBest = BestMatch(m_vVideoCaps, pmt, &nScore);
-    LogMessage(L"[GetVideoCap] Max Score is %d, Max Score Index is %d", nScore, nBest);
-    *index = nBest;
-    if (nBest >= 0)
-        DumpMediaType(m_vVideoCaps[nBest]);
-    DeleteMediaType(pmt);
-    return S_OK;
+    IAMStreamConfig* pConfig = m_pIZVWebCamVCap.p;
+    return CurrentCapIndex(
+        this, [pConfig](AM_MEDIA_TYPE** ppmt) { return pConfig->GetFormat(ppmt); }, L"m_pIZVWebCamVCap->GetFormat",
+        m_vVideoCaps, L"GetVideoCap", index);
 }
 
 STDMETHODIMP DVRecorder::GetStillCap(int* index)
@@ -320,24 +330,10 @@ STDMETHODIMP DVRecorder::GetStillCap(int* index)
         return E_UNEXPECTED;
     if (index == NULL)
         return E_INVALIDARG;
-    AM_MEDIA_TYPE* pmt = NULL;
-    HRESULT hr = m_pIZVWebCamStillStream->GetStillStreamFormat(&pmt);
-    if (FAILED(hr)) {
-        LogFailure(L"m_pIZVWebCamStillStream->GetStillStreamFormat", hr);
-        return hr;
-    }
-    if (pmt == NULL) {
-        LogMessage(L"%s is NULL, return 0x%x", L"AM_MEDIA_TYPE *pmt", E_FAIL);
-        return E_FAIL;
-    }
-    int nScore = 0;
-    int nBest = BestMatch(m_vStillCaps, pmt, &nScore);
-    LogMessage(L"[GetStillCap] Max Score is %d, Max Score Index is %d", nScore, nBest);
-    *index = nBest;
-    if (nBest >= 0)
-        DumpMediaType(m_vStillCaps[nBest]);
-    DeleteMediaType(pmt);
-    return S_OK;
+    IStillStreamConfig* pStill = m_pIZVWebCamStillStream.p;
+    return CurrentCapIndex(
+        this, [pStill](AM_MEDIA_TYPE** ppmt) { return pStill->GetStillStreamFormat(ppmt); },
+        L"m_pIZVWebCamStillStream->GetStillStreamFormat", m_vStillCaps, L"GetStillCap", index);
 }
 
 STDMETHODIMP DVRecorder::SetVideoCap(int index)

@@ -795,7 +795,9 @@ HRESULT DVRecorder::BuildDirectRecordGraph(DWORD flags)
 // ---------------------------------------------------------------------------------------------
 // Start and stop
 
-STDMETHODIMP DVRecorder::StartPreview(DWORD flags)
+// Builds the main graph with pfnBuild and runs it; a graph that does not build or run is emptied.
+HRESULT DVRecorder::__StartPreviewGraph(HRESULT (DVRecorder::*pfnBuild)(DWORD), LPCWSTR pszBuildStep, DWORD flags,
+                                        int subState)
 {
     if (m_nState == FXR_STATE_PREVIEWING) {
         LogMessage(L"Preview is already started");
@@ -807,9 +809,9 @@ STDMETHODIMP DVRecorder::StartPreview(DWORD flags)
     }
     if (!m_pGraph)
         return E_UNEXPECTED;
-    HRESULT hr = BuildPurePreviewGraph(flags);
+    HRESULT hr = (this->*pfnBuild)(flags);
     if (FAILED(hr)) {
-        LogFailure(L"BuildPurePreviewGraph", hr);
+        LogFailure(pszBuildStep, hr);
         __EmptyMainGraph();
         return hr;
     }
@@ -820,37 +822,20 @@ STDMETHODIMP DVRecorder::StartPreview(DWORD flags)
         return hr;
     }
     m_nState = FXR_STATE_PREVIEWING;
-    m_nSubState = FXR_SUBSTATE_DIRECT;
+    m_nSubState = subState;
     return hr;
+}
+
+STDMETHODIMP DVRecorder::StartPreview(DWORD flags)
+{
+    return __StartPreviewGraph(&DVRecorder::BuildPurePreviewGraph, L"BuildPurePreviewGraph", flags,
+                               FXR_SUBSTATE_DIRECT);
 }
 
 STDMETHODIMP DVRecorder::StartSeamlessPreview(DWORD flags)
 {
-    if (m_nState == FXR_STATE_PREVIEWING) {
-        LogMessage(L"Preview is already started");
-        return S_FALSE;
-    }
-    if (m_nState != FXR_STATE_IDLE) {
-        LogMessage(L"Can not start preview when Reelcore is doing other task( %d )", m_nState);
-        return E_UNEXPECTED;
-    }
-    if (!m_pGraph)
-        return E_UNEXPECTED;
-    HRESULT hr = BuildSeamlessWMVGraph(flags);
-    if (FAILED(hr)) {
-        LogFailure(L"BuildSeamlessWMVGraph", hr);
-        __EmptyMainGraph();
-        return hr;
-    }
-    hr = ::RunGraph(m_pGraph);
-    LogMessage(L"RunGraph return 0x%x", hr);
-    if (FAILED(hr)) {
-        __EmptyMainGraph();
-        return hr;
-    }
-    m_nState = FXR_STATE_PREVIEWING;
-    m_nSubState = FXR_SUBSTATE_SEAMLESS;
-    return hr;
+    return __StartPreviewGraph(&DVRecorder::BuildSeamlessWMVGraph, L"BuildSeamlessWMVGraph", flags,
+                               FXR_SUBSTATE_SEAMLESS);
 }
 
 STDMETHODIMP DVRecorder::StopPreview()
