@@ -3,6 +3,8 @@
 // the rest transparent (formats with alpha) or black (the others).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 #include <objidl.h>
 #include <gdiplus.h>
@@ -112,5 +114,23 @@ private:
     std::wstring m_folder;
     bool m_ok = false;
 };
+
+// The pixel formats the count-down pictures are tested in, one test case each.
+struct FormatCase
+{
+    const char* name;
+    Gdiplus::PixelFormat format;
+};
+
+inline const FormatCase kPictureFormats[] = {
+    { "ARGB32", PixelFormat32bppARGB },     { "RGB24", PixelFormat24bppRGB },
+    { "RGB32", PixelFormat32bppRGB },       { "RGB565", PixelFormat16bppRGB565 },
+    { "Indexed8", PixelFormat8bppIndexed },
+};
+
+inline std::string FormatCaseName(const ::testing::TestParamInfo<FormatCase>& info)
+{
+    return info.param.name;
+}
 
 } // namespace CountDownTest

@@ -64,12 +64,6 @@ DWORD Argb(COLORREF c)
     return 0xFF000000 | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
 }
 
-struct FormatCase
-{
-    const char* name;
-    Gdiplus::PixelFormat format;
-};
-
 class CountDownFormats : public ::testing::TestWithParam<FormatCase>
 {
 };
@@ -124,13 +118,7 @@ TEST_P(CountDownFormats, EveryPictureReachesTheOverlayAs32BitArgb)
     CCountDownFrames::LoadFrom(L"C:\\no such folder\\");
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, CountDownFormats,
-                         ::testing::Values(FormatCase{ "ARGB32", PixelFormat32bppARGB },
-                                           FormatCase{ "RGB24", PixelFormat24bppRGB },
-                                           FormatCase{ "RGB32", PixelFormat32bppRGB },
-                                           FormatCase{ "RGB565", PixelFormat16bppRGB565 },
-                                           FormatCase{ "Indexed8", PixelFormat8bppIndexed }),
-                         [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pictures, CountDownFormats, ::testing::ValuesIn(kPictureFormats), FormatCaseName);
 
 TEST(CountDown, RunsAboutThreeSecondsOnTimer9AndCompletesOnceAfterTheOverlayIsOff)
 {

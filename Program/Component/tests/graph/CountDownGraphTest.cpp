@@ -130,12 +130,6 @@ HRESULT SetOutputSize(IBaseFilter* filter, int width, int height)
     return FAILED(hr) ? hr : config->SetFormat(&type);
 }
 
-struct FormatCase
-{
-    const char* name;
-    Gdiplus::PixelFormat format;
-};
-
 class CountDownOnTheCamera : public ::testing::TestWithParam<FormatCase>
 {
 };
@@ -263,10 +257,4 @@ TEST_P(CountDownOnTheCamera, PicturesAppearInTheDeliveredFramesInOrder)
     CCountDownFrames::LoadFrom(L"C:\\no such folder\\");
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, CountDownOnTheCamera,
-                         ::testing::Values(FormatCase{ "ARGB32", PixelFormat32bppARGB },
-                                           FormatCase{ "RGB24", PixelFormat24bppRGB },
-                                           FormatCase{ "RGB32", PixelFormat32bppRGB },
-                                           FormatCase{ "RGB565", PixelFormat16bppRGB565 },
-                                           FormatCase{ "Indexed8", PixelFormat8bppIndexed }),
-                         [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pictures, CountDownOnTheCamera, ::testing::ValuesIn(kPictureFormats), FormatCaseName);
