@@ -14,41 +14,18 @@
 #include <deque>
 #include <vector>
 
+#include "TestSupport/ChannelClient/ChannelClientChannels.h"
 #include "TestSupport/ChannelClient/ChannelClientCodes.h"
 #include "TestSupport/ChannelClient/ChannelClientPipeMode.h"
 #include "Veilcast/Shared/ChannelProtocol.h"
 
 namespace {
 
-const DWORD kLockTimeoutMs = 2000;
-const DWORD kReplyTimeoutMs = 5000;
 const DWORD kLifetimeMs = 60000;
-
-struct Channel
-{
-    HANDLE mutex = NULL;
-    HANDLE event = NULL;
-    HANDLE mapping = NULL;
-    BYTE* view = NULL;
-};
 
 Channel g_channel[3];
 HANDLE g_replyEvent = NULL;
 std::deque<std::vector<BYTE>> g_outbox;   // records waiting to be written on channel 1
-
-BOOL OpenChannel(Channel& channel, LPCWSTR mutexName, LPCWSTR eventName, LPCWSTR memoryName, DWORD access)
-{
-    channel.mutex = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, mutexName);
-    channel.event = OpenEventW(EVENT_ALL_ACCESS, FALSE, eventName);
-    if (channel.mutex == NULL || channel.event == NULL)
-        return FALSE;
-    channel.mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, WCS_CHANNEL_SIZE, memoryName);
-    // The filter made the mapping; one made here would be a fresh, unrelated section.
-    if (channel.mapping == NULL || GetLastError() != ERROR_ALREADY_EXISTS)
-        return FALSE;
-    channel.view = (BYTE*)MapViewOfFile(channel.mapping, access, 0, 0, WCS_CHANNEL_SIZE);
-    return channel.view != NULL;
-}
 
 void Queue(uint32_t code, const void* payload, uint32_t size)
 {
@@ -63,19 +40,7 @@ void Queue(uint32_t code, const void* payload, uint32_t size)
 // The client side of channel 1, every wait bounded.
 BOOL WriteRecord(const std::vector<BYTE>& record)
 {
-    Channel& c = g_channel[0];
-    if (record.size() > WCS_CHANNEL_SIZE)
-        return FALSE;
-    DWORD locked = WaitForSingleObject(c.mutex, kLockTimeoutMs);
-    if (locked != WAIT_OBJECT_0 && locked != WAIT_ABANDONED)
-        return FALSE;
-    memcpy(c.view, record.data(), record.size());
-    SetEvent(c.event);
-    ReleaseMutex(c.mutex);
-    if (WaitForSingleObject(g_replyEvent, kReplyTimeoutMs) != WAIT_OBJECT_0)
-        return FALSE;
-    ResetEvent(g_replyEvent);
-    return TRUE;
+    return WriteChannelRecord(g_channel[0], g_replyEvent, record.data(), record.size());
 }
 
 void ReportImage(int32_t number)
@@ -108,8 +73,7 @@ BOOL ReadMessage()
     Channel& c = g_channel[1];
     if (WaitForSingleObject(c.event, 10) != WAIT_OBJECT_0)
         return TRUE;
-    DWORD locked = WaitForSingleObject(c.mutex, kLockTimeoutMs);
-    if (locked != WAIT_OBJECT_0 && locked != WAIT_ABANDONED)
+    if (!LockChannel(c))
         return TRUE;
     WcsRecordHead head;
     memcpy(&head, c.view, sizeof(head));
@@ -200,15 +164,7 @@ int main()
     ChannelNames names;
     if (!ReadNames(argv[1], &names))
         return 2;
-    if (!OpenChannel(g_channel[0], names.wszWriteMutexName, names.wszWriteEventName,
-                     names.wszSharedWriteMemoryName, FILE_MAP_WRITE) ||
-        !OpenChannel(g_channel[1], names.wszReadMutexName, names.wszReadEventName,
-                     names.wszSharedReadMemoryName, FILE_MAP_READ) ||
-        !OpenChannel(g_channel[2], names.wszOutputFrameReadMutexName, names.wszOutputFrameReadEventName,
-                     names.wszOutputFrameSharedReadMemoryName, FILE_MAP_READ))
-        return 2;
-    g_replyEvent = OpenEventW(EVENT_ALL_ACCESS, FALSE, names.wszProcessMsgEventName);
-    if (g_replyEvent == NULL)
+    if (!OpenChannels(names, g_channel, &g_replyEvent))
         return 2;
 
     WNDCLASSW windowClass = {};

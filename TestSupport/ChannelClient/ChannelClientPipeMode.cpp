@@ -11,22 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport/ChannelClient/ChannelClientChannels.h"
 #include "TestSupport/ChannelClient/ChannelClientPipe.h"
 #include "Veilcast/Shared/ChannelProtocol.h"
 
 namespace {
 
-const DWORD kLockTimeoutMs = 2000;
-const DWORD kReplyTimeoutMs = 5000;
 const DWORD kIdleLifetimeMs = 120000;
-
-struct Channel
-{
-    HANDLE mutex = NULL;
-    HANDLE event = NULL;
-    HANDLE mapping = NULL;
-    BYTE* view = NULL;
-};
 
 struct Client
 {
@@ -42,30 +33,6 @@ struct Client
 Client g;
 
 // ----- channels -----------------------------------------------------------------------------
-
-void CloseChannel(Channel& c)
-{
-    if (c.view != NULL)
-        UnmapViewOfFile(c.view);
-    for (HANDLE h : { c.mapping, c.event, c.mutex }) {
-        if (h != NULL)
-            CloseHandle(h);
-    }
-    c = Channel();
-}
-
-BOOL OpenChannel(Channel& c, LPCWSTR mutexName, LPCWSTR eventName, LPCWSTR memoryName, DWORD access)
-{
-    c.mutex = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, mutexName);
-    c.event = OpenEventW(EVENT_ALL_ACCESS, FALSE, eventName);
-    if (c.mutex == NULL || c.event == NULL)
-        return FALSE;
-    c.mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, WCS_CHANNEL_SIZE, memoryName);
-    if (c.mapping == NULL || GetLastError() != ERROR_ALREADY_EXISTS)
-        return FALSE;
-    c.view = (BYTE*)MapViewOfFile(c.mapping, access, 0, 0, WCS_CHANNEL_SIZE);
-    return c.view != NULL;
-}
 
 BOOL OpenChannels(LPCWSTR path)
 {
@@ -89,13 +56,8 @@ BOOL OpenChannels(LPCWSTR path)
     WCHAR* text = n.wszWriteMutexName;
     for (int i = 0; i < 10; ++i)
         text[i * WCS_OBJECT_NAME_CHARS + WCS_OBJECT_NAME_CHARS - 1] = L'\0';
-    if (!OpenChannel(g.channel[0], n.wszWriteMutexName, n.wszWriteEventName, n.wszSharedWriteMemoryName,
-                     FILE_MAP_WRITE) ||
-        !OpenChannel(g.channel[1], n.wszReadMutexName, n.wszReadEventName, n.wszSharedReadMemoryName, FILE_MAP_READ) ||
-        !OpenChannel(g.channel[2], n.wszOutputFrameReadMutexName, n.wszOutputFrameReadEventName,
-                     n.wszOutputFrameSharedReadMemoryName, FILE_MAP_READ))
+    if (!OpenChannels(n, g.channel, &g.replyEvent))
         return FALSE;
-    g.replyEvent = OpenEventW(EVENT_ALL_ACCESS, FALSE, n.wszProcessMsgEventName);
     g.open = g.replyEvent != NULL;
     return g.open;
 }
@@ -103,19 +65,7 @@ BOOL OpenChannels(LPCWSTR path)
 // The main program's writer, every wait bounded.
 BOOL WriteRecord(const BYTE* record, size_t size)
 {
-    Channel& c = g.channel[0];
-    if (!g.open || size > WCS_CHANNEL_SIZE)
-        return FALSE;
-    DWORD locked = WaitForSingleObject(c.mutex, kLockTimeoutMs);
-    if (locked != WAIT_OBJECT_0 && locked != WAIT_ABANDONED)
-        return FALSE;
-    memcpy(c.view, record, size);
-    SetEvent(c.event);
-    ReleaseMutex(c.mutex);
-    if (WaitForSingleObject(g.replyEvent, kReplyTimeoutMs) != WAIT_OBJECT_0)
-        return FALSE;
-    ResetEvent(g.replyEvent);
-    return TRUE;
+    return g.open && WriteChannelRecord(g.channel[0], g.replyEvent, record, size);
 }
 
 // One channel-2 message if one is signalled, read as the main program reads it.
@@ -124,8 +74,7 @@ void ReadMessage()
     Channel& c = g.channel[1];
     if (!g.open || WaitForSingleObject(c.event, 0) != WAIT_OBJECT_0)
         return;
-    DWORD locked = WaitForSingleObject(c.mutex, kLockTimeoutMs);
-    if (locked != WAIT_OBJECT_0 && locked != WAIT_ABANDONED)
+    if (!LockChannel(c))
         return;
     WcsRecordHead head;
     memcpy(&head, c.view, sizeof(head));
