@@ -202,6 +202,31 @@ struct CSteeredFilter
     }
 };
 
+// The main program's window (a channel client process titled after a prefix and this process)
+// and a filter registered to it, the launch recorder standing in for the main program.
+struct CCoupledFilter
+{
+    CCouplingRegistry registry;
+    std::wstring title;
+    CChannelClientProcess mainWindow;
+    CSteeredFilter f;
+
+    explicit CCoupledFilter(const wchar_t* prefix)
+        : title(prefix + (L"-" + std::to_wstring(GetCurrentProcessId()))), mainWindow(L"", L"VIDEOEFFECT", title)
+    {
+        CCouplingRegistry::UseLaunchRecorder();
+    }
+    // The filter on the RGB camera, registered to the window, its graph built for RGB24 and not started.
+    HRESULT Build()
+    {
+        HRESULT hr = f.Create(kRgbCamera);
+        if (SUCCEEDED(hr))
+            hr = f.property->SetStandAloneApp(L"VIDEOEFFECT", title.c_str());
+        CMediaType type = Rgb24Type();
+        return FAILED(hr) ? hr : f.graph.Build(f.veilcast, &type, NULL, false);
+    }
+};
+
 template <class T> std::vector<BYTE> Bytes(const T& value)
 {
     const BYTE* at = reinterpret_cast<const BYTE*>(&value);
@@ -970,18 +995,11 @@ TEST(ChannelSteering, FuzzedRecordsNeverCrashTheHost)
 // stop, nothing launched; a refusal fails the start.
 TEST(ChannelCoupling, NoticesToTheMainWindow)
 {
-    CCouplingRegistry registry;
-    CCouplingRegistry::UseLaunchRecorder();
-    WCHAR title[64];
-    _snwprintf(title, 64, L"VeilcastCoupling-%lu", GetCurrentProcessId());
-    CChannelClientProcess mainWindow(L"", L"VIDEOEFFECT", title);
+    CCoupledFilter coupled(L"VeilcastCoupling");
+    CChannelClientProcess& mainWindow = coupled.mainWindow;
+    CSteeredFilter& f = coupled.f;
     ASSERT_TRUE(mainWindow.Ready());
-
-    CSteeredFilter f;
-    ASSERT_HRESULT_SUCCEEDED(f.Create(kRgbCamera));
-    ASSERT_HRESULT_SUCCEEDED(f.property->SetStandAloneApp(L"VIDEOEFFECT", title));
-    CMediaType type = Rgb24Type();
-    ASSERT_HRESULT_SUCCEEDED(f.graph.Build(f.veilcast, &type, NULL, false));
+    ASSERT_HRESULT_SUCCEEDED(coupled.Build());
     ASSERT_HRESULT_SUCCEEDED(f.graph.Pause());
     ASSERT_HRESULT_SUCCEEDED(f.graph.Run());
     ASSERT_TRUE(f.graph.WaitForFrames(2, 10000));
@@ -1285,17 +1303,11 @@ TEST(ChannelSteering, TwoMessengerProcesses)
 // after its bounded wait and the start fails as for a refusal.
 TEST(ChannelCoupling, HungMainWindowDoesNotHoldTheStart)
 {
-    CCouplingRegistry registry;
-    CCouplingRegistry::UseLaunchRecorder();
-    WCHAR title[64];
-    _snwprintf(title, 64, L"VeilcastHung-%lu", GetCurrentProcessId());
-    CChannelClientProcess mainWindow(L"", L"VIDEOEFFECT", title);
+    CCoupledFilter coupled(L"VeilcastHung");
+    CChannelClientProcess& mainWindow = coupled.mainWindow;
+    CSteeredFilter& f = coupled.f;
     ASSERT_TRUE(mainWindow.Ready());
-    CSteeredFilter f;
-    ASSERT_HRESULT_SUCCEEDED(f.Create(kRgbCamera));
-    ASSERT_HRESULT_SUCCEEDED(f.property->SetStandAloneApp(L"VIDEOEFFECT", title));
-    CMediaType type = Rgb24Type();
-    ASSERT_HRESULT_SUCCEEDED(f.graph.Build(f.veilcast, &type, NULL, false));
+    ASSERT_HRESULT_SUCCEEDED(coupled.Build());
     uint32_t hang = 8000;
     ASSERT_EQ(mainWindow.Call(kPipeHang, &hang, 4, NULL), (uint32_t)kPipeOk);
     DWORD start = GetTickCount();
