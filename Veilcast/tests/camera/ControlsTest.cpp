@@ -123,6 +123,22 @@ ControlSetting Setting(const wchar_t* name, long min, long max, long def, long v
     return s;
 }
 
+// The running filter's picture, a moment after a control changed, is the pattern under controls.
+testing::AssertionResult SettledPictureMatches(CRunningCamera& cam, const PictureControls& controls)
+{
+    Sleep(200);
+    cam.graph.ClearFrames();
+    if (!cam.graph.WaitForFrames(3, 5000))
+        return testing::AssertionFailure() << "no frames after the change";
+    Picture picture;
+    if (!cam.graph.Decode(cam.graph.Frames().back(), &picture))
+        return testing::AssertionFailure() << "the last frame does not decode";
+    CompareResult r = TestSupport::CheckPatternFrame(picture, controls, TestSupport::ToleranceFor(PixelFormat::RGB24));
+    if (!r.match)
+        return testing::AssertionFailure() << r.Describe();
+    return testing::AssertionSuccess();
+}
+
 std::wstring RatioConfiguration(const wchar_t* exposure, const wchar_t* iris)
 {
     return std::wstring(L"<Config><DefaultSettings><DeviceParameters><ExposureRatio>") + exposure
@@ -246,16 +262,10 @@ TEST(CameraControls, FilterInterfacesReachTheCamera)
     ASSERT_EQ(S_OK, control->Get(CameraControl_Exposure, &value, &flags));
     EXPECT_EQ(-7, value);
     EXPECT_EQ(CameraControl_Flags_Manual, flags);
-    Sleep(200);
-    cam.graph.ClearFrames();
-    ASSERT_TRUE(cam.graph.WaitForFrames(3, 5000));
-    Picture picture;
-    ASSERT_TRUE(cam.graph.Decode(cam.graph.Frames().back(), &picture));
     PictureControls controls;
     controls.brightness = 40;
     controls.exposureOffset = (-7 + 6) * 16;
-    CompareResult r = TestSupport::CheckPatternFrame(picture, controls, TestSupport::ToleranceFor(PixelFormat::RGB24));
-    EXPECT_TRUE(r.match) << r.Describe();
+    EXPECT_TRUE(SettledPictureMatches(cam, controls));
     // The camera's own answer for what it lacks.
     EXPECT_EQ(E_PROP_ID_UNSUPPORTED, control->Get(CameraControl_Iris, &value, &flags));
     cam.graph.Stop();
@@ -276,15 +286,9 @@ TEST(CameraExposure, ThroughTheFilterAndUndoneWhenItStops)
     ASSERT_EQ(S_OK, control->Get(CameraControl_Exposure, &value, &flags));
     EXPECT_EQ(-8, value);
     EXPECT_EQ(CameraControl_Flags_Manual, flags);
-    Sleep(200);
-    cam.graph.ClearFrames();
-    ASSERT_TRUE(cam.graph.WaitForFrames(3, 5000));
-    Picture picture;
-    ASSERT_TRUE(cam.graph.Decode(cam.graph.Frames().back(), &picture));
     PictureControls controls;
     controls.exposureOffset = (-8 + 6) * 16;
-    CompareResult r = TestSupport::CheckPatternFrame(picture, controls, TestSupport::ToleranceFor(PixelFormat::RGB24));
-    EXPECT_TRUE(r.match) << r.Describe();
+    EXPECT_TRUE(SettledPictureMatches(cam, controls));
 
     // Stopping the filter gives the camera its automatic exposure back.
     cam.graph.Stop();
