@@ -235,6 +235,7 @@ private:
     HRESULT __StartDumpRecording(DWORD recFlags, DWORD policy, int subState);
     void __EmptyMainGraph();
     HRESULT __BuildAviSource(LPCWSTR srcPath);
+    void __SetFrontEnds(DWORD recFlags, LPCWSTR pszVideo, LPCWSTR pszAudio);
     void __EmptyConverterGraph();
     // The seamless graph built last has an audio branch into the dump filter.
     BOOL m_bSeamlessGraphHasAudio = FALSE;

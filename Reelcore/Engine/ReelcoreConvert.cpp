@@ -170,15 +170,21 @@ HRESULT DVRecorder::__BuildAviSource(LPCWSTR srcPath)
     return hr;
 }
 
+// The filters whose outputs the back end takes, for the streams recFlags keeps.
+void DVRecorder::__SetFrontEnds(DWORD recFlags, LPCWSTR pszVideo, LPCWSTR pszAudio)
+{
+    if ((recFlags & TPWD_RECFLAG_NO_VIDEO) == 0)
+        wcscpy(m_wszVideoFrontEnd, pszVideo);
+    if ((recFlags & TPWD_RECFLAG_NO_AUDIO) == 0)
+        wcscpy(m_wszAudioFrontEnd, pszAudio);
+}
+
 HRESULT DVRecorder::BuildAVIFrontEnd(DWORD recFlags, LPCWSTR srcPath)
 {
     HRESULT hr = __BuildAviSource(srcPath);
     if (FAILED(hr))
         return hr;
-    if ((recFlags & TPWD_RECFLAG_NO_VIDEO) == 0)
-        wcscpy(m_wszVideoFrontEnd, FN_AVI_SPLITTER);
-    if ((recFlags & TPWD_RECFLAG_NO_AUDIO) == 0)
-        wcscpy(m_wszAudioFrontEnd, FN_AVI_SPLITTER);
+    __SetFrontEnds(recFlags, FN_AVI_SPLITTER, FN_AVI_SPLITTER);
     return hr;
 }
 
@@ -198,10 +204,7 @@ HRESULT DVRecorder::BuildMJPEGFrontEnd(DWORD recFlags, LPCWSTR srcPath)
         LogFailure(L"Connect AVI Splitter to Motion JPEG Decompressor", hr);
         return hr;
     }
-    if ((recFlags & TPWD_RECFLAG_NO_VIDEO) == 0)
-        wcscpy(m_wszVideoFrontEnd, FN_MJPEG_DECOMPRESSOR);
-    if ((recFlags & TPWD_RECFLAG_NO_AUDIO) == 0)
-        wcscpy(m_wszAudioFrontEnd, FN_AVI_SPLITTER);
+    __SetFrontEnds(recFlags, FN_MJPEG_DECOMPRESSOR, FN_AVI_SPLITTER);
     return hr;
 }
 
@@ -224,23 +227,25 @@ HRESULT DVRecorder::BuildWMBackEnd(DWORD recFlags, const RecordProfile* profile)
         LogFailure(L"Config WM Asf Writer", hr);
         return hr;
     }
-    if ((recFlags & TPWD_RECFLAG_NO_VIDEO) == 0) {
-        hr = m_wszVideoFrontEnd[0] != L'\0'
-                 ? ConnectFiltersByMediaType(m_pConvertGraph, m_wszVideoFrontEnd, MEDIATYPE_Video, FN_WMASF_WRITER,
-                                             MEDIATYPE_Video, TRUE, NULL)
+    const struct
+    {
+        DWORD dwSkipFlag;
+        LPCWSTR pszFrontEnd;
+        const GUID* pMajorType;
+        LPCWSTR pszStep;
+    } streams[] = {
+        {TPWD_RECFLAG_NO_VIDEO, m_wszVideoFrontEnd, &MEDIATYPE_Video, L"Connect Video front end to WM Asf Writer"},
+        {TPWD_RECFLAG_NO_AUDIO, m_wszAudioFrontEnd, &MEDIATYPE_Audio, L"Connect Audio front end to WM Asf Writer"},
+    };
+    for (const auto& stream : streams) {
+        if ((recFlags & stream.dwSkipFlag) != 0)
+            continue;
+        hr = stream.pszFrontEnd[0] != L'\0'
+                 ? ConnectFiltersByMediaType(m_pConvertGraph, stream.pszFrontEnd, *stream.pMajorType, FN_WMASF_WRITER,
+                                             *stream.pMajorType, TRUE, NULL)
                  : E_FAIL;
         if (FAILED(hr)) {
-            LogFailure(L"Connect Video front end to WM Asf Writer", hr);
-            return hr;
-        }
-    }
-    if ((recFlags & TPWD_RECFLAG_NO_AUDIO) == 0) {
-        hr = m_wszAudioFrontEnd[0] != L'\0'
-                 ? ConnectFiltersByMediaType(m_pConvertGraph, m_wszAudioFrontEnd, MEDIATYPE_Audio, FN_WMASF_WRITER,
-                                             MEDIATYPE_Audio, TRUE, NULL)
-                 : E_FAIL;
-        if (FAILED(hr)) {
-            LogFailure(L"Connect Audio front end to WM Asf Writer", hr);
+            LogFailure(stream.pszStep, hr);
             return hr;
         }
     }
