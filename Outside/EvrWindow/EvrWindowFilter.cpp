@@ -136,47 +136,23 @@ STDMETHODIMP CEvrWindowFilter::get_Caption(BSTR* strCaption)
     return S_OK;
 }
 
-STDMETHODIMP CEvrWindowFilter::put_WindowStyle(long WindowStyle)
-{
-    CAutoLock lock(&m_csState);
-    m_lStyle = WindowStyle;
-    return S_OK;
-}
-
-STDMETHODIMP CEvrWindowFilter::get_WindowStyle(long* WindowStyle)
-{
-    CAutoLock lock(&m_csState);
-    EVRW_OUT(WindowStyle, m_lStyle);
-    return S_OK;
-}
-
-STDMETHODIMP CEvrWindowFilter::put_WindowStyleEx(long WindowStyleEx)
-{
-    CAutoLock lock(&m_csState);
-    m_lStyleEx = WindowStyleEx;
-    return S_OK;
-}
-
-STDMETHODIMP CEvrWindowFilter::get_WindowStyleEx(long* WindowStyleEx)
-{
-    CAutoLock lock(&m_csState);
-    EVRW_OUT(WindowStyleEx, m_lStyleEx);
-    return S_OK;
-}
-
-STDMETHODIMP CEvrWindowFilter::put_AutoShow(long AutoShow)
-{
-    CAutoLock lock(&m_csState);
-    m_lAutoShow = AutoShow;
-    return S_OK;
-}
-
-STDMETHODIMP CEvrWindowFilter::get_AutoShow(long* AutoShow)
-{
-    CAutoLock lock(&m_csState);
-    EVRW_OUT(AutoShow, m_lAutoShow);
-    return S_OK;
-}
+// A long the filter keeps for the graph and hands back.
+#define EVRW_LONG_PROPERTY(Name, member)                                   \
+    STDMETHODIMP CEvrWindowFilter::put_##Name(long value)                  \
+    {                                                                      \
+        CAutoLock lock(&m_csState);                                        \
+        member = value;                                                    \
+        return S_OK;                                                       \
+    }                                                                      \
+    STDMETHODIMP CEvrWindowFilter::get_##Name(long* pValue)                \
+    {                                                                      \
+        CAutoLock lock(&m_csState);                                        \
+        EVRW_OUT(pValue, member);                                          \
+        return S_OK;                                                       \
+    }
+EVRW_LONG_PROPERTY(WindowStyle, m_lStyle)
+EVRW_LONG_PROPERTY(WindowStyleEx, m_lStyleEx)
+EVRW_LONG_PROPERTY(AutoShow, m_lAutoShow)
 
 STDMETHODIMP CEvrWindowFilter::put_WindowState(long WindowState)
 {
@@ -211,57 +187,27 @@ STDMETHODIMP CEvrWindowFilter::get_Visible(long* pVisible)
     return S_OK;
 }
 
-STDMETHODIMP CEvrWindowFilter::put_Left(long Left)
-{
-    long l, t, w, h;
-    GetWindowPosition(&l, &t, &w, &h);
-    return SetWindowPosition(Left, t, w, h);
-}
-
-STDMETHODIMP CEvrWindowFilter::get_Left(long* pLeft)
-{
-    long t, w, h;
-    return GetWindowPosition(pLeft, &t, &w, &h);
-}
-
-STDMETHODIMP CEvrWindowFilter::put_Width(long Width)
-{
-    long l, t, w, h;
-    GetWindowPosition(&l, &t, &w, &h);
-    return SetWindowPosition(l, t, Width, h);
-}
-
-STDMETHODIMP CEvrWindowFilter::get_Width(long* pWidth)
-{
-    long l, t, h;
-    return GetWindowPosition(&l, &t, pWidth, &h);
-}
-
-STDMETHODIMP CEvrWindowFilter::put_Top(long Top)
-{
-    long l, t, w, h;
-    GetWindowPosition(&l, &t, &w, &h);
-    return SetWindowPosition(l, Top, w, h);
-}
-
-STDMETHODIMP CEvrWindowFilter::get_Top(long* pTop)
-{
-    long l, w, h;
-    return GetWindowPosition(&l, pTop, &w, &h);
-}
-
-STDMETHODIMP CEvrWindowFilter::put_Height(long Height)
-{
-    long l, t, w, h;
-    GetWindowPosition(&l, &t, &w, &h);
-    return SetWindowPosition(l, t, w, Height);
-}
-
-STDMETHODIMP CEvrWindowFilter::get_Height(long* pHeight)
-{
-    long l, t, w;
-    return GetWindowPosition(&l, &t, &w, pHeight);
-}
+// One edge of a rectangle the filter keeps: its put reads the whole rectangle, changes that edge and
+// sets it again; its get reads the rectangle.
+#define EVRW_EDGE(Prefix, Name, Get, Set, field)                           \
+    STDMETHODIMP CEvrWindowFilter::put_##Prefix##Name(long value)          \
+    {                                                                      \
+        long l, t, w, h;                                                   \
+        Get(&l, &t, &w, &h);                                               \
+        field = value;                                                     \
+        return Set(l, t, w, h);                                            \
+    }                                                                      \
+    STDMETHODIMP CEvrWindowFilter::get_##Prefix##Name(long* pValue)        \
+    {                                                                      \
+        long l, t, w, h;                                                   \
+        HRESULT hr = Get(&l, &t, &w, &h);                                  \
+        EVRW_OUT(pValue, field);                                           \
+        return hr;                                                         \
+    }
+EVRW_EDGE(, Left, GetWindowPosition, SetWindowPosition, l)
+EVRW_EDGE(, Top, GetWindowPosition, SetWindowPosition, t)
+EVRW_EDGE(, Width, GetWindowPosition, SetWindowPosition, w)
+EVRW_EDGE(, Height, GetWindowPosition, SetWindowPosition, h)
 
 STDMETHODIMP CEvrWindowFilter::put_Owner(OAHWND Owner)
 {
@@ -337,10 +283,7 @@ STDMETHODIMP CEvrWindowFilter::GetWindowPosition(long* pLeft, long* pTop, long* 
         return E_POINTER;
     CAutoLock lock(&m_csState);
     if (m_window.set) {
-        *pLeft = m_window.left;
-        *pTop = m_window.top;
-        *pWidth = m_window.width;
-        *pHeight = m_window.height;
+        m_window.CopyTo(pLeft, pTop, pWidth, pHeight);
     } else {
         RECT client = {0, 0, 0, 0};
         if (m_hOwner != NULL)
@@ -406,45 +349,14 @@ STDMETHODIMP CEvrWindowFilter::get_VideoHeight(long* pVideoHeight)
     return GetVideoSize(&w, pVideoHeight);
 }
 
-#define EVRW_SOURCE_EDGE(Name, field)                                      \
-    STDMETHODIMP CEvrWindowFilter::put_Source##Name(long value)            \
-    {                                                                      \
-        long l, t, w, h;                                                   \
-        GetSourcePosition(&l, &t, &w, &h);                                 \
-        field = value;                                                     \
-        return SetSourcePosition(l, t, w, h);                              \
-    }                                                                      \
-    STDMETHODIMP CEvrWindowFilter::get_Source##Name(long* pValue)          \
-    {                                                                      \
-        long l, t, w, h;                                                   \
-        HRESULT hr = GetSourcePosition(&l, &t, &w, &h);                    \
-        EVRW_OUT(pValue, field);                                           \
-        return hr;                                                         \
-    }
-EVRW_SOURCE_EDGE(Left, l)
-EVRW_SOURCE_EDGE(Top, t)
-EVRW_SOURCE_EDGE(Width, w)
-EVRW_SOURCE_EDGE(Height, h)
-
-#define EVRW_DEST_EDGE(Name, field)                                        \
-    STDMETHODIMP CEvrWindowFilter::put_Destination##Name(long value)       \
-    {                                                                      \
-        long l, t, w, h;                                                   \
-        GetDestinationPosition(&l, &t, &w, &h);                            \
-        field = value;                                                     \
-        return SetDestinationPosition(l, t, w, h);                         \
-    }                                                                      \
-    STDMETHODIMP CEvrWindowFilter::get_Destination##Name(long* pValue)     \
-    {                                                                      \
-        long l, t, w, h;                                                   \
-        HRESULT hr = GetDestinationPosition(&l, &t, &w, &h);               \
-        EVRW_OUT(pValue, field);                                           \
-        return hr;                                                         \
-    }
-EVRW_DEST_EDGE(Left, l)
-EVRW_DEST_EDGE(Top, t)
-EVRW_DEST_EDGE(Width, w)
-EVRW_DEST_EDGE(Height, h)
+EVRW_EDGE(Source, Left, GetSourcePosition, SetSourcePosition, l)
+EVRW_EDGE(Source, Top, GetSourcePosition, SetSourcePosition, t)
+EVRW_EDGE(Source, Width, GetSourcePosition, SetSourcePosition, w)
+EVRW_EDGE(Source, Height, GetSourcePosition, SetSourcePosition, h)
+EVRW_EDGE(Destination, Left, GetDestinationPosition, SetDestinationPosition, l)
+EVRW_EDGE(Destination, Top, GetDestinationPosition, SetDestinationPosition, t)
+EVRW_EDGE(Destination, Width, GetDestinationPosition, SetDestinationPosition, w)
+EVRW_EDGE(Destination, Height, GetDestinationPosition, SetDestinationPosition, h)
 
 STDMETHODIMP CEvrWindowFilter::SetSourcePosition(long Left, long Top, long Width, long Height)
 {
@@ -465,10 +377,7 @@ STDMETHODIMP CEvrWindowFilter::GetSourcePosition(long* pLeft, long* pTop, long* 
         return E_POINTER;
     CAutoLock lock(&m_csState);
     if (m_source.set) {
-        *pLeft = m_source.left;
-        *pTop = m_source.top;
-        *pWidth = m_source.width;
-        *pHeight = m_source.height;
+        m_source.CopyTo(pLeft, pTop, pWidth, pHeight);
         return S_OK;
     }
     SIZE native = __NativeSize();
@@ -503,10 +412,7 @@ STDMETHODIMP CEvrWindowFilter::GetDestinationPosition(long* pLeft, long* pTop, l
         return E_POINTER;
     CAutoLock lock(&m_csState);
     if (m_dest.set) {
-        *pLeft = m_dest.left;
-        *pTop = m_dest.top;
-        *pWidth = m_dest.width;
-        *pHeight = m_dest.height;
+        m_dest.CopyTo(pLeft, pTop, pWidth, pHeight);
         return S_OK;
     }
     long l, t;

@@ -126,6 +126,13 @@ private:
     {
         long left, top, width, height;
         bool set;  // false: the default (the owner's client area, the whole picture, the window)
+        void CopyTo(long* pLeft, long* pTop, long* pWidth, long* pHeight) const
+        {
+            *pLeft = left;
+            *pTop = top;
+            *pWidth = width;
+            *pHeight = height;
+        }
     };
     Box m_window;  // in the owner's client area
     Box m_source;  // in video pixels

@@ -137,3 +137,93 @@ TEST(EvrWindow, GraphWindowCallsReachTheEvr)
     graph->RemoveFilter(evr);
     DestroyWindow(owner);
 }
+
+// Every edge of the window, source and destination rectangles is put and read back one at a time,
+// the kept longs come back as set, and a missing out pointer is refused.
+TEST(EvrWindow, EdgesAndKeptValuesReadBackAsSet)
+{
+    CComPtr<IGraphBuilder> graph;
+    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                              reinterpret_cast<void**>(&graph)));
+    CFakeEvr* fake = new CFakeEvr();
+    CComPtr<IBaseFilter> evr;
+    fake->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&evr));
+    ASSERT_HRESULT_SUCCEEDED(graph->AddFilter(evr, L"Video Renderer"));
+    CComPtr<IBaseFilter> window;
+    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(kClsidEvrWindow, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                              reinterpret_cast<void**>(&window)));
+    ASSERT_HRESULT_SUCCEEDED(graph->AddFilter(window, L"Norvane EVR Window"));
+    CComPtr<IVideoWindow> vw;
+    CComPtr<IBasicVideo> bv;
+    ASSERT_HRESULT_SUCCEEDED(window->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&vw)));
+    ASSERT_HRESULT_SUCCEEDED(window->QueryInterface(IID_IBasicVideo, reinterpret_cast<void**>(&bv)));
+
+    ASSERT_HRESULT_SUCCEEDED(vw->SetWindowPosition(1, 2, 300, 200));
+    ASSERT_HRESULT_SUCCEEDED(bv->SetSourcePosition(0, 0, 100, 100));   // room for every edge below
+    ASSERT_HRESULT_SUCCEEDED(bv->SetDestinationPosition(0, 0, 300, 200));
+    struct Edge
+    {
+        const char* name;
+        HRESULT (STDMETHODCALLTYPE IVideoWindow::*putWindow)(long);
+        HRESULT (STDMETHODCALLTYPE IVideoWindow::*getWindow)(long*);
+        HRESULT (STDMETHODCALLTYPE IBasicVideo::*putSource)(long);
+        HRESULT (STDMETHODCALLTYPE IBasicVideo::*getSource)(long*);
+        HRESULT (STDMETHODCALLTYPE IBasicVideo::*putDest)(long);
+        HRESULT (STDMETHODCALLTYPE IBasicVideo::*getDest)(long*);
+        long value;
+    };
+    const Edge edges[] = {
+        {"left", &IVideoWindow::put_Left, &IVideoWindow::get_Left, &IBasicVideo::put_SourceLeft,
+         &IBasicVideo::get_SourceLeft, &IBasicVideo::put_DestinationLeft, &IBasicVideo::get_DestinationLeft, 7},
+        {"top", &IVideoWindow::put_Top, &IVideoWindow::get_Top, &IBasicVideo::put_SourceTop,
+         &IBasicVideo::get_SourceTop, &IBasicVideo::put_DestinationTop, &IBasicVideo::get_DestinationTop, 9},
+        {"width", &IVideoWindow::put_Width, &IVideoWindow::get_Width, &IBasicVideo::put_SourceWidth,
+         &IBasicVideo::get_SourceWidth, &IBasicVideo::put_DestinationWidth, &IBasicVideo::get_DestinationWidth, 160},
+        {"height", &IVideoWindow::put_Height, &IVideoWindow::get_Height, &IBasicVideo::put_SourceHeight,
+         &IBasicVideo::get_SourceHeight, &IBasicVideo::put_DestinationHeight, &IBasicVideo::get_DestinationHeight, 120},
+    };
+    for (const Edge& e : edges) {
+        long got = -1;
+        EXPECT_HRESULT_SUCCEEDED((vw.p->*e.putWindow)(e.value)) << e.name;
+        EXPECT_HRESULT_SUCCEEDED((vw.p->*e.getWindow)(&got)) << e.name;
+        EXPECT_EQ(got, e.value) << e.name;
+        EXPECT_EQ((vw.p->*e.getWindow)(NULL), E_POINTER) << e.name;
+        got = -1;
+        EXPECT_HRESULT_SUCCEEDED((bv.p->*e.putSource)(e.value)) << e.name;
+        EXPECT_HRESULT_SUCCEEDED((bv.p->*e.getSource)(&got)) << e.name;
+        EXPECT_EQ(got, e.value) << e.name;
+        EXPECT_EQ((bv.p->*e.getSource)(NULL), E_POINTER) << e.name;
+        got = -1;
+        EXPECT_HRESULT_SUCCEEDED((bv.p->*e.putDest)(e.value)) << e.name;
+        EXPECT_HRESULT_SUCCEEDED((bv.p->*e.getDest)(&got)) << e.name;
+        EXPECT_EQ(got, e.value) << e.name;
+        EXPECT_EQ((bv.p->*e.getDest)(NULL), E_POINTER) << e.name;
+    }
+    long l = 0, t = 0, w = 0, h = 0;
+    EXPECT_HRESULT_SUCCEEDED(vw->GetWindowPosition(&l, &t, &w, &h));
+    EXPECT_EQ(l, 7);
+    EXPECT_EQ(t, 9);
+    EXPECT_EQ(w, 160);
+    EXPECT_EQ(h, 120);
+    // A source edge past the picture is refused and the source kept.
+    EXPECT_EQ(bv->put_SourceWidth(400), E_INVALIDARG);
+    EXPECT_HRESULT_SUCCEEDED(bv->GetSourcePosition(&l, &t, &w, &h));
+    EXPECT_EQ(w, 160);
+
+    long style = 0, styleEx = 0, autoShow = 0;
+    EXPECT_HRESULT_SUCCEEDED(vw->put_WindowStyle(WS_CHILD | WS_VISIBLE));
+    EXPECT_HRESULT_SUCCEEDED(vw->put_WindowStyleEx(WS_EX_TOPMOST));
+    EXPECT_HRESULT_SUCCEEDED(vw->put_AutoShow(OAFALSE));
+    EXPECT_HRESULT_SUCCEEDED(vw->get_WindowStyle(&style));
+    EXPECT_HRESULT_SUCCEEDED(vw->get_WindowStyleEx(&styleEx));
+    EXPECT_HRESULT_SUCCEEDED(vw->get_AutoShow(&autoShow));
+    EXPECT_EQ(style, static_cast<long>(WS_CHILD | WS_VISIBLE));
+    EXPECT_EQ(styleEx, static_cast<long>(WS_EX_TOPMOST));
+    EXPECT_EQ(autoShow, OAFALSE);
+    EXPECT_EQ(vw->get_WindowStyle(NULL), E_POINTER);
+
+    vw.Release();
+    bv.Release();
+    graph->RemoveFilter(window);
+    graph->RemoveFilter(evr);
+}
