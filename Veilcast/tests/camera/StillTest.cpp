@@ -48,6 +48,21 @@ struct CStillCamera
             hr = cam.effects->RegisterCallback(&recorder, &cookie);
         return hr;
     }
+    // A still taken to path, its report (the reports-th) a success, and the file read back.
+    testing::AssertionResult TakeAndLoad(const std::wstring& path, size_t reports, Picture* still)
+    {
+        HRESULT hr = cam.still->TakeStill(path.c_str());
+        if (hr != S_OK)
+            return testing::AssertionFailure() << "TakeStill: 0x" << std::hex << hr;
+        if (!recorder.WaitFor(reports, 8000))
+            return testing::AssertionFailure() << "no report " << reports;
+        hr = recorder.Reports().back().hr;
+        if (hr != S_OK)
+            return testing::AssertionFailure() << "reported 0x" << std::hex << hr;
+        if (!TestSupport::LoadPicture(path.c_str(), still))
+            return testing::AssertionFailure() << "the still file does not load";
+        return testing::AssertionSuccess();
+    }
 };
 
 TestCamera::DeviceSpec StillSpec(PixelFormat video, std::vector<PixelFormat> still)
@@ -91,13 +106,9 @@ TEST(CameraStill, TriggeredPictureIsSavedAndReported)
         ASSERT_HRESULT_SUCCEEDED(s.cam.property->SetMirrorImage(c.mirror));
         ASSERT_HRESULT_SUCCEEDED(s.cam.property->SetVerticalFlip(c.flip));
         std::wstring path = folder.File(c.name);
-        ASSERT_EQ(S_OK, s.cam.still->TakeStill(path.c_str()));
-        ASSERT_TRUE(s.recorder.WaitFor(++reports, 8000));
-        CStillRecorder::Report r = s.recorder.Reports().back();
-        EXPECT_EQ(S_OK, r.hr);
-        EXPECT_EQ(path, r.path);
         Picture still;
-        ASSERT_TRUE(TestSupport::LoadPicture(path.c_str(), &still));
+        ASSERT_TRUE(s.TakeAndLoad(path, ++reports, &still));
+        EXPECT_EQ(path, s.recorder.Reports().back().path);
         EXPECT_EQ(640, still.width);
         EXPECT_EQ(480, still.height);
         PictureControls controls;
@@ -133,11 +144,8 @@ TEST(CameraStill, Yuy2StillsKeepTheirOrientation)
             s.cam.property->SetMirrorImage(mirror);
             s.cam.property->SetVerticalFlip(flip);
             std::wstring path = folder.File(L"yuy2-" + std::to_wstring(mirror) + std::to_wstring(flip) + L".bmp");
-            ASSERT_EQ(S_OK, s.cam.still->TakeStill(path.c_str()));
-            ASSERT_TRUE(s.recorder.WaitFor(++reports, 8000));
-            EXPECT_EQ(S_OK, s.recorder.Reports().back().hr);
             Picture still;
-            ASSERT_TRUE(TestSupport::LoadPicture(path.c_str(), &still));
+            ASSERT_TRUE(s.TakeAndLoad(path, ++reports, &still));
             PictureControls controls;
             controls.mirror = mirror;
             controls.flip = flip;
@@ -174,11 +182,8 @@ TEST(CameraStill, ChosenFormatAndAnMjpgPinAtBuild)
     ASSERT_HRESULT_SUCCEEDED(s.cam.Start());
     CShotFolder folder;
     std::wstring path = folder.File(L"first-listed.png");
-    ASSERT_EQ(S_OK, s.cam.still->TakeStill(path.c_str()));
-    ASSERT_TRUE(s.recorder.WaitFor(1, 8000));
-    EXPECT_EQ(S_OK, s.recorder.Reports().back().hr);
     Picture still;
-    ASSERT_TRUE(TestSupport::LoadPicture(path.c_str(), &still));
+    ASSERT_TRUE(s.TakeAndLoad(path, 1, &still));
     EXPECT_EQ(640, still.width);
     CompareResult cr =
         TestSupport::CheckPatternFrame(still, PictureControls(), TestSupport::ToleranceFor(PixelFormat::RGB24));
@@ -205,11 +210,8 @@ TEST(CameraStill, LargerStillFormatChosenBeforeTheStart)
     ASSERT_HRESULT_SUCCEEDED(s.cam.Start());
     CShotFolder folder;
     std::wstring path = folder.File(L"big.jpg");
-    ASSERT_EQ(S_OK, s.cam.still->TakeStill(path.c_str()));
-    ASSERT_TRUE(s.recorder.WaitFor(1, 8000));
-    EXPECT_EQ(S_OK, s.recorder.Reports().back().hr);
     Picture still;
-    ASSERT_TRUE(TestSupport::LoadPicture(path.c_str(), &still));
+    ASSERT_TRUE(s.TakeAndLoad(path, 1, &still));
     EXPECT_EQ(1280, still.width);
     EXPECT_EQ(720, still.height);
     s.cam.graph.Stop();
