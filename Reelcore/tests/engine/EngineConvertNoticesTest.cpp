@@ -9,29 +9,6 @@
 
 using namespace EngineTest;
 
-namespace
-{
-
-RecordProfile Profile(const std::wstring& path, int videoType, int audioType)
-{
-    RecordProfile p = {};
-    wcsncpy(p.wszOutputFileName, path.c_str(), 259);
-    p.VideoType = videoType;
-    p.AudioType = audioType;
-    p.nOutputWidth = 320;
-    p.nOutputHeight = 240;
-    if (videoType == RP_VIDEO_WMV) {
-        p.dwVBitrate = 694000;
-        p.dwVFrameRate = 30;
-        p.dwABitrate = 192240;
-        p.dwASampleRate = 44100;
-        p.dwAChannels = 2;
-    }
-    return p;
-}
-
-} // namespace
-
 TEST(EngineConvert, ProgressDiskLowAndDoneInOrder)
 {
     TestSupport::CTestCameraDevice camera(TestSupport::CTestCameraDevice::Spec({TestPattern::PixelFormat::RGB24}, false));
@@ -43,15 +20,12 @@ TEST(EngineConvert, ProgressDiskLowAndDoneInOrder)
     recorder.SetEngine(e.core);
     e.core->SetNotifyWindow(recorder.Window());
     ASSERT_EQ(S_OK, e.core->Init());
-    e.property->SetIMMode(FALSE);
-    int own = FindCamera(e.property, camera.FriendlyName());
-    ASSERT_NE(-1, own);
-    ASSERT_HRESULT_SUCCEEDED(e.property->SelectVideoDevice(own));
+    ASSERT_HRESULT_SUCCEEDED(SelectCamera(e.property, camera.FriendlyName()));
 
     // A source of about four seconds, recorded by the engine itself.
     CTempFolder folder(L"reelcore-convert");
     const std::wstring source = folder.File(L"source.avi");
-    RecordProfile avi = Profile(source, RP_VIDEO_AVI, RP_AUDIO_AVI_PCM);
+    RecordProfile avi = TestProfile(source);
     ASSERT_EQ(S_OK, e.core->SetProfile(&avi));
     ASSERT_EQ(S_OK, e.core->StartSeamlessPreview(0));
     ASSERT_HRESULT_SUCCEEDED(e.core->StartSeamlessRecord(3));
@@ -63,7 +37,7 @@ TEST(EngineConvert, ProgressDiskLowAndDoneInOrder)
 
     ASSERT_EQ(S_OK, e.core->SetFreeSpaceBoundary(0x7FFFFFFFFFFFFFFFLL));
     const std::wstring target = folder.File(L"converted.wmv");
-    RecordProfile wmv = Profile(target, RP_VIDEO_WMV, RP_AUDIO_WMA);
+    RecordProfile wmv = TestProfile(target, RP_VIDEO_WMV, RP_AUDIO_WMA);
     HRESULT hr = e.core->StartConvert(RP_VIDEO_AVI, RP_AUDIO_AVI_PCM, 2, source.c_str(), &wmv);
     ASSERT_EQ(S_OK, hr) << log.Text();
     int state = -1;

@@ -17,17 +17,6 @@ namespace
 // {A5DCBF10-6530-11D2-901F-00C04FB951ED} (USB devices): not a capture interface.
 const GUID kUsbInterface = {0xa5dcbf10, 0x6530, 0x11d2, {0x90, 0x1f, 0x00, 0xc0, 0x4f, 0xb9, 0x51, 0xed}};
 
-RecordProfile AviProfile(const std::wstring& path)
-{
-    RecordProfile p = {};
-    wcsncpy(p.wszOutputFileName, path.c_str(), 259);
-    p.VideoType = RP_VIDEO_AVI;
-    p.AudioType = RP_AUDIO_AVI_PCM;
-    p.nOutputWidth = 320;
-    p.nOutputHeight = 240;
-    return p;
-}
-
 // An engine on a camera of the test's own, previewing through the dump filter.
 struct CPreviewingEngine
 {
@@ -54,7 +43,7 @@ struct CPreviewingEngine
         if (FAILED(hr = e.property->SelectVideoDevice(own)))
             return Fail("SelectVideoDevice", hr);
         e.core->SelectAudioDevice(-1);
-        RecordProfile profile = AviProfile(output);
+        RecordProfile profile = TestProfile(output);
         if (FAILED(hr = e.core->SetProfile(&profile)))
             return Fail("SetProfile", hr);
         if (FAILED(hr = e.core->StartSeamlessPreview(0)))

@@ -164,6 +164,33 @@ int FindCamera(IWebCamPropertyProxy* property, const std::wstring& name)
     return -1;
 }
 
+HRESULT SelectCamera(IWebCamPropertyProxy* property, const std::wstring& name)
+{
+    property->SetIMMode(FALSE);
+    int own = FindCamera(property, name);
+    if (own < 0)
+        return E_FAIL;
+    return property->SelectVideoDevice(own);
+}
+
+RecordProfile TestProfile(const std::wstring& path, int videoType, int audioType)
+{
+    RecordProfile p = {};
+    wcsncpy(p.wszOutputFileName, path.c_str(), 259);
+    p.VideoType = videoType;
+    p.AudioType = audioType;
+    p.nOutputWidth = 320;
+    p.nOutputHeight = 240;
+    if (videoType == RP_VIDEO_WMV) {
+        p.dwVBitrate = 694000;
+        p.dwVFrameRate = 30;
+        p.dwABitrate = 192240;
+        p.dwASampleRate = 44100;
+        p.dwAChannels = 2;
+    }
+    return p;
+}
+
 CTempFolder::CTempFolder(const std::wstring& name)
 {
     wchar_t dir[MAX_PATH];

@@ -73,6 +73,11 @@ struct CEngine
 
 // The index of the camera with this friendly name in the filter's device list, or -1.
 int FindCamera(IWebCamPropertyProxy* property, const std::wstring& name);
+// Leaves IM mode and selects the camera with this friendly name (E_FAIL when it is not listed).
+HRESULT SelectCamera(IWebCamPropertyProxy* property, const std::wstring& name);
+
+// A 320x240 profile writing path; a WMV one with the main program's default rates.
+RecordProfile TestProfile(const std::wstring& path, int videoType = RP_VIDEO_AVI, int audioType = RP_AUDIO_AVI_PCM);
 
 // A folder of its own under the test's working folder (removed with its files).
 class CTempFolder

@@ -236,27 +236,26 @@ std::wstring OutputPath(const std::wstring& name)
     return path;
 }
 
-RecordProfile AviProfile(const std::wstring& path, int width, int height)
+static RecordProfile SizedProfile(const std::wstring& path, int videoType, int audioType, int width, int height)
 {
     RecordProfile p;
     ZeroMemory(&p, sizeof(p));
     lstrcpynW(p.wszOutputFileName, path.c_str(), MAX_PATH);
-    p.VideoType = RP_VIDEO_AVI;
-    p.AudioType = RP_AUDIO_AVI_PCM;
+    p.VideoType = videoType;
+    p.AudioType = audioType;
     p.nOutputWidth = width;
     p.nOutputHeight = height;
     return p;
 }
 
+RecordProfile AviProfile(const std::wstring& path, int width, int height)
+{
+    return SizedProfile(path, RP_VIDEO_AVI, RP_AUDIO_AVI_PCM, width, height);
+}
+
 RecordProfile WmvProfile(const std::wstring& path, int width, int height)
 {
-    RecordProfile p;
-    ZeroMemory(&p, sizeof(p));
-    lstrcpynW(p.wszOutputFileName, path.c_str(), MAX_PATH);
-    p.VideoType = RP_VIDEO_WMV;
-    p.AudioType = RP_AUDIO_WMA;
-    p.nOutputWidth = width;
-    p.nOutputHeight = height;
+    RecordProfile p = SizedProfile(path, RP_VIDEO_WMV, RP_AUDIO_WMA, width, height);
     p.dwVBitrate = 694000;
     p.dwVFrameRate = 30;
     p.dwABitrate = 192240;
