@@ -77,22 +77,39 @@ public:
     MFVideoNormalizedRect m_source = {0, 0, 1, 1};
 };
 
+// A graph holding the recording EVR and the window filter; both leave the graph at the end.
+class EvrWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                                  reinterpret_cast<void**>(&graph)));
+        fake = new CFakeEvr();
+        fake->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&evr));
+        ASSERT_HRESULT_SUCCEEDED(graph->AddFilter(evr, L"Video Renderer"));
+        ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(kClsidEvrWindow, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                                  reinterpret_cast<void**>(&window)));
+        ASSERT_HRESULT_SUCCEEDED(graph->AddFilter(window, L"Norvane EVR Window"));
+    }
+    void TearDown() override
+    {
+        if (graph != NULL && window != NULL)
+            graph->RemoveFilter(window);
+        if (graph != NULL && evr != NULL)
+            graph->RemoveFilter(evr);
+    }
+
+    CComPtr<IGraphBuilder> graph;
+    CFakeEvr* fake = NULL;   // owned by evr
+    CComPtr<IBaseFilter> evr;
+    CComPtr<IBaseFilter> window;
+};
+
 } // namespace
 
-TEST(EvrWindow, GraphWindowCallsReachTheEvr)
+TEST_F(EvrWindow, GraphWindowCallsReachTheEvr)
 {
-    CComPtr<IGraphBuilder> graph;
-    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                              reinterpret_cast<void**>(&graph)));
-    CFakeEvr* fake = new CFakeEvr();
-    CComPtr<IBaseFilter> evr;
-    fake->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&evr));
-    ASSERT_HRESULT_SUCCEEDED(graph->AddFilter(evr, L"Video Renderer"));
-    CComPtr<IBaseFilter> window;
-    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(kClsidEvrWindow, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                              reinterpret_cast<void**>(&window)));
-    ASSERT_HRESULT_SUCCEEDED(graph->AddFilter(window, L"Norvane EVR Window"));
-
     HWND owner = CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP, 0, 0, 640, 480, NULL, NULL, NULL, NULL);
     CComPtr<IVideoWindow> vw;
     ASSERT_HRESULT_SUCCEEDED(graph->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&vw)));
@@ -133,26 +150,13 @@ TEST(EvrWindow, GraphWindowCallsReachTheEvr)
     EXPECT_TRUE(IsRectEmpty(&fake->m_dest));
     vw.Release();
     bv.Release();
-    graph->RemoveFilter(window);
-    graph->RemoveFilter(evr);
     DestroyWindow(owner);
 }
 
 // Every edge of the window, source and destination rectangles is put and read back one at a time,
 // the kept longs come back as set, and a missing out pointer is refused.
-TEST(EvrWindow, EdgesAndKeptValuesReadBackAsSet)
+TEST_F(EvrWindow, EdgesAndKeptValuesReadBackAsSet)
 {
-    CComPtr<IGraphBuilder> graph;
-    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                              reinterpret_cast<void**>(&graph)));
-    CFakeEvr* fake = new CFakeEvr();
-    CComPtr<IBaseFilter> evr;
-    fake->NonDelegatingQueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&evr));
-    ASSERT_HRESULT_SUCCEEDED(graph->AddFilter(evr, L"Video Renderer"));
-    CComPtr<IBaseFilter> window;
-    ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(kClsidEvrWindow, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                              reinterpret_cast<void**>(&window)));
-    ASSERT_HRESULT_SUCCEEDED(graph->AddFilter(window, L"Norvane EVR Window"));
     CComPtr<IVideoWindow> vw;
     CComPtr<IBasicVideo> bv;
     ASSERT_HRESULT_SUCCEEDED(window->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&vw)));
@@ -224,6 +228,4 @@ TEST(EvrWindow, EdgesAndKeptValuesReadBackAsSet)
 
     vw.Release();
     bv.Release();
-    graph->RemoveFilter(window);
-    graph->RemoveFilter(evr);
 }
