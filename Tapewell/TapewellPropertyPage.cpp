@@ -538,13 +538,24 @@ void CTapewellPropertyPage::__ShowRecFlags()
     m_bVideo = flags != TPWD_RECFLAG_NO_VIDEO;
     SetCheck(m_hwnd, IDC_TPW_AUDIO, m_bAudio);
     SetCheck(m_hwnd, IDC_TPW_VIDEO, m_bVideo);
+    __EnableStreamSwitches();
+}
+
+void CTapewellPropertyPage::__EnableStreamSwitches()
+{
     EnableWindow(GetDlgItem(m_hwnd, IDC_TPW_AUDIO), TRUE);
     EnableWindow(GetDlgItem(m_hwnd, IDC_TPW_VIDEO), TRUE);
-    // The only stream switched on cannot be switched off.
     if (m_bAudio && !m_bVideo)
         EnableWindow(GetDlgItem(m_hwnd, IDC_TPW_AUDIO), FALSE);
     if (m_bVideo && !m_bAudio)
         EnableWindow(GetDlgItem(m_hwnd, IDC_TPW_VIDEO), FALSE);
+}
+
+void CTapewellPropertyPage::__ReshowProfile()
+{
+    m_bInitializing = TRUE;
+    __ShowProfile();
+    m_bInitializing = FALSE;
 }
 
 void CTapewellPropertyPage::__SelectPolicy()
@@ -586,12 +597,7 @@ void CTapewellPropertyPage::__OnStreamSwitch()
 {
     m_bAudio = GetCheck(m_hwnd, IDC_TPW_AUDIO);
     m_bVideo = GetCheck(m_hwnd, IDC_TPW_VIDEO);
-    EnableWindow(GetDlgItem(m_hwnd, IDC_TPW_AUDIO), TRUE);
-    EnableWindow(GetDlgItem(m_hwnd, IDC_TPW_VIDEO), TRUE);
-    if (m_bAudio && !m_bVideo)
-        EnableWindow(GetDlgItem(m_hwnd, IDC_TPW_AUDIO), FALSE);
-    if (m_bVideo && !m_bAudio)
-        EnableWindow(GetDlgItem(m_hwnd, IDC_TPW_VIDEO), FALSE);
+    __EnableStreamSwitches();
     __FillPredefined();
 }
 
@@ -614,9 +620,7 @@ void CTapewellPropertyPage::__OnPredefined()
     if (!MakePredefinedProfile(name, width, height, &profile))
         return;
     m_pTapewell->SetProfile(&profile);
-    m_bInitializing = TRUE;
-    __ShowProfile();
-    m_bInitializing = FALSE;
+    __ReshowProfile();
 }
 
 void CTapewellPropertyPage::__OpenFormatSheet()
@@ -650,9 +654,7 @@ void CTapewellPropertyPage::__OpenFormatSheet()
     psh.ppsp = psp;
     PropertySheetW(&psh);
     // What the sheet wrote shows on this page too.
-    m_bInitializing = TRUE;
-    __ShowProfile();
-    m_bInitializing = FALSE;
+    __ReshowProfile();
 }
 
 HRESULT CTapewellPropertyPage::OnApplyChanges()

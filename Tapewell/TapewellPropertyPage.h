@@ -34,6 +34,10 @@ private:
     void __InitDialog();
     void __ShowProfile();
     void __ShowRecFlags();
+    // Both stream boxes enabled but the only one switched on, which cannot be switched off.
+    void __EnableStreamSwitches();
+    // The profile shown again without the controls' notifications marking the page changed.
+    void __ReshowProfile();
     void __SelectPolicy();
     void __FillPredefined();
     void __OnStreamSwitch();
