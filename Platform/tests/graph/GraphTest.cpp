@@ -6,6 +6,7 @@
 
 #include "Platform/DShow/Streams.h"
 #include "Platform/tests/Support/TestFilters.h"
+#include "TestSupport/Lib/TestClock.h"
 
 using namespace testfilters;
 
@@ -164,6 +165,10 @@ protected:
         static_cast<IBaseFilter*>(m_pSink)->Release();
     }
 
+    // A clock of our own instead of Wine's system clock, whose release can hang (TestClock.h);
+    // set once every filter of the test is in, before the graph first pauses.
+    void UseTestClock() { ASSERT_EQ(TestSupport::UseTestClock(m_spGraph), S_OK); }
+
     IPin* SourcePin() { return m_pSource->Stream(0); }
     IPin* SinkPin() { return m_pSink->Pin(); }
 
@@ -203,6 +208,7 @@ TEST_F(GraphTest, SourceToSinkDeliversTimedSamplesAndStopJoinsTheWorker)
     EXPECT_NE(m_pSink->Pin()->Allocator(), nullptr);
 
     m_pSink->m_lTarget = 10;
+    UseTestClock();
     ASSERT_EQ(m_spControl->Run(), S_OK);
     ASSERT_TRUE(m_pSink->m_evTarget.Wait(10000));
     CTestStream* pStream = m_pSource->Stream(0);
@@ -233,6 +239,7 @@ TEST_F(GraphTest, FiniteSourceCompletesTheGraph)
     ASSERT_EQ(m_spGraph->ConnectDirect(SourcePin(), SinkPin(), NULL), S_OK);
     CComPtr<IMediaEvent> spEvent;
     ASSERT_EQ(m_spGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&spEvent)), S_OK);
+    UseTestClock();
     ASSERT_EQ(m_spControl->Run(), S_OK);
     long code = 0;
     ASSERT_EQ(spEvent->WaitForCompletion(10000, &code), S_OK);
@@ -249,6 +256,7 @@ TEST_F(GraphTest, RepeatedRunStopRestartsTheWorker)
 {
     ASSERT_EQ(m_spGraph->ConnectDirect(SourcePin(), SinkPin(), NULL), S_OK);
     CTestStream* pStream = m_pSource->Stream(0);
+    UseTestClock();
     for (int round = 1; round <= 3; round++) {
         m_pSink->Clear();
         m_pSink->m_lTarget = 3;
@@ -293,6 +301,7 @@ TEST_F(GraphTest, ConnectionNegotiationRefusals)
     mt.SetSubtype(&MEDIASUBTYPE_YUY2);
     EXPECT_EQ(SinkPin()->QueryAccept(&mt), S_FALSE);
 
+    UseTestClock();
     ASSERT_EQ(m_spControl->Pause(), S_OK);
     EXPECT_EQ(SourcePin()->Disconnect(), VFW_E_NOT_STOPPED);
     ASSERT_EQ(m_spControl->Stop(), S_OK);
@@ -335,6 +344,7 @@ TEST_F(GraphTest, SampleGrabberAndNullRendererTakeOurSamples)
     FreeMediaType(mt);
 
     // Running may finish asynchronously (S_FALSE) while the renderer waits for its first sample.
+    UseTestClock();
     ASSERT_TRUE(SUCCEEDED(m_spControl->Run()));
     ASSERT_TRUE(callback.m_ev.Wait(10000));
     ASSERT_EQ(m_spControl->Stop(), S_OK);
@@ -365,6 +375,7 @@ TEST_F(GraphTest, TransformFilterProducesNewSamplesAndSkipsByAgreement)
     m_pSource->Stream(0)->m_lFrameLimit = 9;
     CComPtr<IMediaEvent> spEvent;
     m_spGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&spEvent));
+    UseTestClock();
     ASSERT_EQ(m_spControl->Run(), S_OK);
     long code = 0;
     ASSERT_EQ(spEvent->WaitForCompletion(10000, &code), S_OK);
@@ -402,6 +413,7 @@ TEST_F(GraphTest, TransInPlaceFilterSharesTheAllocator)
     EXPECT_EQ(pInc->OutputAllocator(), m_pSink->Pin()->Allocator());
 
     m_pSink->m_lTarget = 5;
+    UseTestClock();
     ASSERT_EQ(m_spControl->Run(), S_OK);
     ASSERT_TRUE(m_pSink->m_evTarget.Wait(10000));
     ASSERT_EQ(m_spControl->Stop(), S_OK);
@@ -419,6 +431,7 @@ TEST_F(GraphTest, WorkerThatFailsToStartFailsThePause)
     ASSERT_EQ(m_spGraph->ConnectDirect(SourcePin(), SinkPin(), NULL), S_OK);
     CTestStream* pStream = m_pSource->Stream(0);
     pStream->m_hrThreadCreate = E_ACCESSDENIED;
+    UseTestClock();
     EXPECT_TRUE(FAILED(m_spControl->Pause()));
     EXPECT_FALSE(pStream->ThreadExists());
     EXPECT_EQ(pStream->m_lThreadCreates, 1);

@@ -8,6 +8,7 @@
 #include "Platform/DShow/Streams.h"
 #include "Reelcore/GraphHelper/GraphHelper.h"
 #include "Tapewell/tests/Support/TestSources.h"
+#include "TestSupport/Lib/TestClock.h"
 
 using namespace TapewellTest;
 
@@ -52,6 +53,9 @@ struct Graph
         EXPECT_HRESULT_SUCCEEDED(g->AddFilter(f, name));
         return f;
     }
+    // A clock of our own instead of Wine's system clock, whose release can hang (TestClock.h);
+    // set once the filters are in, before the graph first runs.
+    void UseTestClock() { EXPECT_EQ(S_OK, TestSupport::UseTestClock(g)); }
     int Count()
     {
         CComPtr<IEnumFilters> e;
@@ -100,6 +104,7 @@ TEST(GraphHelper, ClearGraphOnlyWhenStopped)
     x.AddPattern(L"Source");
     x.Add(CLSID_NullRenderer, L"Null");
     ASSERT_HRESULT_SUCCEEDED(ConnectFiltersByPinName(x.g, L"Source", NULL, L"Null", NULL, TRUE, NULL, TRUE));
+    x.UseTestClock();
     ASSERT_HRESULT_SUCCEEDED(RunGraph(x.g));
     OAFilterState st = State_Stopped;
     EXPECT_EQ(S_OK, GetGraphState(x.g, 1000, &st));
@@ -216,6 +221,7 @@ TEST(GraphHelper, ConnectionsDirectAndByMediaType)
     EXPECT_EQ(E_FAIL, ConnectFiltersByMediaType(x.g, L"Tone", MEDIATYPE_Video, L"Null A", GUID_NULL, TRUE, NULL));
     EXPECT_EQ(S_OK, ConnectPinToFilterByMediaType(x.g, L"Tone", NULL, L"Null A", GUID_NULL, TRUE, NULL));
     EXPECT_EQ(2 + 3, x.Count());
+    x.UseTestClock();
     EXPECT_EQ(S_OK, RunGraph(x.g));
     EXPECT_EQ(S_OK, StopGraph(x.g));
 }
@@ -230,6 +236,7 @@ TEST(GraphHelper, StateHelpersRefuseNull)
     Graph empty;
     EXPECT_EQ(E_FAIL, GetGraphState(empty.g, 0, NULL));
     // An empty graph runs at once.
+    empty.UseTestClock();
     EXPECT_EQ(S_OK, RunGraph(empty.g));
     EXPECT_EQ(S_OK, StopGraph(empty.g));
 }
