@@ -27,12 +27,23 @@ bool ShowsPattern(HWND hwnd)
     return false;
 }
 
+// A recording of width x height holding framesMin to framesMax frames.
+Expectations Sized(int width, int height, long framesMin, long framesMax, bool audio = false)
+{
+    Expectations e;
+    e.audio = audio;
+    e.width = width;
+    e.height = height;
+    e.framesMin = framesMin;
+    e.framesMax = framesMax;
+    return e;
+}
+
 // Frames expected from a recording of ms milliseconds at 30 fps, allowing for the start-up of
 // the file chain and a loaded machine.
-void ExpectFrames(Expectations* e, DWORD ms)
+Expectations Recorded(int width, int height, DWORD ms, bool audio)
 {
-    e->framesMin = static_cast<long>(ms * 30 / 1000 / 2);
-    e->framesMax = static_cast<long>(ms * 30 / 1000 + 15);
+    return Sized(width, height, static_cast<long>(ms * 30 / 1000 / 2), static_cast<long>(ms * 30 / 1000 + 15), audio);
 }
 
 } // namespace
@@ -75,12 +86,7 @@ TEST(GraphRecord, SeamlessRecordWhilePreviewingWithMicrophone)
     EXPECT_EQ(engine->StopSeamlessPreview(), S_OK);
 
     EXPECT_GT(FileSize(path), 10 * kPreviewWidth * kPreviewHeight * 3);
-    Expectations e;
-    e.audio = true;
-    e.width = kPreviewWidth;
-    e.height = kPreviewHeight;
-    ExpectFrames(&e, ms);
-    WriteExpectations(path, e);
+    WriteExpectations(path, Recorded(kPreviewWidth, kPreviewHeight, ms, true));
 }
 
 TEST(GraphRecord, TimeLapseAfterASeamlessRecording)
@@ -118,19 +124,9 @@ TEST(GraphRecord, TimeLapseAfterASeamlessRecording)
     EXPECT_EQ(engine.State(), FXR_STATE_PREVIEWING);
     EXPECT_EQ(engine->StopPreview(), S_OK);
 
-    Expectations e;
-    e.width = 320;
-    e.height = 240;
     // One frame per half second.
-    e.framesMin = static_cast<long>(ms / 500) - 3;
-    e.framesMax = static_cast<long>(ms / 500) + 2;
-    WriteExpectations(path, e);
-    Expectations before;
-    before.width = 320;
-    before.height = 240;
-    before.framesMin = 10;
-    before.framesMax = 45;
-    WriteExpectations(first, before);
+    WriteExpectations(path, Sized(320, 240, static_cast<long>(ms / 500) - 3, static_cast<long>(ms / 500) + 2));
+    WriteExpectations(first, Sized(320, 240, 10, 45));
 }
 
 TEST(GraphRecord, DirectWindowsMediaRecordingWithPreviewAndMicrophone)
@@ -161,12 +157,7 @@ TEST(GraphRecord, DirectWindowsMediaRecordingWithPreviewAndMicrophone)
     EXPECT_EQ(engine.State(), FXR_STATE_IDLE);
     EXPECT_EQ(engine->StopRecord(), S_FALSE);
 
-    Expectations e;
-    e.audio = true;
-    e.width = 320;
-    e.height = 240;
-    ExpectFrames(&e, ms);
-    WriteExpectations(path, e);
+    WriteExpectations(path, Recorded(320, 240, ms, true));
 }
 
 TEST(GraphRecord, DirectWindowsMediaRecordingWithoutPreviewOrAudio)
@@ -184,11 +175,7 @@ TEST(GraphRecord, DirectWindowsMediaRecordingWithoutPreviewOrAudio)
     Pump(2000);
     const DWORD ms = GetTickCount() - start;
     EXPECT_EQ(engine->StopRecord(), S_OK);
-    Expectations e;
-    e.width = 320;
-    e.height = 240;
-    ExpectFrames(&e, ms);
-    WriteExpectations(path, e);
+    WriteExpectations(path, Recorded(320, 240, ms, false));
 }
 
 TEST(GraphRecord, SplitBySizeGoesOnInNumberedFiles)
@@ -230,19 +217,10 @@ TEST(GraphRecord, SplitBySizeGoesOnInNumberedFiles)
     EXPECT_LT(FileSize(path), 10000000 + 4000000);
     EXPECT_GT(FileSize(split0), 10000000 - 0x100000);
     EXPECT_LT(FileSize(split0), 10000000 + 4000000);
-    Expectations e;
-    e.width = 320;
-    e.height = 240;
-    e.framesMin = 38;
-    e.framesMax = 62;
-    WriteExpectations(path, e);
-    WriteExpectations(split0, e);
-    Expectations last;
-    last.width = 320;
-    last.height = 240;
-    last.framesMin = 1;
-    last.framesMax = 62;
-    WriteExpectations(split1, last);
+    const Expectations full = Sized(320, 240, 38, 62);
+    WriteExpectations(path, full);
+    WriteExpectations(split0, full);
+    WriteExpectations(split1, Sized(320, 240, 1, 62));
 }
 
 TEST(GraphRecord, CameraVanishingMidRecordingLeavesAReadableFile)
@@ -267,12 +245,7 @@ TEST(GraphRecord, CameraVanishingMidRecordingLeavesAReadableFile)
     hr = engine->StopPreview();
     EXPECT_HRESULT_SUCCEEDED(hr) << Hex(hr);
     EXPECT_EQ(engine.State(), FXR_STATE_IDLE);
-    Expectations e;
-    e.width = 320;
-    e.height = 240;
-    e.framesMin = 5;
-    e.framesMax = 100;
-    WriteExpectations(path, e);
+    WriteExpectations(path, Sized(320, 240, 5, 100));
 }
 
 TEST(GraphRecord, CameraVanishingMidDirectRecordingLeavesAReadableFile)
@@ -291,10 +264,5 @@ TEST(GraphRecord, CameraVanishingMidDirectRecordingLeavesAReadableFile)
     Pump(1500);
     EXPECT_EQ(engine->StopRecord(), S_OK);
     EXPECT_EQ(engine.State(), FXR_STATE_IDLE);
-    Expectations e;
-    e.width = 320;
-    e.height = 240;
-    e.framesMin = 5;
-    e.framesMax = 100;
-    WriteExpectations(path, e);
+    WriteExpectations(path, Sized(320, 240, 5, 100));
 }
