@@ -1,6 +1,7 @@
 // Count-down pictures for tests, written as PNG files in a chosen pixel format: frame i has the
 // left half of its lower half in the colour of its third of the count-down (red, green, blue) and
-// the rest transparent (formats with alpha) or black (the others).
+// the rest transparent (formats with alpha) or black (the others). Also the owner window whose
+// timer drives a count-down, as the main frame's does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 
 #include <string>
 #include <vector>
+
+#include "Program/Component/CountDown.h"
 
 namespace CountDownTest
 {
@@ -113,6 +116,21 @@ public:
 private:
     std::wstring m_folder;
     bool m_ok = false;
+};
+
+// A window whose timer 9 drives the count-down, as the main frame's does.
+class CCountDownOwner : public CWnd
+{
+public:
+    CCountDown* m_pCountDown = nullptr;
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override
+    {
+        if (msg == WM_TIMER && wp == CCountDown::kTimerId && m_pCountDown != nullptr) {
+            m_pCountDown->OnTimer();
+            return 0;
+        }
+        return CWnd::WindowProc(msg, wp, lp);
+    }
 };
 
 // The pixel formats the count-down pictures are tested in, one test case each.

@@ -38,21 +38,6 @@ public:
     }
 };
 
-// A window whose timer 9 drives the count-down, as the main frame's does.
-class CCountDownOwner : public CWnd
-{
-public:
-    CCountDown* m_pCountDown = nullptr;
-    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override
-    {
-        if (msg == WM_TIMER && wp == CCountDown::kTimerId && m_pCountDown != nullptr) {
-            m_pCountDown->OnTimer();
-            return 0;
-        }
-        return CWnd::WindowProc(msg, wp, lp);
-    }
-};
-
 DWORD PixelAt(const Sent& s, int x, int y)
 {
     const BYTE* p = &s.pixels[(static_cast<size_t>(y) * s.width + x) * 4];

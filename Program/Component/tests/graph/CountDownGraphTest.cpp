@@ -64,21 +64,6 @@ private:
     std::wstring m_key;
 };
 
-// The main frame's part: its timer 9 drives the count-down.
-class COwner : public CWnd
-{
-public:
-    CCountDown* m_pCountDown = nullptr;
-    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override
-    {
-        if (msg == WM_TIMER && wp == CCountDown::kTimerId && m_pCountDown != nullptr) {
-            m_pCountDown->OnTimer();
-            return 0;
-        }
-        return CWnd::WindowProc(msg, wp, lp);
-    }
-};
-
 void Pump(DWORD ms)
 {
     const DWORD end = GetTickCount() + ms;
@@ -173,7 +158,7 @@ TEST_P(CountDownOnTheCamera, PicturesAppearInTheDeliveredFramesInOrder)
     ASSERT_HRESULT_SUCCEEDED(g.Run());
     ASSERT_TRUE(g.WaitForFrames(3, 10000));
 
-    COwner owner;
+    CCountDownOwner owner;
     ASSERT_TRUE(owner.CreateEx(0, NULL, L"owner", WS_POPUP, 0, 0, 10, 10, NULL, NULL));
     CCountDownOverlayOf<IWebCamEffectSetting> overlay(effects);
     CCountDown countDown(&owner, &overlay);
