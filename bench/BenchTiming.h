@@ -1,5 +1,5 @@
 // Timing helpers shared by the benchmarks: a millisecond clock, the median time of one call,
-// and the one-line report.
+// the process's CPU time and the one-line report.
 #pragma once
 
 #include <windows.h>
@@ -33,6 +33,19 @@ inline double MedianMs(const std::function<void()>& job, double budget)
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// CPU milliseconds (kernel and user) of this process so far.
+inline double ProcessCpuMs()
+{
+    FILETIME creation, exit, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
+    ULARGE_INTEGER k, u;
+    k.LowPart = kernel.dwLowDateTime;
+    k.HighPart = kernel.dwHighDateTime;
+    u.LowPart = user.dwLowDateTime;
+    u.HighPart = user.dwHighDateTime;
+    return (double)(k.QuadPart + u.QuadPart) / 10000.0;
 }
 
 inline void Report(const char* what, double ms)

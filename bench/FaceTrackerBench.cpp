@@ -16,10 +16,12 @@
 #include "Veilcast/PixelConvert.h"
 
 #include "bench/BenchTiming.h"
+#include "bench/BenchVeilcast.h"
 
 namespace
 {
 using bench::NowMs;
+using bench::Fixtures;
 using bench::Report;
 double MedianMs(const std::function<void()>& job, double budget = 400.0) { return bench::MedianMs(job, budget); }
 
@@ -31,15 +33,6 @@ std::wstring ExeFolder()
     return path;
 }
 
-std::wstring Fixtures()
-{
-    std::string file = __FILE__;
-    std::string root = file.substr(0, file.rfind("/bench/"));
-    std::wstring w = L"Z:";
-    for (char c : root)
-        w += c == '/' ? L'\\' : static_cast<WCHAR>(c);
-    return w + L"\\Veilcast\\tests\\fixtures\\";
-}
 }  // namespace
 
 int main()

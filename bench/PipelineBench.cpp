@@ -14,7 +14,8 @@
 #include "Platform/DShow/MediaType.h"
 #include "TestSupport/Lib/DeviceEnum.h"
 #include "TestSupport/Lib/GrabberGraph.h"
-#include "TestSupport/Lib/StackCom.h"
+#include "bench/BenchTiming.h"
+#include "bench/BenchVeilcast.h"
 #include "Veilcast/ISetWebCameraProperty.h"
 #include "Veilcast/VeilcastIds.h"
 
@@ -23,73 +24,10 @@ namespace
 
 const wchar_t kCamera[] = L"Valdrex Test Camera YUY2";
 const DWORD kRunMs = 6000;
-
-double ProcessCpuMs()
-{
-    FILETIME creation, exit, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
-    ULARGE_INTEGER k, u;
-    k.LowPart = kernel.dwLowDateTime;
-    k.HighPart = kernel.dwHighDateTime;
-    u.LowPart = user.dwLowDateTime;
-    u.HighPart = user.dwHighDateTime;
-    return (double)(k.QuadPart + u.QuadPart) / 10000.0;
-}
-
-CMediaType Type640(const GUID& subtype, WORD bits, DWORD compression)
-{
-    CMediaType mt;
-    mt.SetType(&MEDIATYPE_Video);
-    mt.SetSubtype(&subtype);
-    mt.SetFormatType(&FORMAT_VideoInfo);
-    VIDEOINFOHEADER* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-    ZeroMemory(vih, sizeof(*vih));
-    vih->AvgTimePerFrame = 333333;
-    vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    vih->bmiHeader.biWidth = 640;
-    vih->bmiHeader.biHeight = 480;
-    vih->bmiHeader.biPlanes = 1;
-    vih->bmiHeader.biBitCount = bits;
-    vih->bmiHeader.biCompression = compression;
-    vih->bmiHeader.biSizeImage = 640 * 480 * bits / 8;
-    mt.SetSampleSize(vih->bmiHeader.biSizeImage);
-    return mt;
-}
-
-HRESULT SetPinFormat(IBaseFilter* filter, AM_MEDIA_TYPE* type)
-{
-    CComPtr<IEnumPins> pins;
-    HRESULT hr = filter->EnumPins(&pins);
-    if (FAILED(hr))
-        return hr;
-    CComPtr<IPin> pin;
-    while (pins->Next(1, &pin, NULL) == S_OK) {
-        CComPtr<IAMStreamConfig> config;
-        PIN_DIRECTION dir;
-        if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == PINDIR_OUTPUT
-            && SUCCEEDED(pin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config))))
-            return config->SetFormat(type);
-        pin.Release();
-    }
-    return E_NOINTERFACE;
-}
-
-// Counts the frames that reach the grabber without copying them (the test graph's own
-// collector keeps a copy of each, which would be counted as the pipeline's cost).
-class CFrameCounter : public TestSupport::CStackCom<ISampleGrabberCB, &IID_ISampleGrabberCB>
-{
-public:
-    STDMETHODIMP SampleCB(double, IMediaSample*) override
-    {
-        InterlockedIncrement(&m_count);
-        return S_OK;
-    }
-    STDMETHODIMP BufferCB(double, BYTE*, long) override { return S_OK; }
-    LONG Count() const { return m_count; }
-
-private:
-    volatile LONG m_count = 0;
-};
+using bench::CFrameCounter;
+using bench::ProcessCpuMs;
+using bench::SetPinFormat;
+using bench::VideoType640;
 
 // CPU milliseconds per frame of a running graph over kRunMs.
 bool Measure(TestSupport::CGrabberGraph& g, double* msPerFrame, size_t* frames)
@@ -116,26 +54,13 @@ bool Measure(TestSupport::CGrabberGraph& g, double* msPerFrame, size_t* frames)
     return true;
 }
 
-
 // The virtual camera on a camera (this program's saved choice) at 640x480 RGB24.
 bool MeasureVeilcast(const wchar_t* cameraName, double* ms, size_t* frames)
 {
-    WCHAR path[MAX_PATH] = L"";
-    GetModuleFileNameW(NULL, path, MAX_PATH);
-    std::wstring host = path;
-    host = host.substr(host.find_last_of(L"\\/") + 1);
-    host = host.substr(0, host.find_last_of(L'.'));
-    std::wstring key = L"SOFTWARE\\Norvane\\Facetta\\" + host;
-    HKEY h = NULL;
-    RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL);
-    WCHAR name[128] = {};
-    wcsncpy(name, cameraName, 127);
-    RegSetValueExW(h, L"DeviceName", 0, REG_BINARY, reinterpret_cast<BYTE*>(name), sizeof(name));
-    RegCloseKey(h);
-
+    bench::CCameraChoice choice(cameraName);
     CComPtr<IBaseFilter> veilcast;
     CComPtr<ISetWebCameraProperty> property;
-    CMediaType rgb = Type640(MEDIASUBTYPE_RGB24, 24, BI_RGB);
+    CMediaType rgb = VideoType640(MEDIASUBTYPE_RGB24, 24, BI_RGB);
     TestSupport::CGrabberGraph g;
     bool ok = SUCCEEDED(CoCreateInstance(CLSID_ZVWebCamSource, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                          reinterpret_cast<void**>(&veilcast)))
@@ -145,7 +70,6 @@ bool MeasureVeilcast(const wchar_t* cameraName, double* ms, size_t* frames)
         ok = SUCCEEDED(SetPinFormat(veilcast, &rgb)) && SUCCEEDED(g.Build(veilcast, &rgb, NULL, false))
              && Measure(g, ms, frames);
     }
-    RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
     return ok;
 }
 
@@ -160,7 +84,7 @@ int main()
     size_t veilcastFrames = 0;
     {
         CComPtr<IBaseFilter> camera;
-        CMediaType yuy2 = Type640(MEDIASUBTYPE_YUY2, 16, MAKEFOURCC('Y', 'U', 'Y', '2'));
+        CMediaType yuy2 = VideoType640(MEDIASUBTYPE_YUY2, 16, MAKEFOURCC('Y', 'U', 'Y', '2'));
         TestSupport::CGrabberGraph g;
         if (FAILED(TestSupport::CreateDeviceFilter(CLSID_VideoInputDeviceCategory, kCamera, &camera))
             || FAILED(SetPinFormat(camera, &yuy2)) || FAILED(g.Build(camera, &yuy2, &PIN_CATEGORY_CAPTURE, false))

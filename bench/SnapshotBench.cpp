@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "BenchTiming.h"
+#include "bench/BenchTiming.h"
+#include "bench/BenchVeilcast.h"
 #include "Platform/Com/ComPtr.h"
 #include "Platform/DShow/MediaType.h"
 #include "TestSupport/Lib/DeviceEnum.h"
@@ -27,85 +28,11 @@ namespace
 
 const wchar_t kCamera[] = L"Valdrex Test Camera RGB24";
 const DWORD kRunMs = 5000;
-
-double ProcessCpuMs()
-{
-    FILETIME creation, exit, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user);
-    ULARGE_INTEGER k, u;
-    k.LowPart = kernel.dwLowDateTime;
-    k.HighPart = kernel.dwHighDateTime;
-    u.LowPart = user.dwLowDateTime;
-    u.HighPart = user.dwHighDateTime;
-    return (double)(k.QuadPart + u.QuadPart) / 10000.0;
-}
-
-CMediaType Rgb24At640()
-{
-    CMediaType mt;
-    mt.SetType(&MEDIATYPE_Video);
-    mt.SetSubtype(&MEDIASUBTYPE_RGB24);
-    mt.SetFormatType(&FORMAT_VideoInfo);
-    VIDEOINFOHEADER* vih = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-    ZeroMemory(vih, sizeof(*vih));
-    vih->AvgTimePerFrame = 333333;
-    vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    vih->bmiHeader.biWidth = 640;
-    vih->bmiHeader.biHeight = 480;
-    vih->bmiHeader.biPlanes = 1;
-    vih->bmiHeader.biBitCount = 24;
-    vih->bmiHeader.biCompression = BI_RGB;
-    vih->bmiHeader.biSizeImage = 640 * 480 * 3;
-    mt.SetSampleSize(vih->bmiHeader.biSizeImage);
-    return mt;
-}
-
-HRESULT SetPinFormat(IBaseFilter* filter, AM_MEDIA_TYPE* type)
-{
-    CComPtr<IEnumPins> pins;
-    HRESULT hr = filter->EnumPins(&pins);
-    if (FAILED(hr))
-        return hr;
-    CComPtr<IPin> pin;
-    while (pins->Next(1, &pin, NULL) == S_OK) {
-        CComPtr<IAMStreamConfig> config;
-        PIN_DIRECTION dir;
-        if (SUCCEEDED(pin->QueryDirection(&dir)) && dir == PINDIR_OUTPUT
-            && SUCCEEDED(pin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config))))
-            return config->SetFormat(type);
-        pin.Release();
-    }
-    return E_NOINTERFACE;
-}
-
-// Counts the frames that reach the grabber without copying them.
-class CFrameCounter : public ISampleGrabberCB
-{
-public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (ppv == NULL)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
-            *ppv = static_cast<ISampleGrabberCB*>(this);
-            return S_OK;
-        }
-        *ppv = NULL;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-    STDMETHODIMP SampleCB(double, IMediaSample*) override
-    {
-        InterlockedIncrement(&m_count);
-        return S_OK;
-    }
-    STDMETHODIMP BufferCB(double, BYTE*, long) override { return S_OK; }
-    LONG Count() const { return m_count; }
-
-private:
-    volatile LONG m_count = 0;
-};
+using bench::CCameraChoice;
+using bench::CFrameCounter;
+using bench::Fixtures;
+using bench::ProcessCpuMs;
+using bench::SetPinFormat;
 
 // CPU milliseconds per frame of a running graph over kRunMs; the graph keeps running.
 bool Measure(TestSupport::CGrabberGraph& g, double* msPerFrame)
@@ -128,31 +55,6 @@ bool Measure(TestSupport::CGrabberGraph& g, double* msPerFrame)
     return true;
 }
 
-// The host program's saved camera choice, removed again by the destructor.
-class CCameraChoice
-{
-public:
-    explicit CCameraChoice(const wchar_t* camera)
-    {
-        WCHAR path[MAX_PATH] = L"";
-        GetModuleFileNameW(NULL, path, MAX_PATH);
-        std::wstring host = path;
-        host = host.substr(host.find_last_of(L"\\/") + 1);
-        host = host.substr(0, host.find_last_of(L'.'));
-        m_key = L"SOFTWARE\\Norvane\\Facetta\\" + host;
-        HKEY h = NULL;
-        RegCreateKeyExW(HKEY_CURRENT_USER, m_key.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL);
-        WCHAR name[128] = {};
-        wcsncpy(name, camera, 127);
-        RegSetValueExW(h, L"DeviceName", 0, REG_BINARY, reinterpret_cast<BYTE*>(name), sizeof(name));
-        RegCloseKey(h);
-    }
-    ~CCameraChoice() { RegDeleteKeyW(HKEY_CURRENT_USER, m_key.c_str()); }
-
-private:
-    std::wstring m_key;
-};
-
 // A half-transparent band over the lower third (top-down ARGB).
 std::vector<BYTE> OverlayPicture(int width, int height)
 {
@@ -168,17 +70,6 @@ std::vector<BYTE> OverlayPicture(int width, int height)
     return bits;
 }
 
-// The test effect packages of the source tree, as the prefix sees them.
-std::wstring Fixtures()
-{
-    std::string file = __FILE__;
-    std::string root = file.substr(0, file.rfind("/bench/"));
-    std::wstring w = L"Z:";
-    for (char c : root)
-        w += c == '/' ? L'\\' : static_cast<WCHAR>(c);
-    return w + L"\\Veilcast\\tests\\fixtures\\";
-}
-
 } // namespace
 
 int main()
@@ -187,7 +78,7 @@ int main()
     Gdiplus::GdiplusStartupInput gdiplusInput;
     ULONG_PTR gdiplus = 0;
     Gdiplus::GdiplusStartup(&gdiplus, &gdiplusInput, NULL);
-    CMediaType rgb = Rgb24At640();
+    CMediaType rgb = bench::VideoType640(MEDIASUBTYPE_RGB24, 24, BI_RGB);
 
     double cameraMs = 0;
     {
