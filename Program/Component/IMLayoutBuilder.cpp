@@ -60,16 +60,7 @@ void CIMLayoutBuilder::SetupLists()
         // Skinned scroll bars before the set-up.
         __AttachBar(MAIN_LIST_EMOTION, L"IDP_IM_ROOMSCROLLBAR_EMOTION_BK", L"IDP_IM_ROOMSCROLLBAR_EMOTION_THUMB",
                     L"IDR_IM_ROOMSCROLLBAR_EMOTION", 1, L"IDP_ROOM_EMOTION_IM_BK", 165, FALSE);
-        const WCHAR* names[] = {L"AVATAR", L"FRAME", L"EFFECT", L"DISTORTION"};
-        const UINT ids[] = {1022, 164, 308, 309};
-        for (int i = 0; i < 4; ++i)
-        {
-            CString track, thumb;
-            track.Format(L"IDP_IM_ROOMSCROLLBAR_%s_BK", names[i]);
-            thumb.Format(L"IDP_IM_ROOMSCROLLBAR_%s_THUMB", names[i]);
-            __AttachBar(effects[i], track.GetString(), thumb.GetString(), L"IDR_IM_ROOMSCROLLBAR_EFFECTS", 1,
-                        L"IDP_ROOM_EFFECT_IM_BK", ids[i], FALSE);
-        }
+        __AttachEffectBars(L"IDP_IM_ROOMSCROLLBAR_", L"IDR_IM_ROOMSCROLLBAR_EFFECTS", 1, L"IDP_ROOM_EFFECT_IM_BK", FALSE);
         __AttachBar(MAIN_LIST_FILESHARE, L"IDP_IM_ROOMSCROLLBAR_FILESHARE_BK", L"IDP_IM_ROOMSCROLLBAR_FILESHARE_THUMB",
                     L"IDR_IM_ROOMSCROLLBAR_EFFECTS", 1, L"IDP_ROOM_FILESHARING_IM_BK", 1012, FALSE);
         const RECT& er = f->m_rcEffectRoom;

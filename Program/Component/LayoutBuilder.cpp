@@ -132,6 +132,21 @@ void CLayoutBuilder::__AttachBar(int list, LPCWSTR track, LPCWSTR thumb, LPCWSTR
     m_pFrame->m_hBarThumbs[list] = th;
 }
 
+void CLayoutBuilder::__AttachEffectBars(LPCWSTR picturePrefix, LPCWSTR barRect, int orientation, LPCWSTR room,
+                                        BOOL passive)
+{
+    const int lists[] = {MAIN_LIST_AVATAR, MAIN_LIST_FRAME, MAIN_LIST_EFFECT, MAIN_LIST_DISTORTION};
+    const WCHAR* names[] = {L"AVATAR", L"FRAME", L"EFFECT", L"DISTORTION"};
+    const UINT ids[] = {1022, 164, 308, 309};
+    for (int i = 0; i < 4; ++i)
+    {
+        CString track, thumb;
+        track.Format(L"%s%s_BK", picturePrefix, names[i]);
+        thumb.Format(L"%s%s_THUMB", picturePrefix, names[i]);
+        __AttachBar(lists[i], track.GetString(), thumb.GetString(), barRect, orientation, room, ids[i], passive);
+    }
+}
+
 void CLayoutBuilder::__DropArea(int list, const RECT& area)
 {
     if (CListViewDecorator* chain = m_pFrame->GetListDecorator(list))

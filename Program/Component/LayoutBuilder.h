@@ -89,6 +89,9 @@ protected:
                  int spacingX, int spacingY);
     void __AttachBar(int list, LPCWSTR track, LPCWSTR thumb, LPCWSTR barRect, int orientation, LPCWSTR room,
                      UINT id, BOOL passive);
+    // The bars of the avatar, frame, effect and distortion lists: their track and thumb pictures
+    // are named picturePrefix, the list's name and "_BK" or "_THUMB".
+    void __AttachEffectBars(LPCWSTR picturePrefix, LPCWSTR barRect, int orientation, LPCWSTR room, BOOL passive);
     void __DropArea(int list, const RECT& area);
     // Sizes rect to the window size from its top-left corner inside the
     // screen, stores it, moves the frame there and stores the layout kind.

@@ -97,16 +97,7 @@ void CStandaloneLayout640x480::SetupLists()
 
     __AttachBar(MAIN_LIST_EMOTION, L"IDP_ROOMSCROLLBAR_EMOTION_BK", L"IDP_ROOMSCROLLBAR_EMOTION_THUMB",
                 L"IDR_ROOMSCROLLBAR_EMOTION", 1, L"IDP_ROOM_EMOTION_640x480_BK", 165, TRUE);
-    const WCHAR* names[] = {L"AVATAR", L"FRAME", L"EFFECT", L"DISTORTION"};
-    const UINT ids[] = {1022, 164, 308, 309};
-    for (int i = 0; i < 4; ++i)
-    {
-        CString track, thumb;
-        track.Format(L"IDP_ROOMSCROLLBAR_%s_BK", names[i]);
-        thumb.Format(L"IDP_ROOMSCROLLBAR_%s_THUMB", names[i]);
-        __AttachBar(kEffectLists[i], track.GetString(), thumb.GetString(), L"IDR_ROOMSCROLLBAR_EFFECTS", 0,
-                    L"IDP_ROOM_EFFECT_640x480_BK", ids[i], TRUE);
-    }
+    __AttachEffectBars(L"IDP_ROOMSCROLLBAR_", L"IDR_ROOMSCROLLBAR_EFFECTS", 0, L"IDP_ROOM_EFFECT_640x480_BK", TRUE);
     __AttachBar(MAIN_LIST_MEDIA, mjpeg ? L"IDP_ROOMSCROLLBAR_FILEBROWSER_BK_1" : L"IDP_ROOMSCROLLBAR_FILEBROWSER_BK",
                 L"IDP_ROOMSCROLLBAR_FILEBROWSER_THUMB",
                 mjpeg ? L"IDR_ROOMSCROLLBAR_FILEBROWSER_1" : L"IDR_ROOMSCROLLBAR_FILEBROWSER", 1,
