@@ -177,6 +177,7 @@ private:
     HRESULT __AudioMixLevel(BOOL bSet, double* pLevel);
     HRESULT __VideoControlPin(IPin** ppPin);
     const FxrDSoundDevice* __DSoundEntryOf(int index) const;
+    HRESULT __EnumAudioInputs(IEnumMoniker** ppEnum);
 
     // ---- Message window, timers, split and notifications (DVRecorderMessages.cpp) ----
     LRESULT __OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -229,6 +230,8 @@ private:
                                     BOOL bConverterAfterRegulator);
     HRESULT __ConnectConverterToRenderer();
     HRESULT __ConnectToWriter(LPCWSTR pszSrcName, LPCWSTR pszSrcPinId, GUID majorType, LPCWSTR pszStep);
+    HRESULT __AddAudioPreviewTee(LPCWSTR* ppszTee, LPCWSTR* ppszFirstPin, LPCWSTR* ppszSecondPin);
+    HRESULT __ConnectTeeToAudioRenderer(LPCWSTR pszTee, LPCWSTR pszPin);
     DWORD __SeamlessRecFlags(DWORD recFlags) const;
     HRESULT __StartPreviewGraph(HRESULT (DVRecorder::*pfnBuild)(DWORD), LPCWSTR pszBuildStep, DWORD flags,
                                 int subState);

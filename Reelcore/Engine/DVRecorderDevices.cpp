@@ -411,6 +411,28 @@ const FxrDSoundDevice* DVRecorder::__DSoundEntryOf(int index) const
     return &m_vDSoundDevices[nWaveInId];
 }
 
+// The system's audio capture devices (S_OK and an enumerator, or a failure, logged).
+HRESULT DVRecorder::__EnumAudioInputs(IEnumMoniker** ppEnum)
+{
+    CComPtr<ICreateDevEnum> pDevEnum;
+    HRESULT hr = ::CoCreateInstance(CLSID_SystemDeviceEnum, NULL, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                    reinterpret_cast<void**>(&pDevEnum));
+    if (FAILED(hr)) {
+        LogFailure(L"CoCreateInstance ICreateDevEnum", hr);
+        return hr;
+    }
+    hr = pDevEnum->CreateClassEnumerator(CLSID_AudioInputDeviceCategory, ppEnum, 0);
+    if (FAILED(hr)) {
+        LogFailure(L"CreateClassEnumerator", hr);
+        return hr;
+    }
+    if (*ppEnum == NULL) {
+        LogMessage(L"%s is NULL, return 0x%x", L"CComPtr<IEnumMoniker> pIEnumMoniker", E_UNEXPECTED);
+        return E_UNEXPECTED;
+    }
+    return S_OK;
+}
+
 STDMETHODIMP DVRecorder::EnumAudioDevice()
 {
     LogMessage(L"EnumAudioDevice begin");
@@ -428,23 +450,10 @@ STDMETHODIMP DVRecorder::EnumAudioDevice()
     m_vDSoundDevices.clear();
     DirectSoundCaptureEnumerateW(CollectDSoundDevice, &m_vDSoundDevices);
 
-    CComPtr<ICreateDevEnum> pDevEnum;
-    HRESULT hr = ::CoCreateInstance(CLSID_SystemDeviceEnum, NULL, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                    reinterpret_cast<void**>(&pDevEnum));
-    if (FAILED(hr)) {
-        LogFailure(L"CoCreateInstance ICreateDevEnum", hr);
-        return hr;
-    }
     CComPtr<IEnumMoniker> pIEnumMoniker;
-    hr = pDevEnum->CreateClassEnumerator(CLSID_AudioInputDeviceCategory, &pIEnumMoniker, 0);
-    if (FAILED(hr)) {
-        LogFailure(L"CreateClassEnumerator", hr);
+    HRESULT hr = __EnumAudioInputs(&pIEnumMoniker);
+    if (FAILED(hr))
         return hr;
-    }
-    if (pIEnumMoniker == NULL) {
-        LogMessage(L"%s is NULL, return 0x%x", L"CComPtr<IEnumMoniker> pIEnumMoniker", E_UNEXPECTED);
-        return E_UNEXPECTED;
-    }
     for (;;) {
         CComPtr<IMoniker> pMoniker;
         hr = pIEnumMoniker->Next(1, &pMoniker, NULL);
@@ -530,23 +539,10 @@ HRESULT DVRecorder::GetAudioDevice(int index, IBaseFilter** ppFilter)
         return E_INVALIDARG;
     const FxrAudioDevice& wanted = m_vAudioDevices[index];
 
-    CComPtr<ICreateDevEnum> pDevEnum;
-    HRESULT hr = ::CoCreateInstance(CLSID_SystemDeviceEnum, NULL, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                    reinterpret_cast<void**>(&pDevEnum));
-    if (FAILED(hr)) {
-        LogFailure(L"CoCreateInstance ICreateDevEnum", hr);
-        return hr;
-    }
     CComPtr<IEnumMoniker> pIEnumMoniker;
-    hr = pDevEnum->CreateClassEnumerator(CLSID_AudioInputDeviceCategory, &pIEnumMoniker, 0);
-    if (FAILED(hr)) {
-        LogFailure(L"CreateClassEnumerator", hr);
+    HRESULT hr = __EnumAudioInputs(&pIEnumMoniker);
+    if (FAILED(hr))
         return hr;
-    }
-    if (pIEnumMoniker == NULL) {
-        LogMessage(L"%s is NULL, return 0x%x", L"CComPtr<IEnumMoniker> pIEnumMoniker", E_UNEXPECTED);
-        return E_UNEXPECTED;
-    }
     for (;;) {
         CComPtr<IMoniker> pMoniker;
         if (pIEnumMoniker->Next(1, &pMoniker, NULL) != S_OK)

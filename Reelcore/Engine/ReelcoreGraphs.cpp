@@ -653,31 +653,17 @@ HRESULT DVRecorder::BuildSeamlessWMVGraph(DWORD flags)
     if (bAudio) {
         if (flags & FXR_PREVIEW_AUDIO) {
             LPCWSTR aTee = NULL, aFirst = NULL, aSecond = NULL;
-            hr = AddTee(&aTee, &aFirst, &aSecond, TRUE);
-            if (FAILED(hr)) {
-                LogFailure(L"Add Tee(Audio)", hr);
+            hr = __AddAudioPreviewTee(&aTee, &aFirst, &aSecond);
+            if (FAILED(hr))
                 return hr;
-            }
-            hr = AddFilterByCLSID(m_pGraph, FXR_CLSID_DSoundRender, FN_DSOUND_RENDERER);
-            if (FAILED(hr)) {
-                LogFailure(L"Add DSound Audio Renderer", hr);
-                return hr;
-            }
-            hr = ConnectFiltersByPinName(m_pGraph, FN_AUDIO_SOURCE, NULL, aTee, NULL, TRUE, NULL, TRUE);
-            if (FAILED(hr)) {
-                LogFailure(L"Connect Audio Capture Source and Tee(Audio)", hr);
-                return hr;
-            }
             hr = ConnectFiltersByPinName(m_pGraph, aTee, aFirst, FN_TAPEWELL, L"Audio", TRUE, NULL, FALSE);
             if (FAILED(hr)) {
                 LogFailure(L"Connect Tee(Audio) and Tapewell", hr);
                 return hr;
             }
-            hr = ConnectFiltersByPinName(m_pGraph, aTee, aSecond, FN_DSOUND_RENDERER, NULL, TRUE, NULL, TRUE);
-            if (FAILED(hr)) {
-                LogFailure(L"Connect Tee(Audio) and DSound Audio Renderer", hr);
+            hr = __ConnectTeeToAudioRenderer(aTee, aSecond);
+            if (FAILED(hr))
                 return hr;
-            }
         } else {
             hr = ConnectFiltersByPinName(m_pGraph, FN_AUDIO_SOURCE, NULL, FN_TAPEWELL, L"Audio", TRUE, NULL, FALSE);
             if (FAILED(hr)) {
@@ -687,6 +673,34 @@ HRESULT DVRecorder::BuildSeamlessWMVGraph(DWORD flags)
         }
         m_bSeamlessGraphHasAudio = TRUE;
     }
+    return hr;
+}
+
+// The audio tee of a graph that also plays the sound: the tee behind the audio source and the
+// DirectSound renderer, not yet connected to the tee.
+HRESULT DVRecorder::__AddAudioPreviewTee(LPCWSTR* ppszTee, LPCWSTR* ppszFirstPin, LPCWSTR* ppszSecondPin)
+{
+    HRESULT hr = AddTee(ppszTee, ppszFirstPin, ppszSecondPin, TRUE);
+    if (FAILED(hr)) {
+        LogFailure(L"Add Tee(Audio)", hr);
+        return hr;
+    }
+    hr = AddFilterByCLSID(m_pGraph, FXR_CLSID_DSoundRender, FN_DSOUND_RENDERER);
+    if (FAILED(hr)) {
+        LogFailure(L"Add DSound Audio Renderer", hr);
+        return hr;
+    }
+    hr = ConnectFiltersByPinName(m_pGraph, FN_AUDIO_SOURCE, NULL, *ppszTee, NULL, TRUE, NULL, TRUE);
+    if (FAILED(hr))
+        LogFailure(L"Connect Audio Capture Source and Tee(Audio)", hr);
+    return hr;
+}
+
+HRESULT DVRecorder::__ConnectTeeToAudioRenderer(LPCWSTR pszTee, LPCWSTR pszPin)
+{
+    HRESULT hr = ConnectFiltersByPinName(m_pGraph, pszTee, pszPin, FN_DSOUND_RENDERER, NULL, TRUE, NULL, TRUE);
+    if (FAILED(hr))
+        LogFailure(L"Connect Tee(Audio) and DSound Audio Renderer", hr);
     return hr;
 }
 
@@ -760,28 +774,13 @@ HRESULT DVRecorder::BuildDirectRecordGraph(DWORD flags)
             return hr;
         if (flags & FXR_RECORD_AUDIO_PREVIEW) {
             LPCWSTR aTee = NULL, aFirst = NULL, aSecond = NULL;
-            hr = AddTee(&aTee, &aFirst, &aSecond, TRUE);
-            if (FAILED(hr)) {
-                LogFailure(L"Add Tee(Audio)", hr);
+            hr = __AddAudioPreviewTee(&aTee, &aFirst, &aSecond);
+            if (FAILED(hr))
                 return hr;
-            }
-            hr = AddFilterByCLSID(m_pGraph, FXR_CLSID_DSoundRender, FN_DSOUND_RENDERER);
-            if (FAILED(hr)) {
-                LogFailure(L"Add DSound Audio Renderer", hr);
-                return hr;
-            }
-            hr = ConnectFiltersByPinName(m_pGraph, FN_AUDIO_SOURCE, NULL, aTee, NULL, TRUE, NULL, TRUE);
-            if (FAILED(hr)) {
-                LogFailure(L"Connect Audio Capture Source and Tee(Audio)", hr);
-                return hr;
-            }
             hr = __ConnectToWriter(aTee, aFirst, MEDIATYPE_Audio, L"Connect Tee(Audio) and WM Asf Writer");
             if (FAILED(hr))
                 return hr;
-            hr = ConnectFiltersByPinName(m_pGraph, aTee, aSecond, FN_DSOUND_RENDERER, NULL, TRUE, NULL, TRUE);
-            if (FAILED(hr))
-                LogFailure(L"Connect Tee(Audio) and DSound Audio Renderer", hr);
-            return hr;
+            return __ConnectTeeToAudioRenderer(aTee, aSecond);
         }
         return __ConnectToWriter(FN_AUDIO_SOURCE, NULL, MEDIATYPE_Audio, L"Connect Audio Capture Source and WM Asf Writer");
     }
