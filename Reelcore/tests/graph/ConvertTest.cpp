@@ -6,6 +6,7 @@
 #include "Reelcore/Engine/ReelcoreGraphIds.h"
 #include "Reelcore/GraphHelper/GraphHelper.h"
 #include "Reelcore/tests/graph/GraphTestSupport.h"
+#include "TestSupport/Lib/TestClock.h"
 
 using namespace ReelcoreGraphTest;
 using TestSupport::CTestCameraDevice;
@@ -177,7 +178,8 @@ HRESULT RecordMjpegAvi(const CTestCameraDevice& camera, const std::wstring& path
     if (FAILED(hr = ConnectFiltersByPinName(graph, L"Camera", NULL, L"AVI Mux", NULL, TRUE, NULL, TRUE)) ||
         FAILED(hr = ConnectFiltersByPinName(graph, L"AVI Mux", NULL, L"File Writer", NULL, TRUE, NULL, TRUE)))
         return hr;
-    if (FAILED(hr = RunGraph(graph)))
+    // A clock of our own instead of Wine's system clock, whose release can hang (TestClock.h).
+    if (FAILED(hr = TestSupport::UseTestClock(graph)) || FAILED(hr = RunGraph(graph)))
         return hr;
     Pump(ms);
     StopGraph(graph);

@@ -6,6 +6,7 @@
 #include "Tapewell/TapewellLog.h"
 #include "TestSupport/Lib/DeviceEnum.h"
 #include "TestSupport/Lib/PinHelpers.h"
+#include "TestSupport/Lib/TestClock.h"
 
 namespace TapewellTest
 {
@@ -175,6 +176,11 @@ HRESULT CRecordingRig::Build(const RigOptions& o)
         if (FAILED(hr))
             return __Fail(L"connect audio", hr);
     }
+    // A clock of our own instead of Wine's system clock, whose release can hang (TestClock.h);
+    // the filter hands it on to its inner graph as it would the system clock.
+    hr = TestSupport::UseTestClock(m_pGraph);
+    if (FAILED(hr))
+        return __Fail(L"the test clock", hr);
     return S_OK;
 }
 

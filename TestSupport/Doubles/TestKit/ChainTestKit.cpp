@@ -5,6 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "TestSupport/Lib/TestClock.h"
+
 // Source ------------------------------------------------------------------------------------------
 
 CTestPushSource::CTestPushSource(const CMediaType& mt, long bufferSize, int count, REFERENCE_TIME duration,
@@ -210,7 +212,10 @@ HRESULT RunToCompletion(IGraphBuilder* pGraph, DWORD timeout)
     pGraph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&pEvent));
     HRESULT hr = E_FAIL;
     if (pControl && pEvent) {
-        hr = pControl->Run();
+        // A clock of our own instead of Wine's system clock, whose release can hang (TestClock.h).
+        hr = TestSupport::UseTestClock(pGraph);
+        if (SUCCEEDED(hr))
+            hr = pControl->Run();
         if (SUCCEEDED(hr)) {
             long code = 0;
             hr = pEvent->WaitForCompletion(static_cast<long>(timeout), &code);
