@@ -351,20 +351,19 @@ void CQListCtrl::GetItemSpacing(CSize* out, int width, int height)
     out->cx = out->cy = 0;
     if (m_nItemWidth <= 0 || m_nItemHeight <= 0 || width < 0 || height < 0)
         return;
-    int cols = width / m_nItemWidth;
-    if (cols < 1)
-        cols = 1;
-    int rest = width % m_nItemWidth;
-    if (rest / cols < 3)
-        rest += m_nItemWidth;
-    out->cx = m_nItemWidth + rest / cols;
-    int rows = height / m_nItemHeight;
-    if (rows < 1)
-        rows = 1;
-    int restY = height % m_nItemHeight;
-    if (restY / rows < 1)
-        restY += m_nItemHeight;
-    out->cy = m_nItemHeight + restY / rows;
+    // The room left over after whole items is shared among them; when a share would be under
+    // least pixels, one item's room more is shared.
+    auto spacing = [](int extent, int item, int least) {
+        int count = extent / item;
+        if (count < 1)
+            count = 1;
+        int rest = extent % item;
+        if (rest / count < least)
+            rest += item;
+        return item + rest / count;
+    };
+    out->cx = spacing(width, m_nItemWidth, 3);
+    out->cy = spacing(height, m_nItemHeight, 1);
 }
 
 void CQListCtrl::ScrollBarFollowsList()
