@@ -16,6 +16,7 @@
 
 #include "Platform/Com/ComPtr.h"
 #include "Platform/DShow/Guids.h"
+#include "TestSupport/Lib/TestClock.h"
 #include "TestSupport/VeilcastDemo/StreamFileWriter.h"
 #include "Veilcast/ImageFiles.h"
 
@@ -193,7 +194,10 @@ HRESULT RunFor(IGraphBuilder* graph, DWORD milliseconds)
     CComQIPtr<IMediaControl> control(graph);
     if (!control)
         return E_NOINTERFACE;
-    HRESULT hr = control->Run();
+    // A clock of our own instead of Wine's system clock, whose release can hang (TestClock.h).
+    HRESULT hr = TestSupport::UseTestClock(graph);
+    if (SUCCEEDED(hr))
+        hr = control->Run();
     if (FAILED(hr))
         return hr;
     OAFilterState state;
@@ -269,7 +273,7 @@ HRESULT GrabFrame(IBaseFilter* camera, const std::wstring& path)
         || FAILED(hr = graph->ConnectDirect(FirstPin(grabberFilter, PINDIR_OUTPUT), FirstPin(null, PINDIR_INPUT), NULL)))
         return hr;
     CComQIPtr<IMediaControl> control(graph.p);
-    if (FAILED(hr = control->Run()))
+    if (FAILED(hr = TestSupport::UseTestClock(graph)) || FAILED(hr = control->Run()))
         return hr;
     OAFilterState state;
     control->GetState(5000, &state);
