@@ -67,6 +67,13 @@ HRESULT FindPinByDirection(IBaseFilter* filter, PIN_DIRECTION dir, IPin** pin)
     return VFW_E_NOT_FOUND;
 }
 
+CComPtr<IPin> FirstPinOf(IBaseFilter* filter, PIN_DIRECTION dir)
+{
+    CComPtr<IPin> pin;
+    FindPinByDirection(filter, dir, &pin);
+    return pin;
+}
+
 int CountPins(IBaseFilter* filter)
 {
     if (!filter)

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <strmif.h>
 
+#include "Platform/Com/ComPtr.h"
+
 namespace TestSupport
 {
 
@@ -15,6 +17,9 @@ HRESULT FindPinByCategory(IBaseFilter* filter, const GUID& category, IPin** pin)
 
 // The first pin of the direction (connected or not); VFW_E_NOT_FOUND when none.
 HRESULT FindPinByDirection(IBaseFilter* filter, PIN_DIRECTION dir, IPin** pin);
+
+// The first pin of the direction, or null.
+CComPtr<IPin> FirstPinOf(IBaseFilter* filter, PIN_DIRECTION dir);
 
 // Number of pins of the filter.
 int CountPins(IBaseFilter* filter);

@@ -17,6 +17,7 @@
 #include "TestSupport/Lib/GrabberGraph.h"
 #include "TestSupport/Lib/PatternCheck.h"
 #include "TestSupport/Lib/Picture.h"
+#include "TestSupport/Lib/PinHelpers.h"
 #include "TestSupport/Lib/StackCom.h"
 #include "Veilcast/tests/FilterTestSupport.h"
 #include "Veilcast/tests/camera/CameraTestSupport.h"
@@ -108,20 +109,7 @@ CMediaType Rgb24Type(int width, int height)
     return mt;
 }
 
-CComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION direction)
-{
-    CComPtr<IEnumPins> pins;
-    CComPtr<IPin> pin;
-    if (FAILED(filter->EnumPins(&pins)))
-        return pin;
-    while (pins->Next(1, &pin, NULL) == S_OK) {
-        PIN_DIRECTION d;
-        if (SUCCEEDED(pin->QueryDirection(&d)) && d == direction)
-            return pin;
-        pin.Release();
-    }
-    return pin;
-}
+using TestSupport::FirstPinOf;
 
 int PinCount(IBaseFilter* filter)
 {
@@ -150,7 +138,7 @@ TEST(CameraMjpgPin, PassesTheCameraSamplesWhileTheMainPinShowsThePicture)
     ASSERT_EQ(S_OK, property->SetAllowHighResolution(TRUE));
     EXPECT_EQ(1, PinCount(veilcast)) << "the MJPG pin comes with the main pin's connection";
 
-    CComPtr<IPin> main = PinOf(veilcast, PINDIR_OUTPUT);
+    CComPtr<IPin> main = FirstPinOf(veilcast, PINDIR_OUTPUT);
     ASSERT_TRUE(main);
     CComQIPtr<IAMStreamConfig> config(main.p);
     ASSERT_TRUE(config);
@@ -198,9 +186,9 @@ TEST(CameraMjpgPin, PassesTheCameraSamplesWhileTheMainPinShowsThePicture)
     ASSERT_HRESULT_SUCCEEDED(renderer.CoCreateInstance(CLSID_NullRenderer, NULL, CLSCTX_INPROC_SERVER));
     ASSERT_HRESULT_SUCCEEDED(g.Graph()->AddFilter(grabberFilter, L"MJPG Grabber"));
     ASSERT_HRESULT_SUCCEEDED(g.Graph()->AddFilter(renderer, L"MJPG Renderer"));
-    ASSERT_HRESULT_SUCCEEDED(g.Graph()->ConnectDirect(mjpg, PinOf(grabberFilter, PINDIR_INPUT), NULL));
+    ASSERT_HRESULT_SUCCEEDED(g.Graph()->ConnectDirect(mjpg, FirstPinOf(grabberFilter, PINDIR_INPUT), NULL));
     ASSERT_HRESULT_SUCCEEDED(
-        g.Graph()->ConnectDirect(PinOf(grabberFilter, PINDIR_OUTPUT), PinOf(renderer, PINDIR_INPUT), NULL));
+        g.Graph()->ConnectDirect(FirstPinOf(grabberFilter, PINDIR_OUTPUT), FirstPinOf(renderer, PINDIR_INPUT), NULL));
 
     ASSERT_HRESULT_SUCCEEDED(g.Run());
     // Both pins stream: a renderer holding an MJPG sample does not stop the main pin.

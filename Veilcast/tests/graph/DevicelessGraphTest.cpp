@@ -13,6 +13,7 @@
 #include "Platform/DShow/Guids.h"
 #include "TestSupport/Lib/PatternCheck.h"
 #include "TestSupport/Lib/Picture.h"
+#include "TestSupport/Lib/PinHelpers.h"
 #include "TestSupport/Lib/TestClock.h"
 #include "Veilcast/ISetWebCameraProperty.h"
 #include "Veilcast/VeilcastIds.h"
@@ -80,20 +81,7 @@ CComPtr<IBaseFilter> OpenVeilcast()
     return filter;
 }
 
-CComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction)
-{
-    CComPtr<IEnumPins> pins;
-    CComPtr<IPin> pin;
-    if (FAILED(filter->EnumPins(&pins)))
-        return pin;
-    while (pins->Next(1, &pin, NULL) == S_OK) {
-        PIN_DIRECTION d;
-        if (SUCCEEDED(pin->QueryDirection(&d)) && d == direction)
-            return pin;
-        pin.Release();
-    }
-    return pin;
-}
+using TestSupport::FirstPinOf;
 
 Size VideoSize(const AM_MEDIA_TYPE& mt)
 {
@@ -238,25 +226,25 @@ public:
             return hr;
         if (FAILED(hr = m_graph->AddFilter(m_null, L"Null Renderer")))
             return hr;
-        CComPtr<IPin> out = FirstPin(source, PINDIR_OUTPUT);
+        CComPtr<IPin> out = FirstPinOf(source, PINDIR_OUTPUT);
         if (m_useTee) {
             if (FAILED(hr = m_tee.CoCreateInstance(CLSID_SmartTee, NULL, CLSCTX_INPROC_SERVER)))
                 return hr;
             if (FAILED(hr = m_graph->AddFilter(m_tee, L"Smart Tee")))
                 return hr;
-            CComPtr<IPin> teeIn = FirstPin(m_tee, PINDIR_INPUT);
+            CComPtr<IPin> teeIn = FirstPinOf(m_tee, PINDIR_INPUT);
             if (FAILED(hr = m_graph->ConnectDirect(out, teeIn, NULL)))
                 return hr;
             out.Release();
             if (FAILED(hr = m_tee->FindPin(L"Capture", &out)) || !out) {
-                out = FirstPin(m_tee, PINDIR_OUTPUT);   // the first output is the capture pin
+                out = FirstPinOf(m_tee, PINDIR_OUTPUT);   // the first output is the capture pin
                 if (!out)
                     return E_FAIL;
             }
         }
-        CComPtr<IPin> grabIn = FirstPin(m_grabberFilter, PINDIR_INPUT);
-        CComPtr<IPin> grabOut = FirstPin(m_grabberFilter, PINDIR_OUTPUT);
-        CComPtr<IPin> nullIn = FirstPin(m_null, PINDIR_INPUT);
+        CComPtr<IPin> grabIn = FirstPinOf(m_grabberFilter, PINDIR_INPUT);
+        CComPtr<IPin> grabOut = FirstPinOf(m_grabberFilter, PINDIR_OUTPUT);
+        CComPtr<IPin> nullIn = FirstPinOf(m_null, PINDIR_INPUT);
         if (!out || !grabIn || !grabOut || !nullIn)
             return E_FAIL;
         if (FAILED(hr = m_graph->ConnectDirect(out, grabIn, NULL)))
@@ -449,7 +437,7 @@ TEST(DevicelessGraph, StreamConfigReportsTheSevenFormats)
 {
     CComPtr<IBaseFilter> source = OpenVeilcast();
     ASSERT_TRUE(source);
-    CComPtr<IPin> out = FirstPin(source, PINDIR_OUTPUT);
+    CComPtr<IPin> out = FirstPinOf(source, PINDIR_OUTPUT);
     CComQIPtr<IAMStreamConfig> config(out.p);
     ASSERT_TRUE(config);
     int count = 0;
@@ -499,7 +487,7 @@ TEST_P(DevicelessSetFormat, TheSizeTakenIsTheSizeDelivered)
         SCOPED_TRACE(connected ? "set on the connected pin" : "set before connecting");
         CComPtr<IBaseFilter> source = OpenVeilcast();
         ASSERT_TRUE(source);
-        CComPtr<IPin> out = FirstPin(source, PINDIR_OUTPUT);
+        CComPtr<IPin> out = FirstPinOf(source, PINDIR_OUTPUT);
         CComQIPtr<IAMStreamConfig> config(out.p);
         ASSERT_TRUE(config);
         AM_MEDIA_TYPE* mt = NULL;
@@ -556,7 +544,7 @@ TEST(DevicelessGraph, SetFormatIsRefusedWhileTheGraphRuns)
     ASSERT_TRUE(source);
     CGrabberGraph rig;
     ASSERT_EQ(S_OK, rig.Build(source));
-    CComPtr<IPin> out = FirstPin(source, PINDIR_OUTPUT);
+    CComPtr<IPin> out = FirstPinOf(source, PINDIR_OUTPUT);
     CComQIPtr<IAMStreamConfig> config(out.p);
     ASSERT_TRUE(config);
     AM_MEDIA_TYPE* mt = NULL;
@@ -583,7 +571,7 @@ TEST(DevicelessGraph, HighResolutionWithMjpegSupportAddsTheMjpgPin)
     ASSERT_TRUE(property);
     ASSERT_EQ(S_OK, property->SetSupportMJPEG(TRUE));
     ASSERT_EQ(S_OK, property->SetAllowHighResolution(TRUE));
-    CComPtr<IPin> out = FirstPin(source, PINDIR_OUTPUT);
+    CComPtr<IPin> out = FirstPinOf(source, PINDIR_OUTPUT);
     CComQIPtr<IAMStreamConfig> config(out.p);
     AM_MEDIA_TYPE* mt = NULL;
     VIDEO_STREAM_CONFIG_CAPS caps;
