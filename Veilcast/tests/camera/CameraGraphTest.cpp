@@ -16,6 +16,7 @@
 #include "TestSupport/Lib/TestCameraControl.h"
 #include "Veilcast/tests/FilterTestSupport.h"
 #include "Veilcast/tests/camera/CameraTestSupport.h"
+#include "Veilcast/tests/camera/PatternFrames.h"
 
 using namespace VeilcastTest;
 using TestPattern::PixelFormat;
@@ -32,25 +33,6 @@ CMediaType Rgb24Partial()
     mt.SetType(&MEDIATYPE_Video);
     mt.SetSubtype(&MEDIASUBTYPE_RGB24);
     return mt;
-}
-
-// Checks the last frames against the pattern; returns how many matched.
-int CheckFrames(CGrabberGraph& g, PixelFormat format, const TestPattern::PictureControls& controls,
-                std::string* failure)
-{
-    int matched = 0;
-    std::vector<GrabbedFrame> frames = g.Frames();
-    for (const GrabbedFrame& f : frames) {
-        Picture picture;
-        if (!g.Decode(f, &picture))
-            continue;
-        TestSupport::CompareResult r = TestSupport::CheckPatternFrame(picture, controls, TestSupport::ToleranceFor(format));
-        if (r.match)
-            ++matched;
-        else if (failure->empty())
-            *failure = r.Describe();
-    }
-    return matched;
 }
 
 struct FormatCase

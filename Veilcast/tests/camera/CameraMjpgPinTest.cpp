@@ -21,6 +21,7 @@
 #include "TestSupport/Lib/StackCom.h"
 #include "Veilcast/tests/FilterTestSupport.h"
 #include "Veilcast/tests/camera/CameraTestSupport.h"
+#include "Veilcast/tests/camera/PatternFrames.h"
 
 using namespace VeilcastTest;
 using TestPattern::PixelFormat;
@@ -226,20 +227,7 @@ TEST(CameraMjpgPin, PassesTheCameraSamplesWhileTheMainPinShowsThePicture)
     EXPECT_GE(matched, 4) << failure;
 
     // The main pin has the decoded picture at the same size.
-    int mainMatched = 0;
-    for (const TestSupport::GrabbedFrame& f : g.Frames()) {
-        Picture picture;
-        if (!g.Decode(f, &picture))
-            continue;
-        EXPECT_EQ(kWidth, picture.width);
-        TestSupport::CompareResult r = TestSupport::CheckPatternFrame(picture, TestPattern::PictureControls(),
-                                                                      TestSupport::ToleranceFor(PixelFormat::MJPG));
-        if (r.match)
-            ++mainMatched;
-        else if (failure.empty())
-            failure = r.Describe();
-    }
-    EXPECT_GE(mainMatched, 2) << failure;
+    EXPECT_GE(CheckFrames(g, PixelFormat::MJPG, TestPattern::PictureControls(), &failure, kWidth), 2) << failure;
     g.Stop();
     grabber->SetCallback(NULL, 0);
 }

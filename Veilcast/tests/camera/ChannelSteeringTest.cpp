@@ -20,6 +20,7 @@
 #include "Veilcast/IWebCamEffectSetting.h"
 #include "Veilcast/tests/FilterTestSupport.h"
 #include "Veilcast/tests/camera/CameraTestSupport.h"
+#include "Veilcast/tests/camera/PatternFrames.h"
 #include "Veilcast/tests/camera/ChannelClientDriver.h"
 
 using namespace VeilcastTest;
@@ -863,22 +864,9 @@ TEST(ChannelSteering, DeviceListAndSwitchOnARunningFilter)
         EXPECT_EQ(SelectedDevice(f.veilcast), device);
         f.graph.ClearFrames();
         ASSERT_TRUE(f.graph.WaitForFrames(4, 10000));
-        int matched = 0;
         std::string failure;
-        for (const TestSupport::GrabbedFrame& frame : f.graph.Frames()) {
-            Picture picture;
-            if (!f.graph.Decode(frame, &picture))
-                continue;
-            EXPECT_EQ(picture.width, 640);
-            EXPECT_EQ(picture.height, 480);
-            TestSupport::CompareResult r = TestSupport::CheckPatternFrame(picture, TestPattern::PictureControls(),
-                                                                           TestSupport::ToleranceFor(PixelFormat::MJPG));
-            if (r.match)
-                ++matched;
-            else if (failure.empty())
-                failure = r.Describe();
-        }
-        EXPECT_GE(matched, 1) << failure;
+        EXPECT_GE(CheckFrames(f.graph, PixelFormat::MJPG, TestPattern::PictureControls(), &failure, 640, 480), 1)
+            << failure;
     }
     // A failed selection is told as -1.
     client.Clear();
