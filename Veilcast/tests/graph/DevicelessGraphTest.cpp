@@ -14,6 +14,7 @@
 #include "TestSupport/Lib/PatternCheck.h"
 #include "TestSupport/Lib/Picture.h"
 #include "TestSupport/Lib/PinHelpers.h"
+#include "TestSupport/Lib/StackCom.h"
 #include "TestSupport/Lib/TestClock.h"
 #include "Veilcast/ISetWebCameraProperty.h"
 #include "Veilcast/VeilcastIds.h"
@@ -93,7 +94,7 @@ Size VideoSize(const AM_MEDIA_TYPE& mt)
 }
 
 // Records what the Sample Grabber sees: times of the first samples, the first and last frames.
-class CFrameRecorder : public ISampleGrabberCB
+class CFrameRecorder : public TestSupport::CStackCom<ISampleGrabberCB, &IID_ISampleGrabberCB>
 {
 public:
     struct Times
@@ -105,20 +106,6 @@ public:
 
     CFrameRecorder() { InitializeCriticalSection(&m_lock); }
     ~CFrameRecorder() { DeleteCriticalSection(&m_lock); }
-
-    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (ppv == NULL)
-            return E_POINTER;
-        if (riid == IID_IUnknown || riid == IID_ISampleGrabberCB) {
-            *ppv = static_cast<ISampleGrabberCB*>(this);
-            return S_OK;
-        }
-        *ppv = NULL;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
 
     STDMETHODIMP SampleCB(double, IMediaSample* sample) override
     {
