@@ -138,29 +138,20 @@ int main()
 
     // One fling step: a few pixels of scroll, the list repainted, the thumb moved.
     int sign = 1, moved = 0;
-    double step = bench::MedianMs(
-        [&] {
-            if (++moved % 40 == 0)
-                sign = -sign;
-            SIZE s = {0, 6 * sign};
-            chain->Scroll(&s);
-            ::UpdateWindow(list);
-        },
-        1500.0);
+    auto scrollStep = [&] {
+        if (++moved % 40 == 0)
+            sign = -sign;
+        SIZE s = {0, 6 * sign};
+        chain->Scroll(&s);
+        ::UpdateWindow(list);
+    };
+    double step = bench::MedianMs(scrollStep, 1500.0);
     bench::Report("thumbnail list: one scroll step (6 px, repainted)", step);
 
     view->m_bNoText = true;
     double plain = bench::MedianMs([&] { ::RedrawWindow(list, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW); }, 1000.0);
     bench::Report("thumbnail list: full paint without captions", plain);
-    double plainStep = bench::MedianMs(
-        [&] {
-            if (++moved % 40 == 0)
-                sign = -sign;
-            SIZE s = {0, 6 * sign};
-            chain->Scroll(&s);
-            ::UpdateWindow(list);
-        },
-        1000.0);
+    double plainStep = bench::MedianMs(scrollStep, 1000.0);
     bench::Report("thumbnail list: one scroll step without captions", plainStep);
     view->m_bNoText = false;
     double wheel = bench::MedianMs(
