@@ -440,11 +440,7 @@ HRESULT CWebCamSourceFilter::__StartCapture()
             return hr;
         }
     }
-    // The outer graph's clock drives the camera when asked to.
-    if (!m_bIMMode && m_bSyncWithOuterRC && m_pClock != NULL)
-        m_deviceGraph.SetSyncSource(m_pClock);
-    else
-        m_deviceGraph.UseDefaultSyncSource();
+    __ChooseDeviceClock();
     hr = m_deviceGraph.Run();
     if (FAILED(hr)) {
         m_bCapturing = FALSE;
@@ -506,6 +502,14 @@ STDMETHODIMP CWebCamSourceFilter::Stop()
         }
     }
     return hr;
+}
+
+void CWebCamSourceFilter::__ChooseDeviceClock()
+{
+    if (!m_bIMMode && m_bSyncWithOuterRC && m_pClock != NULL)
+        m_deviceGraph.SetSyncSource(m_pClock);
+    else
+        m_deviceGraph.UseDefaultSyncSource();
 }
 
 STDMETHODIMP CWebCamSourceFilter::SetSyncSource(IReferenceClock* clock)

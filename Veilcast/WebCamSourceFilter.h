@@ -425,6 +425,9 @@ private:
     HRESULT __RouteControl(REFIID iid, OnReal onReal, OnInner onInner);
     // Without still support and without an open camera the selected camera is opened first.
     HRESULT __OpenForStill();
+    // The inner graph's clock before it runs: the outer graph's when asked to follow it outside
+    // IM mode, else the inner graph's own.
+    void __ChooseDeviceClock();
     // The avatar frame-rate monitor's view of the filter.
     class CRateSource : public IAvatarRateSource
     {

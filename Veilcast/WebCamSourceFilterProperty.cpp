@@ -103,10 +103,7 @@ STDMETHODIMP CWebCamSourceFilter::SelectVideoDevice(int index)
             m_bCapturing = FALSE;
             return hr;
         }
-        if (!m_bIMMode && m_bSyncWithOuterRC && m_pClock != NULL)
-            m_deviceGraph.SetSyncSource(m_pClock);
-        else
-            m_deviceGraph.UseDefaultSyncSource();
+        __ChooseDeviceClock();
         hr = m_deviceGraph.Run();
         m_bCapturing = SUCCEEDED(hr);
     }
