@@ -86,12 +86,6 @@ void ExpectProgressThenDone(CEngine& engine)
     EXPECT_EQ(engine.Notify().Count(WM_FXR_CONVERT_DONE), 1);
 }
 
-void Frames(Expectations* e, DWORD ms)
-{
-    e->framesMin = static_cast<long>(ms * 30 / 1000 / 2);
-    e->framesMax = static_cast<long>(ms * 30 / 1000 + 15);
-}
-
 } // namespace
 
 TEST(Convert, SeamlessRecordingToWindowsMediaWithProgress)
@@ -105,11 +99,7 @@ TEST(Convert, SeamlessRecordingToWindowsMediaWithProgress)
     DWORD ms = 0;
     ASSERT_TRUE(Record(engine, source, 3000, 0, &ms));
     ASSERT_EQ(engine->StopSeamlessPreview(), S_OK);
-    Expectations e;
-    e.audio = true;
-    e.width = 320;
-    e.height = 240;
-    Frames(&e, ms);
+    const Expectations e = Recorded(320, 240, ms, true);
     WriteExpectations(source, e);
 
     std::wstring target = OutputPath(L"Converted.wmv");
@@ -147,11 +137,7 @@ TEST(Convert, VideoOnlyConversionBesideARunningPreview)
     ExpectProgressThenDone(engine);
     EXPECT_EQ(engine.State(), FXR_STATE_PREVIEWING);
     EXPECT_EQ(engine->StopPreview(), S_OK);
-    Expectations e;
-    e.width = 320;
-    e.height = 240;
-    Frames(&e, ms);
-    WriteExpectations(target, e);
+    WriteExpectations(target, Recorded(320, 240, ms, false));
 }
 
 namespace
@@ -239,12 +225,7 @@ TEST(Convert, MotionJpegSourceThroughTheDecompressor)
     }
     ASSERT_EQ(hr, S_OK) << Hex(hr);
     ExpectProgressThenDone(engine);
-    Expectations e;
-    e.width = 320;
-    e.height = 240;
-    e.framesMin = 20;
-    e.framesMax = 75;
-    WriteExpectations(target, e);
+    WriteExpectations(target, Sized(320, 240, 20, 75));
 }
 
 TEST(Convert, RefusalsAndStops)

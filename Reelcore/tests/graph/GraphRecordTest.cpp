@@ -27,25 +27,6 @@ bool ShowsPattern(HWND hwnd)
     return false;
 }
 
-// A recording of width x height holding framesMin to framesMax frames.
-Expectations Sized(int width, int height, long framesMin, long framesMax, bool audio = false)
-{
-    Expectations e;
-    e.audio = audio;
-    e.width = width;
-    e.height = height;
-    e.framesMin = framesMin;
-    e.framesMax = framesMax;
-    return e;
-}
-
-// Frames expected from a recording of ms milliseconds at 30 fps, allowing for the start-up of
-// the file chain and a loaded machine.
-Expectations Recorded(int width, int height, DWORD ms, bool audio)
-{
-    return Sized(width, height, static_cast<long>(ms * 30 / 1000 / 2), static_cast<long>(ms * 30 / 1000 + 15), audio);
-}
-
 } // namespace
 
 TEST(GraphRecord, SeamlessRecordWhilePreviewingWithMicrophone)

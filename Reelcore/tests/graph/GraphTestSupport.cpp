@@ -264,6 +264,22 @@ RecordProfile WmvProfile(const std::wstring& path, int width, int height)
     return p;
 }
 
+Expectations Sized(int width, int height, long framesMin, long framesMax, bool audio)
+{
+    Expectations e;
+    e.audio = audio;
+    e.width = width;
+    e.height = height;
+    e.framesMin = framesMin;
+    e.framesMax = framesMax;
+    return e;
+}
+
+Expectations Recorded(int width, int height, DWORD ms, bool audio)
+{
+    return Sized(width, height, static_cast<long>(ms * 30 / 1000 / 2), static_cast<long>(ms * 30 / 1000 + 15), audio);
+}
+
 void WriteExpectations(const std::wstring& path, const Expectations& e)
 {
     std::wstring name = path.substr(path.find_last_of(L'\\') + 1);

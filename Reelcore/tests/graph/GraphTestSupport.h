@@ -120,6 +120,11 @@ struct Expectations
     std::string videoCodec;                // empty: not checked
     std::string skip;                      // non-empty: could not be recorded here
 };
+// A recording of width x height holding framesMin to framesMax frames.
+Expectations Sized(int width, int height, long framesMin, long framesMax, bool audio = false);
+// Frames expected from a recording of ms milliseconds at 30 fps, allowing for the start-up of
+// the file chain and a loaded machine.
+Expectations Recorded(int width, int height, DWORD ms, bool audio);
 void WriteExpectations(const std::wstring& path, const Expectations& e);
 
 LONGLONG FileSize(const std::wstring& path);
