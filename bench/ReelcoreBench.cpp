@@ -127,18 +127,6 @@ struct CEngine
     }
 };
 
-double CpuMs()
-{
-    FILETIME c, e, k, u;
-    GetProcessTimes(GetCurrentProcess(), &c, &e, &k, &u);
-    ULARGE_INTEGER a, b;
-    a.LowPart = k.dwLowDateTime;
-    a.HighPart = k.dwHighDateTime;
-    b.LowPart = u.dwLowDateTime;
-    b.HighPart = u.dwHighDateTime;
-    return (a.QuadPart + b.QuadPart) / 10000.0;
-}
-
 // dwTotalFrames of an AVI's main header.
 DWORD AviFrames(const std::wstring& path)
 {
@@ -260,15 +248,15 @@ int main()
             return 1;
         PumpFor(1500);
         const DWORD seconds = 5;
-        double c0 = CpuMs();
+        double c0 = bench::ProcessCpuMs();
         PumpFor(seconds * 1000);
-        double previewCpu = CpuMs() - c0;
+        double previewCpu = bench::ProcessCpuMs() - c0;
         bench::Report("Reelcore: CPU per frame, previewing 640x480 (30 fps)", previewCpu / (seconds * 30.0));
 
         e.core->StartSeamlessRecord(3);
-        c0 = CpuMs();
+        c0 = bench::ProcessCpuMs();
         PumpFor(seconds * 1000);
-        double recordCpu = CpuMs() - c0;
+        double recordCpu = bench::ProcessCpuMs() - c0;
         e.core->StopSeamlessRecord();
         e.core->StopSeamlessPreview();
         DWORD frames = AviFrames(path);

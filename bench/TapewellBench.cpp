@@ -12,6 +12,7 @@
 #include "Tapewell/TapewellLog.h"
 #include "Tapewell/tests/Support/AviReader.h"
 #include "Tapewell/tests/Support/RecordingRig.h"
+#include "bench/BenchTiming.h"
 
 using namespace TapewellTest;
 
@@ -19,18 +20,7 @@ namespace
 {
 
 const DWORD kSeconds = 30;
-
-double ProcessCpuMs()
-{
-    FILETIME c, e, k, u;
-    GetProcessTimes(GetCurrentProcess(), &c, &e, &k, &u);
-    ULARGE_INTEGER kk, uu;
-    kk.LowPart = k.dwLowDateTime;
-    kk.HighPart = k.dwHighDateTime;
-    uu.LowPart = u.dwLowDateTime;
-    uu.HighPart = u.dwHighDateTime;
-    return (double)(kk.QuadPart + uu.QuadPart) / 10000.0;
-}
+using bench::ProcessCpuMs;
 
 // Times the video pin's Receive from outside: a pin wrapper is not needed, the log's first and
 // last line of a transfer ("0 TransferSample : ..." and "0 TransferSample end") bound it.
