@@ -183,24 +183,9 @@ inline WindowPicture Crop(const WindowPicture& full, int w, int h)
     return shot;
 }
 
-// Saves the screenshot, rewrites the reference when asked, and counts the
-// pixels off the reference.
 inline ::testing::AssertionResult MatchesReference(const WindowPicture& shot, const wchar_t* name)
 {
-    ::CreateDirectoryW(L"screenshots", NULL);
-    SavePng(shot, std::wstring(L"screenshots\\") + name);
-    std::wstring ref = ReferenceFolder() + name;
-    if (::GetEnvironmentVariableW(L"VALDREX_UPDATE_REFERENCES", NULL, 0) && !SavePng(shot, ref))
-        return ::testing::AssertionFailure() << "cannot write the reference";
-    WindowPicture expected;
-    if (!LoadPng(ref, expected))
-        return ::testing::AssertionFailure() << "no reference picture; run with VALDREX_UPDATE_REFERENCES=1";
-    size_t differing = 0;
-    if (!ComparePictures(shot, expected, 24, &differing))
-        return ::testing::AssertionFailure() << "size differs from the reference";
-    if (differing > shot.pixels.size() / 200)
-        return ::testing::AssertionFailure() << "pixels off the reference: " << differing;
-    return ::testing::AssertionSuccess();
+    return MatchesReferencePicture(shot, name, 200);
 }
 
 // The pixel of a bitmap at (x, y) as 0xRRGGBB.
