@@ -105,8 +105,13 @@ function(valdrex_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${VALDREX_TEST_BIN_DIR}
-    PROPERTIES LABELS "${labels}" TIMEOUT 120 ${lock})
+    PROPERTIES LABELS "${labels}" TIMEOUT 120 FIXTURES_REQUIRED ValdrexPrefix ${lock})
 endfunction()
+
+# Tests added by hand that run in the prefix: they run after its sweep and before its check.
+macro(valdrex_in_prefix)
+  set_property(TEST ${ARGN} APPEND PROPERTY FIXTURES_REQUIRED ValdrexPrefix)
+endmacro()
 
 # Copies a file beside the deliverables at build time.
 function(valdrex_ship target src)

@@ -151,7 +151,7 @@ private:
     HRESULT m_hrCoInit;
 };
 
-class CLingshift : public ILingshift
+class CLingshift final : public ILingshift
 {
 public:
     CLingshift() : m_nCurrent(0), m_nDefault(0), m_bVista(FALSE) {}

@@ -120,8 +120,9 @@ TEST_F(IniReaderTest, KeyListBufferFollowsBuffserSizeForKeyWithinItsBound)
             EXPECT_GT(ini.GetKeyCount(), 5);
             EXPECT_LT(ini.GetKeyCount(), 30);
             for (const auto& kv : ini.GetValues())
-                if (kv.first != L"BUFFSERSIZEFORKEY")
+                if (kv.first != L"BUFFSERSIZEFORKEY") {
                     EXPECT_FALSE(kv.second.IsEmpty()) << "a cut name would read no value: " << kv.first.GetString();
+                }
         }
     }
 }

@@ -43,12 +43,15 @@ protected:
         ASSERT_TRUE(CopyFileW((DeliverablesFolder() + L"Lingshift\\Lingshift.dll").c_str(),
                               m_program.File(L"Lingshift\\Lingshift.dll").c_str(), FALSE))
             << "the stand-in is built into " << Utf8(DeliverablesFolder());
-        if (!resources.empty())
+        if (!resources.empty()) {
             ASSERT_TRUE(m_program.Write(L"Lingshift\\MUIResource.xml", resources));
-        if (!references.empty())
+        }
+        if (!references.empty()) {
             ASSERT_TRUE(m_program.Write(L"Lingshift\\MUIReference.xml", references));
-        if (!startMenu.empty())
+        }
+        if (!startMenu.empty()) {
             ASSERT_TRUE(m_program.Write(L"Lingshift\\MUIStartMenu.xml", startMenu));
+        }
     }
     // Two languages: English (the shipped Resora.dll) and German (the test DLL).
     std::string TwoLanguages(const char* defaultCode, LANGID enuId = 0x0409, LANGID deuId = 0x0407)

@@ -76,11 +76,13 @@ TEST_F(SkinFolderTest, ProgramLookUpsAnswerConsistently)
     if (SUCCEEDED(hs))
     {
         EXPECT_TRUE(PathIsDirectoryW(skin));
-        if (SUCCEEDED(hr))
+        if (SUCCEEDED(hr)) {
             EXPECT_EQ(CString(res), CString(skin) + L"1024x768\\");
+        }
     }
     else
         EXPECT_EQ(hr, E_FAIL);
-    if (SUCCEEDED(GetResourceHeaderPath(header)))
+    if (SUCCEEDED(GetResourceHeaderPath(header))) {
         EXPECT_TRUE(PathFileExistsW(header));
+    }
 }

@@ -321,8 +321,9 @@ TEST_F(XmlParserTest, BoundedNumbersRefuseUnboundedPositions)
         elems->get_item(i, &e);
         long value = 0;
         EXPECT_EQ(XML_Parser::GetAttributeNumber(e, L"Order", 0, 4095, &value), expected[i].ok) << i;
-        if (expected[i].ok)
+        if (expected[i].ok) {
             EXPECT_EQ(value, expected[i].value);
+        }
         e->Release();
     }
     elems->Release();

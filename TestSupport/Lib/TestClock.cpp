@@ -8,7 +8,7 @@ namespace TestSupport
 namespace
 {
 
-class CTestClock : public IReferenceClock
+class CTestClock final : public IReferenceClock
 {
 public:
     CTestClock() : m_refs(1), m_thread(NULL), m_stop(false), m_nextCookie(1)

@@ -97,7 +97,9 @@ TEST_P(MpegAudioSupport, Table)
     const AudioCase c = GetParam();
     CMpegAudioEncoder e;
     EXPECT_EQ(c.ok, e.Open(c.rate, c.channels, c.bitrate));
-    if (c.ok) EXPECT_EQ(c.frameBytes, e.FrameBytes());
+    if (c.ok) {
+        EXPECT_EQ(c.frameBytes, e.FrameBytes());
+    }
 }
 INSTANTIATE_TEST_SUITE_P(Rates, MpegAudioSupport,
                          ::testing::Values(AudioCase{48000, 2, 192000, true, 576}, AudioCase{44100, 2, 128000, true, 417},

@@ -78,11 +78,11 @@ public:
         if (msg == WM_NOTIFY)
         {
             NMHDR* nm = (NMHDR*)lp;
-            if ((int)nm->code == NM_DBLCLK)
+            if (nm->code == (UINT)NM_DBLCLK)
                 m_nLastNotifyItem = ((NMLISTVIEW*)lp)->iItem;
             if (nm->code == LLN_KEYUP)
                 m_lastKey = ((NMLLKEY*)lp)->wVKey;
-            if ((int)nm->code == NM_HOVER || (int)nm->code == NM_DBLCLK || nm->code == LLN_KEYUP ||
+            if (nm->code == (UINT)NM_HOVER || nm->code == (UINT)NM_DBLCLK || nm->code == LLN_KEYUP ||
                 nm->code == LLN_ENDDRAG)
                 m_got.push_back({WM_NOTIFY, nm->code, 0});
         }

@@ -94,8 +94,9 @@ TEST(EngineDevices, ListsTheTestCamerasWithTheirCapabilities)
         printf("  still cap %u: %dx%d %s\n", unsigned(i), stills[i].width, stills[i].height,
                FourCC(stills[i].compression).c_str());
     EXPECT_FALSE(stills.empty());
-    if (!stills.empty())
+    if (!stills.empty()) {
         EXPECT_EQ(S_OK, e.core->SetStillCap(0));
+    }
 
     // Controls of the camera reach it through the engine.
     long min = 0, max = 0, step = 0, def = 0, flags = 0;

@@ -204,8 +204,9 @@ TEST(EngineNotify, RecordingNoticesComeInOrderWithTheirParameters)
         }
         if (m.msg == WM_FXR_FILE_SPLIT) {
             EXPECT_EQ(folder.File(L"notice" + std::to_wstring(split) + L".avi"), m.text);
-            if (split == 1)
+            if (split == 1) {
                 EXPECT_TRUE(dataAfterSplit) << "the first split's file brought its own first-data notice";
+            }
             dataAfterSplit = false;
             split++;
         }

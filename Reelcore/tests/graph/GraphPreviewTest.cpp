@@ -127,8 +127,9 @@ TEST(GraphPreview, SnapshotsWhilePreviewingHoldThePattern)
         TestSupport::CompareResult r = TestSupport::CheckPatternFrame(
             picture, TestSupport::PictureControls(), TestSupport::ToleranceFor(TestPattern::PixelFormat::RGB24), &frame);
         EXPECT_TRUE(r.match) << r.Describe();
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(frame, previous) << "the snapshots come from the running stream";
+        }
         previous = frame;
         Pump(300);
     }

@@ -1,0 +1,220 @@
+// Removes what crashed test processes left in the test prefix, so that no run depends on an
+// earlier one: test camera devices of processes that are gone, camera switches of devices that
+// are gone, and rendezvous and suffix files whose channel objects no longer exist.
+// Prints one line per item; exits 0. With --check it only lists what it would remove and exits 1
+// when there is any: the run's last step, so that a test that leaves something behind shows.
+#include "TestSupport/Core/TestCameraDevice.h"
+#include "Veilcast/Shared/ChannelProtocol.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlwapi.h>
+#include <stdio.h>
+#include <string.h>
+#include <wchar.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+bool g_bCheckOnly = false;
+
+// Removes (or, checking, only names) one item; true when it counts.
+template <class Remove> bool Sweep(const std::wstring& what, Remove remove)
+{
+    if (g_bCheckOnly)
+    {
+        wprintf(L"left behind: %ls\n", what.c_str());
+        return true;
+    }
+    if (!remove())
+        return false;
+    wprintf(L"removed %ls\n", what.c_str());
+    return true;
+}
+
+const wchar_t kExtraPrefix[] = L"Valdrex Test Camera Extra ";
+
+bool ProcessAlive(DWORD pid)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (process == nullptr)
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    bool alive = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return alive;
+}
+
+std::vector<std::wstring> SubkeyNames(HKEY root, const std::wstring& path)
+{
+    std::vector<std::wstring> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &key) != ERROR_SUCCESS)
+        return names;
+    for (DWORD i = 0;; ++i)
+    {
+        wchar_t name[256];
+        DWORD chars = 256;
+        if (RegEnumKeyExW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.emplace_back(name, chars);
+    }
+    RegCloseKey(key);
+    return names;
+}
+
+// "Valdrex Test Camera Extra <pid>-<n>": the pid, else 0.
+DWORD OwnerOf(const std::wstring& device)
+{
+    const size_t prefix = wcslen(kExtraPrefix);
+    if (device.compare(0, prefix, kExtraPrefix) != 0)
+        return 0;
+    wchar_t* end = nullptr;
+    unsigned long pid = wcstoul(device.c_str() + prefix, &end, 10);
+    return end != nullptr && *end == L'-' ? (DWORD)pid : 0;
+}
+
+int SweepDevices()
+{
+    int removed = 0;
+    std::wstring instances = TestCamera::DeviceKeyPath(L"");
+    instances.pop_back();
+    for (const std::wstring& device : SubkeyNames(HKEY_CLASSES_ROOT, instances))
+    {
+        DWORD pid = OwnerOf(device);
+        if (pid == 0 || ProcessAlive(pid))
+            continue;
+        removed += Sweep(L"test camera device \"" + device + L"\"",
+                         [&] { return SUCCEEDED(TestCamera::UnregisterDevice(device)); });
+    }
+    // Switches outlive a crash too; a device whose owner is gone has none that matter.
+    for (const std::wstring& device : SubkeyNames(HKEY_CURRENT_USER, TestCamera::kSwitchRoot))
+    {
+        DWORD pid = OwnerOf(device);
+        if (pid != 0 && ProcessAlive(pid))
+            continue;
+        const std::wstring key = std::wstring(TestCamera::kSwitchRoot) + L"\\" + device;
+        removed += Sweep(L"camera switches of \"" + device + L"\"",
+                         [&] { return RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str()) == ERROR_SUCCESS; });
+    }
+    return removed;
+}
+
+bool ChannelObjectExists(const WCHAR* mutexName)
+{
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, mutexName);
+    if (mutex != nullptr)
+    {
+        CloseHandle(mutex);
+        return true;
+    }
+    return GetLastError() != ERROR_FILE_NOT_FOUND;
+}
+
+// The write mutex named in a rendezvous file; empty when the file is not one.
+std::wstring RendezvousMutex(const std::wstring& path)
+{
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return L"";
+    struct
+    {
+        ChannelInfoHeader header;
+        ChannelNames names;
+    } head = {};
+    DWORD read = 0;
+    BOOL ok = ReadFile(file, &head, sizeof(head), &read, nullptr) && read == sizeof(head);
+    CloseHandle(file);
+    if (!ok || head.header.magic != WCS_FILE_MAGIC)
+        return L"";
+    head.names.wszWriteMutexName[WCS_OBJECT_NAME_CHARS - 1] = L'\0';
+    return head.names.wszWriteMutexName;
+}
+
+int SweepFiles(const wchar_t* pattern, bool rendezvous)
+{
+    wchar_t temp[MAX_PATH];
+    DWORD n = GetTempPathW(MAX_PATH, temp);
+    if (n == 0 || n >= MAX_PATH)
+        return 0;
+    int removed = 0;
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW((std::wstring(temp) + pattern).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    do
+    {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        const std::wstring path = std::wstring(temp) + found.cFileName;
+        std::wstring mutex;
+        if (rendezvous)
+        {
+            mutex = RendezvousMutex(path);
+        }
+        else
+        {
+            // A suffix file's title is the suffix of its channel objects.
+            std::wstring title(found.cFileName);
+            title = title.substr(0, title.rfind(L'.'));
+            if (title.size() <= (size_t)WCS_MAX_SUFFIX_CHARS)
+                mutex = std::wstring(WCS_NAME_MUTEX1) + L"-" + title;
+        }
+        if (mutex.empty() || ChannelObjectExists(mutex.c_str()))
+            continue;
+        removed += Sweep(path, [&] { return DeleteFileW(path.c_str()) != FALSE; });
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+    return removed;
+}
+
+// What the filter keeps per host program and the main program's window hand-over: tests write
+// them for their own exes and helpers, and a choice saved for a device of a finished run would
+// steer the next one. Removed at the start of a run only (the filter writes them by design).
+const struct
+{
+    HKEY root;
+    const wchar_t* path;
+} kHistoryKeys[] = {
+    {HKEY_CURRENT_USER, L"Software\\Norvane\\Facetta"},
+    {HKEY_CURRENT_USER, L"Software\\Norvane\\Common\\ZVWebCamSource\\StandAloneApp"},
+    {HKEY_LOCAL_MACHINE, L"Software\\Norvane\\Common\\ZVWebCamSource\\AppName"},
+};
+
+int SweepHistory()
+{
+    int removed = 0;
+    for (const auto& k : kHistoryKeys)
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(k.root, k.path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            continue;
+        RegCloseKey(key);
+        if (SHDeleteKeyW(k.root, k.path) == ERROR_SUCCESS)
+        {
+            wprintf(L"removed %ls\\%ls\n", k.root == HKEY_CURRENT_USER ? L"HKCU" : L"HKLM", k.path);
+            ++removed;
+        }
+    }
+    return removed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    g_bCheckOnly = argc > 1 && strcmp(argv[1], "--check") == 0;
+    HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    int removed = SweepDevices();
+    removed += SweepFiles(L"ZVW*.tmp", true);
+    removed += SweepFiles(L"WC*.tmp", false);
+    if (!g_bCheckOnly)
+        removed += SweepHistory();
+    wprintf(g_bCheckOnly ? L"test sweep: %d item(s) left behind\n" : L"test sweep: %d item(s) removed\n", removed);
+    if (SUCCEEDED(hr))
+        CoUninitialize();
+    return g_bCheckOnly && removed > 0 ? 1 : 0;
+}
