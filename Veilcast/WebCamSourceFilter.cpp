@@ -54,6 +54,7 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
       m_hFrameMutex(NULL),
       m_hFrameRequestEvent(NULL),
       m_hFrameReadyEvent(NULL),
+      m_nFramesHandedOver(0),
       m_pFrameBlock(NULL),
       m_nFrameBlockSize(0),
       m_pFrameBuffer(NULL),

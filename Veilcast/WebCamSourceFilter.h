@@ -332,6 +332,7 @@ private:
     HANDLE m_hFrameRequestEvent;
     HANDLE m_hFrameReadyEvent;
     CCritSec m_csFrameBuffer;
+    volatile LONG m_nFramesHandedOver;  // frames served to consumers: the queue's progress
     BYTE* m_pFrameBlock;
     int m_nFrameBlockSize;
     BYTE* m_pFrameBuffer;

@@ -15,6 +15,8 @@
 namespace {
 
 const DWORD kHandOverWaitMs = 1000;
+// Longest wait in the queue of consumers while frames keep being handed to the ones ahead.
+const DWORD kConsumerQueueWaitMs = 10000;
 // Largest side of a snapshot picture; larger requests are refused before any allocation.
 const int kMaxSnapshotSide = 16384;
 
@@ -105,7 +107,17 @@ public:
         CWebCamSourceFilter* f = filter;
         if (f->m_hFrameMutex == NULL || f->m_hFrameRequestEvent == NULL || f->m_hFrameReadyEvent == NULL)
             return;
-        DWORD wait = WaitForSingleObject(f->m_hFrameMutex, kHandOverWaitMs);
+        // Consumers take turns: a turn fails when a whole second passes without a frame handed to
+        // anybody, not because others asked first (six requests at once on a busy machine).
+        LONG served = f->m_nFramesHandedOver;
+        DWORD wait = WAIT_TIMEOUT;
+        for (DWORD waited = 0; waited < kConsumerQueueWaitMs; waited += kHandOverWaitMs) {
+            wait = WaitForSingleObject(f->m_hFrameMutex, kHandOverWaitMs);
+            const LONG now = f->m_nFramesHandedOver;
+            if (wait != WAIT_TIMEOUT || now == served)
+                break;
+            served = now;
+        }
         // A consumer thread that ended inside its turn leaves the mutex abandoned; the next one
         // owns it then, and the block is consistent under its own lock.
         if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED)
@@ -206,6 +218,7 @@ void CWebCamSourceFilter::__HandOverFrame(const BYTE* bits, int size, BYTE stamp
     // Without a block the consumer finds it empty; the ready event is set all the same.
     ResetEvent(m_hFrameRequestEvent);
     SetEvent(m_hFrameReadyEvent);
+    InterlockedIncrement(&m_nFramesHandedOver);
 }
 
 void CWebCamSourceFilter::__StartFlash(int flash)

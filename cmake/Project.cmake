@@ -105,7 +105,13 @@ function(valdrex_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${VALDREX_TEST_BIN_DIR}
-    PROPERTIES LABELS "${labels}" TIMEOUT 120 FIXTURES_REQUIRED ValdrexPrefix ${lock})
+    PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED ValdrexPrefix ${lock})
+  # The labels are set once the tests are discovered: the discovery flattens its property list,
+  # so a second label would become a property name and shift every property after it.
+  set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${label_file}
+    "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
 endfunction()
 
 # Tests added by hand that run in the prefix: they run after its sweep and before its check.

@@ -4,6 +4,8 @@
 // arguments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <windows.h>
 #include <dshow.h>
 
@@ -393,6 +395,37 @@ TEST(CameraSnapshots, ConcurrentRequestsEachGetTheirOwnFile)
         CompareResult r = TestSupport::CheckPatternFrame(
             saved, PictureControls(), i % 2 ? JpegTolerance() : TestSupport::ToleranceFor(PixelFormat::RGB24));
         EXPECT_TRUE(r.match) << r.Describe();
+    }
+    cam.graph.Stop();
+}
+
+// More requests than frames in a second: each waits its turn while the ones ahead are served,
+// and none fails for the queue's length.
+TEST(CameraSnapshots, AQueueLongerThanASecondOfFramesIsServedInTurn)
+{
+    CRunningCamera cam;
+    ASSERT_HRESULT_SUCCEEDED(cam.Create(kRgbCamera));
+    ASSERT_HRESULT_SUCCEEDED(cam.Start());
+    CShotFolder folder;
+    const int kShots = 45;  // 1.5 s of frames at 30 per second
+    std::vector<ConcurrentShot> shots(kShots);
+    std::vector<HANDLE> threads;
+    for (int i = 0; i < kShots; ++i) {
+        shots[i] = { cam.effects, folder.File(L"queued" + std::to_wstring(i) + L".bmp"), E_PENDING };
+        threads.push_back(CreateThread(NULL, 0, TakeShot, &shots[i], 0, NULL));
+    }
+    for (size_t first = 0; first < threads.size(); first += MAXIMUM_WAIT_OBJECTS) {
+        DWORD n = static_cast<DWORD>(std::min<size_t>(MAXIMUM_WAIT_OBJECTS, threads.size() - first));
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(n, threads.data() + first, TRUE, 30000));
+    }
+    for (HANDLE t : threads)
+        CloseHandle(t);
+    for (int i = 0; i < kShots; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(S_OK, shots[i].hr);
+        Picture saved;
+        ASSERT_TRUE(TestSupport::LoadPicture(shots[i].path.c_str(), &saved));
+        EXPECT_TRUE(TestSupport::CheckPatternFrame(saved, PictureControls(), TestSupport::ToleranceFor(PixelFormat::RGB24)).match);
     }
     cam.graph.Stop();
 }
