@@ -1,14 +1,11 @@
 #include "Quirkset/ImagingDeviceFlags.h"
 
 #include <mbstring.h>
-#include <strsafe.h>
 
 namespace {
 
 const int kNameChars = 260;
 const int kInfPathBytes = 256;
-// A device key path: the class key, a backslash and a key name of up to 255 characters.
-const int kKeyPathChars = 512;
 
 } // namespace
 
@@ -40,13 +37,10 @@ int SetImagingDeviceFlags()
         if (RegEnumKeyExA(classKey, index, name, &cch, NULL, NULL, NULL, NULL) != ERROR_SUCCESS)
             break;
 
-        char path[kKeyPathChars];
-        // A path that does not fit would name another key.
-        if (FAILED(StringCchPrintfA(path, kKeyPathChars, "%s\\%s", QS_IMAGING_CLASS_KEY, name)))
-            continue;
+        // Opened below the class key: a full path from HKEY_LOCAL_MACHINE would
+        // not fit the ANSI calls' 260 characters for every key name.
         HKEY device = NULL;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, &device) !=
-            ERROR_SUCCESS)
+        if (RegOpenKeyExA(classKey, name, 0, KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY, &device) != ERROR_SUCCESS)
             continue;
         if (!IsDvCameraDevice(device))
         {
