@@ -2,6 +2,7 @@
 // export, on messenger profiles in the prefix's application data.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "Program/Helper/tests/SkypeProfileFixture.h"
@@ -12,31 +13,7 @@ namespace {
 
 typedef BOOL(WINAPI* PFN_SET_SKYPE_DEFAULT)();
 
-class CLoadedModule
-{
-public:
-    explicit CLoadedModule(const std::wstring& path) : m_h(LoadLibraryW(path.c_str())) {}
-    ~CLoadedModule()
-    {
-        if (m_h)
-            FreeLibrary(m_h);
-    }
-    CLoadedModule(const CLoadedModule&) = delete;
-    CLoadedModule& operator=(const CLoadedModule&) = delete;
-    HMODULE Get() const { return m_h; }
-
-private:
-    HMODULE m_h;
-};
-
 const char kDevice[] = "<Device>Norvane Web Camera Filter</Device>";
-
-const char kConfig[] =
-    "<?xml version=\"1.0\"?>\r\n"
-    "<config version=\"1.0\" serial=\"42\">\r\n"
-    "  <General><Language>Gr\xc3\xbc\xc3\x9f" "e</Language></General>\r\n"
-    "  <Lib>\r\n    <Video>\r\n      <Device>USB Video Device</Device>\r\n    </Video>\r\n  </Lib>\r\n"
-    "</config>\r\n";
 
 // A profile that is never the recent user; no call may touch it.
 const wchar_t kBystander[] = L"vx_bystander";
@@ -64,7 +41,7 @@ struct Case
 const Case kCases[] = {
     {"NoProfileFolder", L"vx_alice", NULL, NULL, NULL, E_NOT_LOCKED, FALSE, NULL},
     {"ProfileWithoutFile", L"vx_alice", NULL, L"vx_alice", NULL, E_NOT_LOCKED, FALSE, NULL},
-    {"DeviceReplaced", L"vx_alice", NULL, L"vx_alice", kConfig, E_NOT_LOCKED, TRUE, kDevice},
+    {"DeviceReplaced", L"vx_alice", NULL, L"vx_alice", kSkypeConfig, E_NOT_LOCKED, TRUE, kDevice},
     {"ElementNamesInAnyCase", L"vx_alice", NULL, L"vx_alice",
      "<?xml version=\"1.0\"?>\n<config><lib><VIDEO><device>USB</device></VIDEO></lib></config>\n", E_NOT_LOCKED, TRUE,
      "<device>Norvane Web Camera Filter</device>"},
@@ -86,15 +63,21 @@ const Case kCases[] = {
      "<?xml version=\"1.0\"?>\n<config><Lib><Video><Device>USB</Device></Video></Lib>\n", E_NOT_LOCKED, FALSE, NULL},
     {"NotXmlAtAll", L"vx_alice", NULL, L"vx_alice", "\x01\x02 binary", E_NOT_LOCKED, FALSE, NULL},
     {"EmptyFile", L"vx_alice", NULL, L"vx_alice", "", E_NOT_LOCKED, FALSE, NULL},
-    {"ReadOnlyFile", L"vx_alice", NULL, L"vx_alice", kConfig, E_READ_ONLY, FALSE, NULL},
-    {"OtherProfileIsTheRecentOne", L"vx_bob", NULL, L"vx_bob", kConfig, E_NOT_LOCKED, TRUE, kDevice},
-    {"MachineWideRecentUser", NULL, L"vx_carol", L"vx_carol", kConfig, E_NOT_LOCKED, TRUE, kDevice},
-    {"PerUserBeforeMachineWide", L"vx_alice", L"vx_bystander", L"vx_alice", kConfig, E_NOT_LOCKED, TRUE, kDevice},
-    {"NoRecentUser", NULL, NULL, L"", kConfig, E_NOT_LOCKED, TRUE, kDevice},
-    {"NonAsciiProfileName", L"vx_J\x00fcrgen.\x674e\x96f7", NULL, L"vx_J\x00fcrgen.\x674e\x96f7", kConfig, E_NOT_LOCKED,
+    {"ReadOnlyFile", L"vx_alice", NULL, L"vx_alice", kSkypeConfig, E_READ_ONLY, FALSE, NULL},
+    {"OtherProfileIsTheRecentOne", L"vx_bob", NULL, L"vx_bob", kSkypeConfig, E_NOT_LOCKED, TRUE, kDevice},
+    {"MachineWideRecentUser", NULL, L"vx_carol", L"vx_carol", kSkypeConfig, E_NOT_LOCKED, TRUE, kDevice},
+    {"PerUserBeforeMachineWide", L"vx_alice", L"vx_bystander", L"vx_alice", kSkypeConfig, E_NOT_LOCKED, TRUE, kDevice},
+    {"NoRecentUser", NULL, NULL, L"", kSkypeConfig, E_NOT_LOCKED, TRUE, kDevice},
+    {"NonAsciiProfileName", L"vx_J\x00fcrgen.\x674e\x96f7", NULL, L"vx_J\x00fcrgen.\x674e\x96f7", kSkypeConfig, E_NOT_LOCKED,
      TRUE, kDevice},
-    {"RecentUserLeadingElsewhere", L"vx_alice\\..\\vx_bob", NULL, L"vx_bob", kConfig, E_NOT_LOCKED, FALSE, NULL},
+    {"RecentUserLeadingElsewhere", L"vx_alice\\..\\vx_bob", NULL, L"vx_bob", kSkypeConfig, E_NOT_LOCKED, FALSE, NULL},
 };
+
+// ctest names a case by its name, not by its bytes.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ChatwireExportTest : public ::testing::TestWithParam<Case>
 {
@@ -115,11 +98,11 @@ protected:
 
 TEST(ChatwireModuleTest, ExportsTheFunctionByNameAsOrdinalOne)
 {
-    CLoadedModule module(DeliverablesFolder() + L"Chatwire.dll");
+    CDeliverableModule module(L"Chatwire.dll");
     ASSERT_NE(module.Get(), (HMODULE)NULL) << GetLastError();
-    FARPROC byName = GetProcAddress(module.Get(), "SetSkypeDefaultSourceFilter");
+    FARPROC byName = module.Export("SetSkypeDefaultSourceFilter");
     ASSERT_NE(byName, (FARPROC)NULL);
-    EXPECT_EQ(GetProcAddress(module.Get(), MAKEINTRESOURCEA(1)), byName);
+    EXPECT_EQ(module.Export(MAKEINTRESOURCEA(1)), byName);
 }
 
 TEST_P(ChatwireExportTest, WritesTheCameraIntoTheRecentUsersConfiguration)
@@ -146,9 +129,9 @@ TEST_P(ChatwireExportTest, WritesTheCameraIntoTheRecentUsersConfiguration)
         ASSERT_TRUE(m_profiles.MakeReadOnly(c.profile));
     }
 
-    CLoadedModule module(DeliverablesFolder() + L"Chatwire.dll");
+    CDeliverableModule module(L"Chatwire.dll");
     ASSERT_NE(module.Get(), (HMODULE)NULL) << GetLastError();
-    PFN_SET_SKYPE_DEFAULT pfn = (PFN_SET_SKYPE_DEFAULT)GetProcAddress(module.Get(), "SetSkypeDefaultSourceFilter");
+    PFN_SET_SKYPE_DEFAULT pfn = (PFN_SET_SKYPE_DEFAULT)module.Export("SetSkypeDefaultSourceFilter");
     ASSERT_NE(pfn, (PFN_SET_SKYPE_DEFAULT)NULL);
     EXPECT_EQ(pfn(), c.expected);
 
@@ -159,10 +142,10 @@ TEST_P(ChatwireExportTest, WritesTheCameraIntoTheRecentUsersConfiguration)
         {
             EXPECT_NE(after.find(c.contains), std::string::npos) << after;
             EXPECT_EQ(after.find("USB"), std::string::npos) << after;
-            if (c.config == kConfig)
+            if (c.config == kSkypeConfig)
             {
-                EXPECT_NE(after.find("<Language>Gr\xc3\xbc\xc3\x9f" "e</Language>"), std::string::npos) << after;
-                EXPECT_NE(after.find("serial=\"42\""), std::string::npos) << after;
+                EXPECT_NE(after.find(kSkypeConfigLanguage), std::string::npos) << after;
+                EXPECT_NE(after.find(kSkypeConfigSerial), std::string::npos) << after;
             }
         }
         else

@@ -111,28 +111,18 @@ private:
     bool m_bMadeOtherClass;
 };
 
+// Quirkset.dll and its export.
 class CLoadedQuirkset
 {
 public:
-    CLoadedQuirkset() : m_h(LoadLibraryW((DeliverablesFolder() + L"Quirkset.dll").c_str())), m_pfn(NULL)
-    {
-        if (m_h)
-            m_pfn = (PFN_QUIRKSET)GetProcAddress(m_h, "Quirkset");
-    }
-    ~CLoadedQuirkset()
-    {
-        if (m_h)
-            FreeLibrary(m_h);
-    }
-    CLoadedQuirkset(const CLoadedQuirkset&) = delete;
-    CLoadedQuirkset& operator=(const CLoadedQuirkset&) = delete;
+    CLoadedQuirkset() : m_module(L"Quirkset.dll"), m_pfn((PFN_QUIRKSET)m_module.Export("Quirkset")) {}
 
-    HMODULE Module() const { return m_h; }
+    const CDeliverableModule& Module() const { return m_module; }
     int Call() const { return m_pfn ? m_pfn() : -2; }
     bool IsBound() const { return m_pfn != NULL; }
 
 private:
-    HMODULE m_h;
+    CDeliverableModule m_module;
     PFN_QUIRKSET m_pfn;
 };
 
@@ -208,10 +198,10 @@ protected:
 TEST(QuirksetModuleTest, ExportsTheFunctionByNameAsOrdinalOne)
 {
     CLoadedQuirkset quirkset;
-    ASSERT_NE(quirkset.Module(), (HMODULE)NULL) << GetLastError();
-    FARPROC byName = GetProcAddress(quirkset.Module(), "Quirkset");
+    ASSERT_NE(quirkset.Module().Get(), (HMODULE)NULL) << GetLastError();
+    FARPROC byName = quirkset.Module().Export("Quirkset");
     ASSERT_NE(byName, (FARPROC)NULL);
-    EXPECT_EQ(GetProcAddress(quirkset.Module(), MAKEINTRESOURCEA(1)), byName);
+    EXPECT_EQ(quirkset.Module().Export(MAKEINTRESOURCEA(1)), byName);
 }
 
 TEST_F(QuirksetTest, MarksEveryImagingDeviceButDvCameras)

@@ -6,11 +6,12 @@
 #pragma once
 
 #include <windows.h>
-#include <shellapi.h>
 #include <shlobj.h>
 
 #include <string>
 #include <vector>
+
+#include "Program/tests/ScratchFolder.h"
 
 class CSkypeProfiles
 {
@@ -69,13 +70,7 @@ public:
             return false;
         if (profile.empty())
             m_bMadeRootConfig = GetFileAttributesW(Config(profile).c_str()) == INVALID_FILE_ATTRIBUTES;
-        HANDLE h = CreateFileW(Config(profile).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-        if (h == INVALID_HANDLE_VALUE)
-            return false;
-        DWORD written = 0;
-        BOOL ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, NULL);
-        CloseHandle(h);
-        return ok && written == bytes.size();
+        return WriteFileBytes(Config(profile), bytes);
     }
 
     // Makes a configuration file read-only and keeps it open for reading only
@@ -105,20 +100,7 @@ public:
     }
 
     // The file's bytes as they are on disk (empty when it cannot be read).
-    std::string Read(const std::wstring& profile) const
-    {
-        std::string bytes;
-        HANDLE h = CreateFileW(Config(profile).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                               OPEN_EXISTING, 0, NULL);
-        if (h == INVALID_HANDLE_VALUE)
-            return bytes;
-        char buf[4096];
-        DWORD got = 0;
-        while (ReadFile(h, buf, sizeof(buf), &got, NULL) && got)
-            bytes.append(buf, got);
-        CloseHandle(h);
-        return bytes;
-    }
+    std::string Read(const std::wstring& profile) const { return ReadFileBytes(Config(profile)); }
 
 private:
     static void __DeleteTree(const std::wstring& folder)
@@ -127,14 +109,7 @@ private:
             return;
         std::wstring config = folder + L"\\config.xml";
         SetFileAttributesW(config.c_str(), FILE_ATTRIBUTE_NORMAL);
-        std::wstring from = folder;
-        from.push_back(0);
-        from.push_back(0);
-        SHFILEOPSTRUCTW op = {};
-        op.wFunc = FO_DELETE;
-        op.pFrom = from.c_str();
-        op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
-        SHFileOperationW(&op);
+        DeleteFolderWithContents(folder);
     }
 
     std::wstring m_appData;
@@ -147,3 +122,15 @@ private:
 
 // The messenger's recent user, under HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE.
 #define SKYPE_PLUGIN_KEY L"Software\\Skype\\PluginManager"
+
+// A configuration as the messenger writes it: indented, with other settings
+// and text outside ASCII beside the device.
+const char kSkypeConfig[] =
+    "<?xml version=\"1.0\"?>\r\n"
+    "<config version=\"1.0\" serial=\"42\">\r\n"
+    "  <General><Language>Gr\xc3\xbc\xc3\x9f" "e</Language></General>\r\n"
+    "  <Lib>\r\n    <Video>\r\n      <Device>USB Video Device</Device>\r\n    </Video>\r\n  </Lib>\r\n"
+    "</config>\r\n";
+// Texts of kSkypeConfig that a rewrite must keep.
+const char kSkypeConfigLanguage[] = "<Language>Gr\xc3\xbc\xc3\x9f" "e</Language>";
+const char kSkypeConfigSerial[] = "serial=\"42\"";

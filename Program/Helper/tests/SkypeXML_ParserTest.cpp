@@ -14,13 +14,6 @@
 
 namespace {
 
-const char kConfig[] =
-    "<?xml version=\"1.0\"?>\r\n"
-    "<config version=\"1.0\" serial=\"42\">\r\n"
-    "  <General><Language>Gr\xc3\xbc\xc3\x9f" "e</Language></General>\r\n"
-    "  <Lib>\r\n    <Video>\r\n      <Device>USB Video Device</Device>\r\n    </Video>\r\n  </Lib>\r\n"
-    "</config>\r\n";
-
 void Sink(const char*, const wchar_t* wide, void* context)
 {
     if (wide)
@@ -98,19 +91,19 @@ TEST_F(SkypeXmlParserTest, PathFollowsTheRecentUser)
 TEST_F(SkypeXmlParserTest, TheProgramsOrderWritesItsFilterNameOnDestruction)
 {
     SetRecentUser(HKEY_CURRENT_USER, L"vx_alice");
-    ASSERT_TRUE(m_profiles.Write(L"vx_alice", kConfig));
+    ASSERT_TRUE(m_profiles.Write(L"vx_alice", kSkypeConfig));
     {
         CSkypeXML_Parser parser;
         ASSERT_TRUE(parser.IsConfigExist());
         ASSERT_EQ(parser.Load(), S_OK);
         EXPECT_EQ(parser.SetDefaultSourceFilter(), S_OK);
-        EXPECT_EQ(m_profiles.Read(L"vx_alice"), kConfig) << "nothing is written before the parser ends";
+        EXPECT_EQ(m_profiles.Read(L"vx_alice"), kSkypeConfig) << "nothing is written before the parser ends";
     }
     std::string after = m_profiles.Read(L"vx_alice");
     EXPECT_NE(after.find("<Device>Valdrex Web Camera Filter</Device>"), std::string::npos) << after;
     EXPECT_EQ(after.find("USB Video Device"), std::string::npos) << after;
-    EXPECT_NE(after.find("<Language>Gr\xc3\xbc\xc3\x9f" "e</Language>"), std::string::npos) << "other content kept";
-    EXPECT_NE(after.find("serial=\"42\""), std::string::npos) << after;
+    EXPECT_NE(after.find(kSkypeConfigLanguage), std::string::npos) << "other content kept";
+    EXPECT_NE(after.find(kSkypeConfigSerial), std::string::npos) << after;
 }
 
 TEST_F(SkypeXmlParserTest, MissingElementIsLoggedAndNothingWritten)
@@ -183,7 +176,7 @@ TEST_F(SkypeXmlParserTest, FilesThatCannotBeUsedAreLeftAsTheyAre)
     }
     EXPECT_EQ(m_profiles.Read(L"vx_alice"), broken);
 
-    ASSERT_TRUE(m_profiles.Write(L"vx_alice", kConfig));
+    ASSERT_TRUE(m_profiles.Write(L"vx_alice", kSkypeConfig));
     ASSERT_TRUE(m_profiles.MakeReadOnly(L"vx_alice"));
     {
         CSkypeXML_Parser parser;
@@ -191,7 +184,7 @@ TEST_F(SkypeXmlParserTest, FilesThatCannotBeUsedAreLeftAsTheyAre)
         EXPECT_EQ(parser.SetDefaultSourceFilter(), S_OK);
         EXPECT_TRUE(FAILED(parser.Save()));
     }
-    EXPECT_EQ(m_profiles.Read(L"vx_alice"), kConfig);
+    EXPECT_EQ(m_profiles.Read(L"vx_alice"), kSkypeConfig);
 }
 
 TEST_F(SkypeXmlParserTest, RootElementIsFoundWhateverComesBeforeIt)
