@@ -97,8 +97,6 @@ HRESULT CSkypeXML_Parser::Load()
         m_bLoaded = TRUE;
     else if (SUCCEEDED(hr))
         hr = S_FALSE;
-    if (!m_bLoaded && m_bLog)
-        DUMP_MSG(L"Can't load <%s> (0x%08lx)\n", m_szPath, hr);
     return hr;
 }
 

@@ -11,7 +11,8 @@
 class CSkypeXML_Parser
 {
 public:
-    // bLog: missing elements and load failures go to the program log.
+    // bLog: missing elements, a recent user that names no folder and failed
+    // saves go to the program log.
     explicit CSkypeXML_Parser(BOOL bLog = TRUE);
     ~CSkypeXML_Parser();
 
