@@ -6,11 +6,9 @@
 #include "Platform/Com/ComPtr.h"
 #include "Platform/Com/ComVariant.h"
 #include "Program/Common/PathAux.h"
+#include "Program/Helper/XML_Parser.h"
 
 namespace {
-
-// The version-independent MSXML DOM document class.
-const CLSID kClsidDomDocument = {0x2933BF90, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
 
 CString NodeName(IXMLDOMNode* node)
 {
@@ -203,14 +201,8 @@ HRESULT CXmlTreeReader::Load(LPCWSTR path, IXmlNodeBuilder* builder)
         m_pDocument->Release();
         m_pDocument = NULL;
     }
-    if (FAILED(CoCreateInstance(kClsidDomDocument, NULL, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
-                                (void**)&m_pDocument)) || !m_pDocument)
-    {
-        m_pDocument = NULL;
+    if (FAILED(CreateXmlDomDocument(&m_pDocument)))
         return E_FAIL;
-    }
-    m_pDocument->put_async(VARIANT_FALSE);
-    m_pDocument->put_resolveExternals(VARIANT_FALSE);
     CComVariant source(path);
     VARIANT_BOOL ok = VARIANT_FALSE;
     HRESULT hr = m_pDocument->load(source, &ok);

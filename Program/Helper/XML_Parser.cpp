@@ -29,6 +29,27 @@ BOOL FileSize(LPCWSTR path, ULONGLONG* size)
 
 } // namespace
 
+const CLSID CLSID_XmlDomDocument = {0x2933BF90, 0x7B36, 0x11D2, {0xB2, 0x0E, 0x00, 0xC0, 0x4F, 0x98, 0x3E, 0x60}};
+
+HRESULT CreateXmlDomDocument(IXMLDOMDocument** out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = NULL;
+    IXMLDOMDocument* document = NULL;
+    HRESULT hr = CoCreateInstance(CLSID_XmlDomDocument, NULL, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
+                                  (void**)&document);
+    if (FAILED(hr))
+        return hr;
+    if (!document)
+        return E_FAIL;
+    // Loads complete before load returns; no external entities are fetched.
+    document->put_async(VARIANT_FALSE);
+    document->put_resolveExternals(VARIANT_FALSE);
+    *out = document;
+    return S_OK;
+}
+
 BOOL CXmlFileHandlerBase::Open(XML_Parser* parser)
 {
     return parser && parser->Load(m_strPath);
@@ -64,19 +85,9 @@ void XML_Parser::__Release()
 HRESULT XML_Parser::Create()
 {
     __Release();
-    CLSID clsid;
-    HRESULT hr = CLSIDFromProgID(L"MSXML.DOMDocument", &clsid);
+    HRESULT hr = CreateXmlDomDocument(&m_pDocument);
     if (FAILED(hr))
         return hr;
-    hr = CoCreateInstance(clsid, NULL, CLSCTX_ALL, IID_IXMLDOMDocument, (void**)&m_pDocument);
-    if (FAILED(hr))
-    {
-        m_pDocument = NULL;
-        return hr;
-    }
-    // Loads complete before load returns; no external entities are fetched.
-    m_pDocument->put_async(VARIANT_FALSE);
-    m_pDocument->put_resolveExternals(VARIANT_FALSE);
     m_pDocument->put_validateOnParse(VARIANT_FALSE);
     return S_OK;
 }

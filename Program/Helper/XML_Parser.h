@@ -9,6 +9,12 @@
 
 class XML_Parser;
 
+// The version-independent MSXML DOM document class.
+extern const CLSID CLSID_XmlDomDocument;
+// A new in-process DOM document that loads synchronously and fetches no
+// external entities; *out is NULL on failure.
+HRESULT CreateXmlDomDocument(IXMLDOMDocument** out);
+
 // Implemented by each owner of an XML file. XML_Parser::Step drives it:
 // Open, then Read, then Close; a FALSE result ends the sequence.
 class IXmlFileHandler

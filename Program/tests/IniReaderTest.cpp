@@ -158,34 +158,66 @@ TEST_F(IniReaderTest, PreferredEffectOrderStopsAtTheFirstGap)
 
 TEST_F(IniReaderTest, MachineBlackListMatchesAllThreeNamesExactly)
 {
-    std::wstring path = Write(L"black_list.ini",
-                              "[AVATAR]\r\n"
-                              "black_0_baseboardproduct=Board A\r\n"
-                              "black_0_systemproductname=Model A\r\n"
-                              "black_0_processorname=CPU A\r\n"
-                              "BLACK_1_BaseBoardProduct=Board B\r\n"
-                              "BLACK_1_SystemProductName=Model B\r\n"
-                              "BLACK_1_ProcessorName=CPU B\r\n"
-                              "BLACK_2_BaseBoardProduct=Board C\r\n");
-    CMachineBlackList list(path.c_str(), L"AVATAR", FALSE);
-    ASSERT_EQ(list.GetEntries().size(), 2u) << "7 keys make two entries";
-    EXPECT_TRUE(list.IsBlackListed(L"Board A", L"Model A", L"CPU A")) << "keys are case-insensitive";
-    EXPECT_TRUE(list.IsBlackListed(L"Board B", L"Model B", L"CPU B"));
-    EXPECT_FALSE(list.IsBlackListed(L"Board B", L"Model B", L"cpu b")) << "names are case-sensitive";
-    EXPECT_FALSE(list.IsBlackListed(L"Board C", L"", L""));
+    const std::string two =
+        "[AVATAR]\r\n"
+        "black_0_baseboardproduct=Board A\r\n"
+        "black_0_systemproductname=Model A\r\n"
+        "black_0_processorname=CPU A\r\n"
+        "BLACK_1_BaseBoardProduct=Board B\r\n"
+        "BLACK_1_SystemProductName=Model B\r\n"
+        "BLACK_1_ProcessorName=CPU B\r\n"
+        "BLACK_2_BaseBoardProduct=Board C\r\n";
+    struct Case
+    {
+        const char* what;
+        std::string ini;     // NULL file when empty
+        size_t entries;
+        LPCWSTR board, product, processor;
+        BOOL listed;
+    } cases[] = {
+        {"lower-case keys", two, 2, L"Board A", L"Model A", L"CPU A", TRUE},
+        {"second entry", two, 2, L"Board B", L"Model B", L"CPU B", TRUE},
+        {"processor differs in case only", two, 2, L"Board B", L"Model B", L"cpu b", FALSE},
+        {"one name differs", two, 2, L"Board B", L"Model A", L"CPU B", FALSE},
+        {"the seventh key makes no entry", two, 2, L"Board C", L"", L"", FALSE},
+        {"a missing key reads empty",
+         "[AVATAR]\r\nBuffserSizeForKey=4096\r\nBLACK_0_BaseBoardProduct=Board\r\nBLACK_0_SystemProductName=Model\r\n",
+         1, L"Board", L"Model", L"", TRUE},
+        {"the failure text matches no empty name",
+         "[AVATAR]\r\nBuffserSizeForKey=4096\r\nBLACK_0_BaseBoardProduct=Board\r\nBLACK_0_SystemProductName=Model\r\n",
+         1, L"Board", L"Model", L"ZV_PROCESSOR_NAME_WMI_QUERY_FAIL", FALSE},
+        {"entries are numbered from 0",
+         "[AVATAR]\r\nBLACK_1_BaseBoardProduct=B\r\nBLACK_1_SystemProductName=M\r\nBLACK_1_ProcessorName=P\r\n",
+         1, L"B", L"M", L"P", FALSE},
+        {"numbers without leading zeros",
+         "[AVATAR]\r\nBLACK_00_BaseBoardProduct=B\r\nBLACK_00_SystemProductName=M\r\nBLACK_00_ProcessorName=P\r\n",
+         1, L"B", L"M", L"P", FALSE},
+        {"blanks and quotes around values",
+         "[AVATAR]\r\nBLACK_0_BaseBoardProduct =  B  \r\nBLACK_0_SystemProductName=\"M 1\"\r\nBLACK_0_ProcessorName=P\r\n",
+         1, L"B", L"M 1", L"P", TRUE},
+        {"another section",
+         "[EFFECTS]\r\nBLACK_0_BaseBoardProduct=B\r\nBLACK_0_SystemProductName=M\r\nBLACK_0_ProcessorName=P\r\n", 0,
+         L"B", L"M", L"P", FALSE},
+        {"empty section", "[AVATAR]\r\n[OTHER]\r\nx=1\r\n", 0, L"", L"", L"", FALSE},
+        {"no file", "", 0, L"", L"", L"", FALSE},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::wstring path = c.ini.empty() ? m_folder.File(L"absent.ini") : Write(L"black_list.ini", c.ini);
+        CMachineBlackList list(path.c_str(), L"AVATAR", FALSE);
+        EXPECT_EQ(list.GetEntries().size(), c.entries);
+        EXPECT_EQ(list.IsBlackListed(c.board, c.product, c.processor), c.listed);
+    }
+    EXPECT_FALSE(m_folder.Exists(L"absent.ini")) << "the list creates no file";
 
-    // A missing key of an entry reads as empty; the fixed WMI failure texts never match it.
-    std::wstring partial = Write(L"partial.ini",
-                                 "[AVATAR]\r\nBuffserSizeForKey=4096\r\nBLACK_0_BaseBoardProduct=Board\r\n"
-                                 "BLACK_0_SystemProductName=Model\r\n");
-    CMachineBlackList p(partial.c_str(), L"AVATAR", FALSE);
-    ASSERT_EQ(p.GetEntries().size(), 1u) << "BuffserSizeForKey counts as a key";
-    EXPECT_TRUE(p.IsBlackListed(L"Board", L"Model", L""));
-    EXPECT_FALSE(p.IsBlackListed(L"Board", L"Model", L"ZV_PROCESSOR_NAME_WMI_QUERY_FAIL"));
-
-    CMachineBlackList empty(m_folder.File(L"absent.ini").c_str(), L"AVATAR", FALSE);
-    EXPECT_TRUE(empty.GetEntries().empty());
-    EXPECT_FALSE(empty.IsBlackListed(L"", L"", L""));
+    // Names outside the ANSI code page, in a Unicode file.
+    std::wstring unicode = m_folder.File(L"unicode.ini");
+    ASSERT_TRUE(m_folder.WriteUtf16(L"unicode.ini", L"[AVATAR]\r\nBLACK_0_BaseBoardProduct=Pl\x00e4tine \x4e3b\x677f\r\n"
+                                                    L"BLACK_0_SystemProductName=\x578b\x53f7\r\n"
+                                                    L"BLACK_0_ProcessorName=CPU\r\n"));
+    CMachineBlackList wide(unicode.c_str(), L"AVATAR", FALSE);
+    EXPECT_TRUE(wide.IsBlackListed(L"Pl\x00e4tine \x4e3b\x677f", L"\x578b\x53f7", L"CPU"));
 }
 
 TEST_F(IniReaderTest, ThisMachineIsCheckedOnlyWhenTheFileExists)

@@ -8,6 +8,46 @@
 
 #include <string>
 
+// Deletes a folder (no trailing backslash) with everything in it.
+inline void DeleteFolderWithContents(const std::wstring& folder)
+{
+    std::wstring from = folder;
+    from.push_back(0);
+    from.push_back(0);
+    SHFILEOPSTRUCTW op = {};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+    SHFileOperationW(&op);
+}
+
+// Writes a file's bytes, replacing the file.
+inline bool WriteFileBytes(const std::wstring& path, const std::string& bytes)
+{
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, NULL);
+    CloseHandle(h);
+    return ok && written == bytes.size();
+}
+
+// A file's bytes as they are on disk (empty when it cannot be read).
+inline std::string ReadFileBytes(const std::wstring& path)
+{
+    std::string bytes;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return bytes;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof(buf), &got, NULL) && got)
+        bytes.append(buf, got);
+    CloseHandle(h);
+    return bytes;
+}
+
 class CScratchFolder
 {
 public:
@@ -23,17 +63,7 @@ public:
         CreateDirectoryW(m_path.c_str(), NULL);
         m_path += L"\\";
     }
-    ~CScratchFolder()
-    {
-        std::wstring from = m_path.substr(0, m_path.size() - 1);
-        from.push_back(0);
-        from.push_back(0);
-        SHFILEOPSTRUCTW op = {};
-        op.wFunc = FO_DELETE;
-        op.pFrom = from.c_str();
-        op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
-        SHFileOperationW(&op);
-    }
+    ~CScratchFolder() { DeleteFolderWithContents(m_path.substr(0, m_path.size() - 1)); }
     CScratchFolder(const CScratchFolder&) = delete;
     CScratchFolder& operator=(const CScratchFolder&) = delete;
 
@@ -42,16 +72,7 @@ public:
     std::wstring File(const std::wstring& name) const { return m_path + name; }
 
     // Writes text as UTF-8 bytes (no byte-order mark).
-    bool Write(const std::wstring& name, const std::string& bytes) const
-    {
-        HANDLE h = CreateFileW(File(name).c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-        if (h == INVALID_HANDLE_VALUE)
-            return false;
-        DWORD written = 0;
-        BOOL ok = WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, NULL);
-        CloseHandle(h);
-        return ok && written == bytes.size();
-    }
+    bool Write(const std::wstring& name, const std::string& bytes) const { return WriteFileBytes(File(name), bytes); }
     // Writes text as UTF-16 with a byte-order mark (the form the profile API reads as Unicode).
     bool WriteUtf16(const std::wstring& name, const std::wstring& text) const
     {
@@ -86,3 +107,24 @@ inline std::wstring DeliverablesFolder()
     parent = parent.substr(0, parent.find_last_of(L'\\') + 1);
     return parent + L"bin\\";
 }
+
+// A deliverable DLL of the build, loaded from its folder as an outside caller
+// loads it, and freed again.
+class CDeliverableModule
+{
+public:
+    explicit CDeliverableModule(LPCWSTR fileName) : m_h(LoadLibraryW((DeliverablesFolder() + fileName).c_str())) {}
+    ~CDeliverableModule()
+    {
+        if (m_h)
+            FreeLibrary(m_h);
+    }
+    CDeliverableModule(const CDeliverableModule&) = delete;
+    CDeliverableModule& operator=(const CDeliverableModule&) = delete;
+
+    HMODULE Get() const { return m_h; }
+    FARPROC Export(LPCSTR name) const { return m_h ? GetProcAddress(m_h, name) : NULL; }
+
+private:
+    HMODULE m_h;
+};
