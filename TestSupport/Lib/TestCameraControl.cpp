@@ -7,13 +7,16 @@
 namespace TestSupport
 {
 
+const wchar_t kOwnerValue[] = L"Owner";
+const wchar_t kExtraDevicePrefix[] = L"~Valdrex Test Camera Extra";
+
 std::wstring UniqueDeviceName(const wchar_t* prefix)
 {
     static volatile LONG counter = 0;
     LONG n = InterlockedIncrement(&counter);
     wchar_t buf[64];
     swprintf(buf, 64, L" %lu-%ld", (unsigned long)GetCurrentProcessId(), (long)n);
-    return std::wstring(prefix ? prefix : L"Valdrex Test Camera Extra") + buf;
+    return std::wstring(prefix ? prefix : kExtraDevicePrefix) + buf;
 }
 
 CTestCameraDevice::CTestCameraDevice(const DeviceSpec& spec) : m_spec(spec), m_hrRegister(E_FAIL), m_dwButton(0)
@@ -22,6 +25,17 @@ CTestCameraDevice::CTestCameraDevice(const DeviceSpec& spec) : m_spec(spec), m_h
         m_spec.name = UniqueDeviceName();
     TestCamera::ClearSwitches(m_spec.name);
     m_hrRegister = TestCamera::RegisterDevice(m_spec);
+    // Who registered it: the run's leftover check names the test that did not remove it.
+    HKEY key = nullptr;
+    if (SUCCEEDED(m_hrRegister) &&
+        RegOpenKeyExW(HKEY_CLASSES_ROOT, TestCamera::DeviceKeyPath(m_spec.name).c_str(), 0, KEY_SET_VALUE, &key) ==
+            ERROR_SUCCESS)
+    {
+        const wchar_t* line = GetCommandLineW();
+        RegSetValueExW(key, kOwnerValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(line),
+                       (DWORD)((wcslen(line) + 1) * sizeof(wchar_t)));
+        RegCloseKey(key);
+    }
 }
 
 CTestCameraDevice::~CTestCameraDevice()

@@ -23,8 +23,17 @@ namespace TestSupport
 using TestCamera::CaptureCap;
 using TestCamera::DeviceSpec;
 
+// The device key's value naming the command line of the process that registered it.
+extern const wchar_t kOwnerValue[];
+
+// The prefix of the devices tests register for themselves. It sorts after every other entry of
+// the video input category (the built-in test cameras and the virtual camera's "{...}" key): the
+// system device enumerator walks the category by index, and a device removed by another process
+// would otherwise shift the entries after it and make a running enumeration skip one.
+extern const wchar_t kExtraDevicePrefix[];
+
 // A name no other process or test uses: prefix, process id and a counter.
-std::wstring UniqueDeviceName(const wchar_t* prefix = L"Valdrex Test Camera Extra");
+std::wstring UniqueDeviceName(const wchar_t* prefix = kExtraDevicePrefix);
 
 class CTestCameraDevice
 {

@@ -4,6 +4,7 @@
 // Prints one line per item; exits 0. With --check it only lists what it would remove and exits 1
 // when there is any: the run's last step, so that a test that leaves something behind shows.
 #include "TestSupport/Core/TestCameraDevice.h"
+#include "TestSupport/Lib/TestCameraControl.h"
 #include "Veilcast/Shared/ChannelProtocol.h"
 
 #include <windows.h>
@@ -35,7 +36,6 @@ template <class Remove> bool Sweep(const std::wstring& what, Remove remove)
     return true;
 }
 
-const wchar_t kExtraPrefix[] = L"Valdrex Test Camera Extra ";
 
 bool ProcessAlive(DWORD pid)
 {
@@ -65,11 +65,33 @@ std::vector<std::wstring> SubkeyNames(HKEY root, const std::wstring& path)
     return names;
 }
 
-// "Valdrex Test Camera Extra <pid>-<n>": the pid, else 0.
+// The command line that registered a device (the test camera helper writes it).
+std::wstring Owner(const std::wstring& keyPath)
+{
+    wchar_t line[2048] = L"";
+    DWORD bytes = sizeof(line) - sizeof(wchar_t);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS)
+    {
+        DWORD type = 0;
+        if (RegQueryValueExW(key, L"Owner", nullptr, &type, reinterpret_cast<BYTE*>(line), &bytes) != ERROR_SUCCESS ||
+            type != REG_SZ)
+            line[0] = L'\0';
+        RegCloseKey(key);
+    }
+    return line[0] != L'\0' ? std::wstring(line) : std::wstring(L"an unknown process");
+}
+
+// "<extra device prefix> <pid>-<n>": the pid, else 0.
 DWORD OwnerOf(const std::wstring& device)
 {
-    const size_t prefix = wcslen(kExtraPrefix);
-    if (device.compare(0, prefix, kExtraPrefix) != 0)
+    // Earlier runs named them without the leading "~".
+    size_t prefix = 0;
+    for (const std::wstring& extra : {std::wstring(TestSupport::kExtraDevicePrefix) + L" ",
+                                      std::wstring(TestSupport::kExtraDevicePrefix + 1) + L" "})
+        if (device.compare(0, extra.size(), extra) == 0)
+            prefix = extra.size();
+    if (prefix == 0)
         return 0;
     wchar_t* end = nullptr;
     unsigned long pid = wcstoul(device.c_str() + prefix, &end, 10);
@@ -86,7 +108,7 @@ int SweepDevices()
         DWORD pid = OwnerOf(device);
         if (pid == 0 || ProcessAlive(pid))
             continue;
-        removed += Sweep(L"test camera device \"" + device + L"\"",
+        removed += Sweep(L"test camera device \"" + device + L"\" of " + Owner(instances + L"\\" + device),
                          [&] { return SUCCEEDED(TestCamera::UnregisterDevice(device)); });
     }
     // Switches outlive a crash too; a device whose owner is gone has none that matter.
@@ -114,7 +136,7 @@ bool ChannelObjectExists(const WCHAR* mutexName)
 }
 
 // The write mutex named in a rendezvous file; empty when the file is not one.
-std::wstring RendezvousMutex(const std::wstring& path)
+std::wstring RendezvousMutex(const std::wstring& path, std::wstring* host)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -131,6 +153,8 @@ std::wstring RendezvousMutex(const std::wstring& path)
     if (!ok || head.header.magic != WCS_FILE_MAGIC)
         return L"";
     head.names.wszWriteMutexName[WCS_OBJECT_NAME_CHARS - 1] = L'\0';
+    head.header.hostExeName[255] = L'\0';
+    *host = head.header.hostExeName;
     return head.names.wszWriteMutexName;
 }
 
@@ -150,10 +174,10 @@ int SweepFiles(const wchar_t* pattern, bool rendezvous)
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
         const std::wstring path = std::wstring(temp) + found.cFileName;
-        std::wstring mutex;
+        std::wstring mutex, host;
         if (rendezvous)
         {
-            mutex = RendezvousMutex(path);
+            mutex = RendezvousMutex(path, &host);
         }
         else
         {
@@ -165,7 +189,8 @@ int SweepFiles(const wchar_t* pattern, bool rendezvous)
         }
         if (mutex.empty() || ChannelObjectExists(mutex.c_str()))
             continue;
-        removed += Sweep(path, [&] { return DeleteFileW(path.c_str()) != FALSE; });
+        removed += Sweep(host.empty() ? path : path + L" (host " + host + L")",
+                         [&] { return DeleteFileW(path.c_str()) != FALSE; });
     } while (FindNextFileW(find, &found));
     FindClose(find);
     return removed;

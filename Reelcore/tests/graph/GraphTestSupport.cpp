@@ -310,10 +310,10 @@ bool CaptureClient(HWND hwnd, TestSupport::Picture* picture)
     RECT rc;
     if (!GetClientRect(hwnd, &rc))
         return false;
-    POINT origin = {0, 0};
-    ClientToScreen(hwnd, &origin);
     const int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    HDC screen = GetDC(NULL);
+    // The window's own pixels, renderer child included: the screen under it would also show any
+    // window another test process opens on top of it.
+    HDC screen = GetDC(hwnd);
     HDC mem = CreateCompatibleDC(screen);
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
@@ -324,7 +324,7 @@ bool CaptureClient(HWND hwnd, TestSupport::Picture* picture)
     void* bits = NULL;
     HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, NULL, 0);
     HGDIOBJ old = SelectObject(mem, bmp);
-    BOOL ok = BitBlt(mem, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+    BOOL ok = BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
     GdiFlush();
     if (ok) {
         picture->width = w;
@@ -340,7 +340,7 @@ bool CaptureClient(HWND hwnd, TestSupport::Picture* picture)
     SelectObject(mem, old);
     DeleteObject(bmp);
     DeleteDC(mem);
-    ReleaseDC(NULL, screen);
+    ReleaseDC(hwnd, screen);
     return ok != FALSE;
 }
 
