@@ -369,6 +369,34 @@ DWORD WINAPI TakeShot(void* parameter)
     return 0;
 }
 
+// Requests a snapshot into each path at once, one thread a request; each file must hold the
+// pattern (JPEG files within the JPEG tolerance).
+void ExpectConcurrentShotsHoldThePattern(CRunningCamera& cam, const std::vector<std::wstring>& paths)
+{
+    std::vector<ConcurrentShot> shots;
+    for (const std::wstring& path : paths)
+        shots.push_back({ cam.effects, path, E_PENDING });
+    std::vector<HANDLE> threads;
+    for (ConcurrentShot& shot : shots)
+        threads.push_back(CreateThread(NULL, 0, TakeShot, &shot, 0, NULL));
+    for (size_t first = 0; first < threads.size(); first += MAXIMUM_WAIT_OBJECTS) {
+        DWORD n = static_cast<DWORD>(std::min<size_t>(MAXIMUM_WAIT_OBJECTS, threads.size() - first));
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(n, threads.data() + first, TRUE, 30000));
+    }
+    for (HANDLE t : threads)
+        CloseHandle(t);
+    for (const ConcurrentShot& shot : shots) {
+        SCOPED_TRACE(std::string(shot.path.begin(), shot.path.end()));
+        EXPECT_EQ(S_OK, shot.hr);
+        Picture saved;
+        ASSERT_TRUE(TestSupport::LoadPicture(shot.path.c_str(), &saved));
+        const bool jpeg = shot.path.size() > 4 && shot.path.compare(shot.path.size() - 4, 4, L".jpg") == 0;
+        CompareResult r = TestSupport::CheckPatternFrame(
+            saved, PictureControls(), jpeg ? JpegTolerance() : TestSupport::ToleranceFor(PixelFormat::RGB24));
+        EXPECT_TRUE(r.match) << r.Describe();
+    }
+}
+
 }  // namespace
 
 TEST(CameraSnapshots, ConcurrentRequestsEachGetTheirOwnFile)
@@ -377,25 +405,10 @@ TEST(CameraSnapshots, ConcurrentRequestsEachGetTheirOwnFile)
     ASSERT_HRESULT_SUCCEEDED(cam.Create(kRgbCamera));
     ASSERT_HRESULT_SUCCEEDED(cam.Start());
     CShotFolder folder;
-    const int kShots = 6;
-    std::vector<ConcurrentShot> shots(kShots);
-    std::vector<HANDLE> threads;
-    for (int i = 0; i < kShots; ++i) {
-        shots[i] = { cam.effects, folder.File(L"shot" + std::to_wstring(i) + (i % 2 ? L".jpg" : L".png")), E_PENDING };
-        threads.push_back(CreateThread(NULL, 0, TakeShot, &shots[i], 0, NULL));
-    }
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(kShots, threads.data(), TRUE, 20000));
-    for (HANDLE t : threads)
-        CloseHandle(t);
-    for (int i = 0; i < kShots; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(S_OK, shots[i].hr);
-        Picture saved;
-        ASSERT_TRUE(TestSupport::LoadPicture(shots[i].path.c_str(), &saved));
-        CompareResult r = TestSupport::CheckPatternFrame(
-            saved, PictureControls(), i % 2 ? JpegTolerance() : TestSupport::ToleranceFor(PixelFormat::RGB24));
-        EXPECT_TRUE(r.match) << r.Describe();
-    }
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < 6; ++i)
+        paths.push_back(folder.File(L"shot" + std::to_wstring(i) + (i % 2 ? L".jpg" : L".png")));
+    ExpectConcurrentShotsHoldThePattern(cam, paths);
     cam.graph.Stop();
 }
 
@@ -407,26 +420,10 @@ TEST(CameraSnapshots, AQueueLongerThanASecondOfFramesIsServedInTurn)
     ASSERT_HRESULT_SUCCEEDED(cam.Create(kRgbCamera));
     ASSERT_HRESULT_SUCCEEDED(cam.Start());
     CShotFolder folder;
-    const int kShots = 45;  // 1.5 s of frames at 30 per second
-    std::vector<ConcurrentShot> shots(kShots);
-    std::vector<HANDLE> threads;
-    for (int i = 0; i < kShots; ++i) {
-        shots[i] = { cam.effects, folder.File(L"queued" + std::to_wstring(i) + L".bmp"), E_PENDING };
-        threads.push_back(CreateThread(NULL, 0, TakeShot, &shots[i], 0, NULL));
-    }
-    for (size_t first = 0; first < threads.size(); first += MAXIMUM_WAIT_OBJECTS) {
-        DWORD n = static_cast<DWORD>(std::min<size_t>(MAXIMUM_WAIT_OBJECTS, threads.size() - first));
-        ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(n, threads.data() + first, TRUE, 30000));
-    }
-    for (HANDLE t : threads)
-        CloseHandle(t);
-    for (int i = 0; i < kShots; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(S_OK, shots[i].hr);
-        Picture saved;
-        ASSERT_TRUE(TestSupport::LoadPicture(shots[i].path.c_str(), &saved));
-        EXPECT_TRUE(TestSupport::CheckPatternFrame(saved, PictureControls(), TestSupport::ToleranceFor(PixelFormat::RGB24)).match);
-    }
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < 45; ++i)  // 1.5 s of frames at 30 per second
+        paths.push_back(folder.File(L"queued" + std::to_wstring(i) + L".bmp"));
+    ExpectConcurrentShotsHoldThePattern(cam, paths);
     cam.graph.Stop();
 }
 
