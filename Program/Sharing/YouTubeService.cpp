@@ -209,8 +209,10 @@ BOOL CYouTubeService::ClientLogin(LPCSTR email, LPCSTR password)
 
 BOOL CYouTubeService::ParseCategories(const std::string& document, std::string& scheme, CCategoryMap& categories)
 {
+    CLSID clsid;
     CComPtr<IXMLDOMDocument> doc;
-    if (FAILED(CoCreateInstance(CLSID_DOMDocument, NULL, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument, (void**)&doc)))
+    if (FAILED(CLSIDFromProgID(L"MSXML.DOMDocument", &clsid)) ||
+        FAILED(CoCreateInstance(clsid, NULL, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument, (void**)&doc)))
         return FALSE;
     if (!LoadXml(doc, document))
     {
