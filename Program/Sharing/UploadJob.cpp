@@ -138,8 +138,8 @@ HRESULT CUploadJob::__Exchange(HINTERNET* phRoot, HINTERNET* phConnect, HINTERNE
     std::string headers;
     if (!CUploadWire::RequestHeaders(fields, Utf16ToUtf8String(FileNameOf(files[0].strPath)), boundary, headers))
         return E_INVALIDARG;
-    std::wstring wideHeaders(headers.begin(), headers.end());
-    if (!HttpAddRequestHeadersW(*phRequest, wideHeaders.c_str(), (DWORD)wideHeaders.size(), HTTP_ADDREQ_FLAG_ADD))
+    // The 8-bit form: the Slug's UTF-8 bytes go to the wire unchanged.
+    if (!HttpAddRequestHeadersA(*phRequest, headers.c_str(), (DWORD)headers.size(), HTTP_ADDREQ_FLAG_ADD))
         return HResultFromLastError();
 
     // Content length: every part and the closing delimiter, in 32 bits.

@@ -1,3 +1,5 @@
+#include <winsock2.h>
+
 #include "TestSupport/HttpServer/LoopbackHttpServer.h"
 
 #include <ws2tcpip.h>
@@ -173,7 +175,7 @@ void CLoopbackHttpServer::__Serve()
 }
 
 // One request on a connection, then the connection is closed.
-void CLoopbackHttpServer::__Connection(SOCKET s)
+void CLoopbackHttpServer::__Connection(UINT_PTR s)
 {
     CHttpRecord record;
     std::string data;

@@ -3,7 +3,6 @@
 // purpose (holds its answer, drops the connection in the middle of a body).
 #pragma once
 
-#include <winsock2.h>
 #include <windows.h>
 
 #include <functional>
@@ -63,11 +62,11 @@ public:
 private:
     static DWORD WINAPI __ThreadProc(LPVOID param);
     void __Serve();
-    void __Connection(SOCKET s);
+    void __Connection(UINT_PTR s);  // a SOCKET
     bool __Wait(DWORD ms) const;  // false when stopping
     void __Keep(const CHttpRecord& record);
 
-    SOCKET m_listen;
+    UINT_PTR m_listen;  // a SOCKET
     USHORT m_nPort;
     HANDLE m_hThread;
     HANDLE m_hStop;
