@@ -239,12 +239,21 @@ void CLoopbackHttpServer::__Connection(UINT_PTR s)
         return;  // dropped by the peer or on purpose
     }
     CHttpReply reply = m_handler ? m_handler(record) : CHttpReply();
+    // Recorded before the answer: a client that has its answer finds the record.
+    __Keep(record);
     if (reply.bHold)
     {
-        __Keep(record);
-        // Holds the connection until the client goes or the server stops.
-        while (readMore())
-            ;
+        // Holds the connection until the client goes, the time is up or the server stops.
+        DWORD start = GetTickCount();
+        while ((reply.dwHoldMs == INFINITE || GetTickCount() - start < reply.dwHoldMs) && __Wait(0))
+        {
+            fd_set set;
+            FD_ZERO(&set);
+            FD_SET(s, &set);
+            timeval tv = {0, 20000};
+            if (select(0, &set, NULL, NULL, &tv) > 0 && recv(s, buffer, sizeof(buffer), 0) <= 0)
+                break;
+        }
         return;
     }
     if (reply.dwDelayMs && !__Wait(reply.dwDelayMs))
@@ -263,5 +272,4 @@ void CLoopbackHttpServer::__Connection(UINT_PTR s)
     out += "Connection: close\r\n\r\n" + reply.strBody;
     SendAll(s, out);
     shutdown(s, SD_SEND);
-    __Keep(record);
 }

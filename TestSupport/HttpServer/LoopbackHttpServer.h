@@ -32,7 +32,8 @@ struct CHttpReply
     std::string strBody;
     bool bContentLength = true;  // announce the body's length
     DWORD dwDelayMs = 0;         // wait before answering
-    bool bHold = false;          // never answer; the connection stays open until Stop
+    bool bHold = false;          // never answer: the connection stays open...
+    DWORD dwHoldMs = INFINITE;   // ...this long (then it is dropped) or until Stop
 };
 
 class CLoopbackHttpServer
