@@ -132,7 +132,7 @@ BOOL CMailSender::Send(LPCWSTR subject, LPCWSTR body)
     for (size_t i = 0; i < copies.size(); ++i)
     {
         copyPaths.push_back(PathForMail(copies[i]));
-        sourcePaths.push_back(PathForMail(m_attachments[i]));
+        sourcePaths.push_back(Utf16ToMultiByteString(m_attachments[i].GetString(), CP_THREAD_ACP));
     }
     std::vector<MapiFileDesc> files(copies.size());
     for (size_t i = 0; i < files.size(); ++i)
