@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "Program/Sharing/InternetHandle.h"
 #include "Program/Sharing/SharingSettings.h"
 #include "Program/Sharing/SharingText.h"
 #include "Program/Sharing/UploadWire.h"
@@ -87,26 +88,21 @@ CUploadJob::CUploadJob(IUploadObserver* pObserver, CUploadRequest* pRequest, CUp
 
 HRESULT CUploadJob::Post()
 {
-    HINTERNET hRoot = NULL, hConnect = NULL, hRequest = NULL;
     m_strReplyBody.clear();
     if (m_pResponse)
         m_pResponse->dwHttpStatus = 0xFFFFFFFF;
-    HRESULT hr = __Exchange(&hRoot, &hConnect, &hRequest);
-    if (hRequest)
-        InternetCloseHandle(hRequest);
-    if (hConnect)
-        InternetCloseHandle(hConnect);
-    if (hRoot)
-    {
-        InternetSetStatusCallbackW(hRoot, NULL);
-        InternetCloseHandle(hRoot);
-    }
+    // Closed in this order: request, connection, root.
+    CInternetHandle root, connect, request;
+    HRESULT hr = __Exchange(root, connect, request);
+    request.Close();
+    connect.Close();
+    root.Close();
     if (m_pResponse)
         m_pResponse->hrResult = hr;
     return hr;
 }
 
-HRESULT CUploadJob::__Exchange(HINTERNET* phRoot, HINTERNET* phConnect, HINTERNET* phRequest)
+HRESULT CUploadJob::__Exchange(CInternetHandle& root, CInternetHandle& connect, CInternetHandle& request)
 {
     if (!m_pRequest || m_pRequest->Files().empty() || m_pRequest->GetHost().empty())
         return E_INVALIDARG;
@@ -115,23 +111,23 @@ HRESULT CUploadJob::__Exchange(HINTERNET* phRoot, HINTERNET* phConnect, HINTERNE
     m_pRequest->GetFields(fields);
     DWORD_PTR context = (DWORD_PTR)this;
 
-    *phRoot = InternetOpenW(L"WinInetPost/0.0.4", INTERNET_OPEN_TYPE_PRECONFIG, NULL, NULL, 0);
-    if (!*phRoot)
+    root = InternetOpenW(L"WinInetPost/0.0.4", INTERNET_OPEN_TYPE_PRECONFIG, NULL, NULL, 0);
+    if (!root)
         return HResultFromLastError();
-    if (InternetSetStatusCallbackW(*phRoot, &CUploadJob::__StatusCallback) == INTERNET_INVALID_STATUS_CALLBACK)
+    if (InternetSetStatusCallbackW(root, &CUploadJob::__StatusCallback) == INTERNET_INVALID_STATUS_CALLBACK)
         return HResultFromLastError();
 
     std::wstring host(m_pRequest->GetHost().begin(), m_pRequest->GetHost().end());
-    *phConnect = InternetConnectW(*phRoot, host.c_str(), m_pRequest->GetPort(), NULL, NULL, INTERNET_SERVICE_HTTP,
+    connect = InternetConnectW(root, host.c_str(), m_pRequest->GetPort(), NULL, NULL, INTERNET_SERVICE_HTTP,
                                   0, context);
-    if (!*phConnect)
+    if (!connect)
         return HResultFromLastError();
 
     std::string path = CUploadWire::RequestPath(m_pRequest->GetPath(), fields);
     std::wstring widePath(path.begin(), path.end());
     DWORD flags = kOpenFlags | (m_pRequest->IsSecure() ? INTERNET_FLAG_SECURE : 0);
-    *phRequest = HttpOpenRequestW(*phConnect, L"POST", widePath.c_str(), NULL, NULL, NULL, flags, context);
-    if (!*phRequest)
+    request = HttpOpenRequestW(connect, L"POST", widePath.c_str(), NULL, NULL, NULL, flags, context);
+    if (!request)
         return HResultFromLastError();
 
     std::string boundary = CUploadWire::MakeBoundary();
@@ -139,7 +135,7 @@ HRESULT CUploadJob::__Exchange(HINTERNET* phRoot, HINTERNET* phConnect, HINTERNE
     if (!CUploadWire::RequestHeaders(fields, Utf16ToUtf8String(FileNameOf(files[0].strPath)), boundary, headers))
         return E_INVALIDARG;
     // The 8-bit form: the Slug's UTF-8 bytes go to the wire unchanged.
-    if (!HttpAddRequestHeadersA(*phRequest, headers.c_str(), (DWORD)headers.size(), HTTP_ADDREQ_FLAG_ADD))
+    if (!HttpAddRequestHeadersA(request, headers.c_str(), (DWORD)headers.size(), HTTP_ADDREQ_FLAG_ADD))
         return HResultFromLastError();
 
     // Content length: every part and the closing delimiter, in 32 bits.
@@ -162,30 +158,30 @@ HRESULT CUploadJob::__Exchange(HINTERNET* phRoot, HINTERNET* phConnect, HINTERNE
 
     INTERNET_BUFFERSW buffers = {sizeof(buffers)};
     buffers.dwBufferTotal = (DWORD)contentLength;
-    if (!HttpSendRequestExW(*phRequest, &buffers, NULL, HSR_INITIATE, context))
+    if (!HttpSendRequestExW(request, &buffers, NULL, HSR_INITIATE, context))
         return HResultFromLastError();
 
-    HRESULT hr = __Write(*phRequest, atomPart.data(), (DWORD)atomPart.size());
+    HRESULT hr = __Write(request, atomPart.data(), (DWORD)atomPart.size());
     if (FAILED(hr))
         return hr;
     Totals totals = {0, (DWORD)allTotal};
     for (const CUploadFileEntry& entry : files)
     {
-        hr = __WritePart(*phRequest, boundary, entry, totals);
+        hr = __WritePart(request, boundary, entry, totals);
         if (FAILED(hr))
             return hr;
     }
     std::string closing = CUploadWire::ClosingDelimiter(boundary);
-    hr = __Write(*phRequest, closing.data(), (DWORD)closing.size());
+    hr = __Write(request, closing.data(), (DWORD)closing.size());
     if (FAILED(hr))
         return hr;
-    if (!HttpEndRequestW(*phRequest, NULL, 0, context))
+    if (!HttpEndRequestW(request, NULL, 0, context))
         return HResultFromLastError();
 
     DWORD status = 0, cb = sizeof(status);
-    if (HttpQueryInfoW(*phRequest, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &cb, NULL) && m_pResponse)
+    if (HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &cb, NULL) && m_pResponse)
         m_pResponse->dwHttpStatus = status;
-    __ReadReply(*phRequest);
+    __ReadReply(request);
     return S_OK;
 }
 

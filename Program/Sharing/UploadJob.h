@@ -12,6 +12,8 @@
 #include "Program/Sharing/UploadObserver.h"
 #include "Program/Sharing/UploadRequest.h"
 
+class CInternetHandle;
+
 class CUploadJob
 {
 public:
@@ -34,7 +36,7 @@ private:
         DWORD dwAllTotal;
     };
 
-    HRESULT __Exchange(HINTERNET* phRoot, HINTERNET* phConnect, HINTERNET* phRequest);
+    HRESULT __Exchange(CInternetHandle& root, CInternetHandle& connect, CInternetHandle& request);
     HRESULT __WritePart(HINTERNET hRequest, const std::string& boundary, const CUploadFileEntry& entry,
                         Totals& totals);
     HRESULT __SendData(HINTERNET hRequest, HANDLE hFile, DWORD fileSize, LPCWSTR path, Totals& totals);
