@@ -199,11 +199,13 @@ HRESULT CUploadJob::__WritePart(HINTERNET hRequest, const std::string& boundary,
         return HResultFromLastError();
     DWORD size = 0;
     hr = SizeOf(hFile, &size);
-    if (SUCCEEDED(hr))
+    if (FAILED(hr))
     {
-        m_pObserver->OnFileBegin(path);
-        hr = __SendData(hRequest, hFile, size, path, totals);
+        CloseHandle(hFile);
+        return hr;
     }
+    m_pObserver->OnFileBegin(path);
+    hr = __SendData(hRequest, hFile, size, path, totals);
     CloseHandle(hFile);
     m_pObserver->OnFileEnd(path, hr);
     if (FAILED(hr))

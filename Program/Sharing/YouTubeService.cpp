@@ -26,6 +26,18 @@ BOOL CopyInto(char* room, size_t cb, LPCSTR text)
     return TRUE;
 }
 
+// The root handle (the agent given, preconfigured access) and the HTTP
+// connection to host and port.
+BOOL OpenSession(CInternetHandle& root, CInternetHandle& connect, LPCSTR agent, const std::string& host,
+                 INTERNET_PORT port, DWORD_PTR context)
+{
+    root = InternetOpenA(agent, INTERNET_OPEN_TYPE_PRECONFIG, NULL, NULL, 0);
+    if (!root)
+        return FALSE;
+    connect = InternetConnectA(root, host.c_str(), port, NULL, NULL, INTERNET_SERVICE_HTTP, 0, context);
+    return connect != NULL;
+}
+
 // Appends the whole reply, read in chunks of up to 260 bytes.
 void ReadAll(HINTERNET hRequest, std::string& out)
 {
@@ -180,13 +192,8 @@ BOOL CYouTubeService::ClientLogin(LPCSTR email, LPCSTR password)
     if (uploadUrl.size() >= sizeof(m_szUploadUrl))
         return FALSE;
 
-    CInternetHandle root(InternetOpenA(m_szAppName, INTERNET_OPEN_TYPE_PRECONFIG, NULL, NULL, 0));
-    if (!root)
-        return FALSE;
-    std::string host = GetVideoSiteLoginHost();
-    CInternetHandle connect(InternetConnectA(root, host.c_str(), INTERNET_DEFAULT_HTTPS_PORT, NULL, NULL,
-                                             INTERNET_SERVICE_HTTP, 0, 1));
-    if (!connect)
+    CInternetHandle root, connect;
+    if (!OpenSession(root, connect, m_szAppName, GetVideoSiteLoginHost(), INTERNET_DEFAULT_HTTPS_PORT, 1))
         return FALSE;
     CInternetHandle request(HttpOpenRequestA(connect, "POST", kLoginPath, NULL, NULL, NULL, kLoginFlags, 1));
     if (!request)
@@ -249,13 +256,8 @@ BOOL CYouTubeService::ParseCategories(const std::string& document, std::string& 
 
 BOOL CYouTubeService::FetchCategories()
 {
-    CInternetHandle root(InternetOpenA(m_szAppName, INTERNET_OPEN_TYPE_PRECONFIG, NULL, NULL, 0));
-    if (!root)
-        return FALSE;
-    std::string host = GetVideoSiteDataHost();
-    CInternetHandle connect(InternetConnectA(root, host.c_str(), INTERNET_DEFAULT_HTTP_PORT, NULL, NULL,
-                                             INTERNET_SERVICE_HTTP, 0, 0));
-    if (!connect)
+    CInternetHandle root, connect;
+    if (!OpenSession(root, connect, m_szAppName, GetVideoSiteDataHost(), INTERNET_DEFAULT_HTTP_PORT, 0))
         return FALSE;
     CInternetHandle request(
         HttpOpenRequestA(connect, "GET", kCategoryPath, NULL, NULL, NULL, INTERNET_FLAG_RESYNCHRONIZE, 0));

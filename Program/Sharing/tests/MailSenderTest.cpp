@@ -29,7 +29,9 @@ public:
             return;
         WCHAR old[260];
         DWORD cb = sizeof(old), type = 0;
-        if (RegQueryValueExW(key, NULL, NULL, &type, (BYTE*)old, &cb) == ERROR_SUCCESS && type == REG_SZ)
+        // A default naming this program was left by a test process that crashed: not kept.
+        if (RegQueryValueExW(key, NULL, NULL, &type, (BYTE*)old, &cb) == ERROR_SUCCESS && type == REG_SZ &&
+            wcsncmp(old, kProgramName, cb / sizeof(WCHAR)) != 0)
         {
             m_bHadDefault = true;
             m_strOldDefault.assign(old, cb / sizeof(WCHAR));
