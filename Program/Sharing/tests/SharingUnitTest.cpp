@@ -241,6 +241,20 @@ TEST(VideoSiteService, CategoriesNeedAssignableTermAndLabel)
     EXPECT_EQ("Film & Animation", categories["Film"]);
 }
 
+TEST(VideoSiteService, LabelsComeInTheAnsiCodePage)
+{
+    std::string scheme;
+    CCategoryMap categories;
+    std::string doc = "<?xml version='1.0' encoding='UTF-8'?>"
+                      "<app:categories xmlns:app='http://www.w3.org/2007/app' xmlns:atom='http://www.w3.org/2005/Atom' "
+                      "xmlns:yt='urn:yt'><atom:category term='Com\xC3\xA9" "die' label='Com\xC3\xA9" "die &amp; Humour'>"
+                      "<yt:assignable/></atom:category></app:categories>";
+    ASSERT_TRUE(CYouTubeService::ParseCategories(doc, scheme, categories));
+    ASSERT_EQ(1u, categories.size());
+    std::string term = Utf16ToMultiByteString(L"Com\u00E9die", CP_ACP);
+    EXPECT_EQ(Utf16ToMultiByteString(L"Com\u00E9die & Humour", CP_ACP), categories[term]);
+}
+
 TEST(VideoSiteService, RejectedDeclarationIsParsedFromTheFirstElement)
 {
     std::string scheme;

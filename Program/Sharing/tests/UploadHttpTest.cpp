@@ -127,6 +127,8 @@ TEST_F(UploadHttpTest, RequestArrivesByteForByte)
     EXPECT_EQ((DWORD)304097, last.v[3]);
     EXPECT_EQ((DWORD)304097, last.v[4]);
     EXPECT_TRUE(observer.Saw(L"sending"));
+    // The connection events carry the server's address as text, 8-bit or wide as the layer gives it.
+    EXPECT_TRUE(observer.Saw(L"connected:127.0.0.1")) << (observer.Saw(L"connected") ? "other text" : "no event");
 }
 
 TEST_F(UploadHttpTest, ChunksFollowTheMeasuredWriteTime)
