@@ -33,7 +33,10 @@ class CProxyCallDword : public CProxyCall
 {
 public:
     typedef void (IUploadObserver::*Slot)(DWORD);
-    CProxyCallDword(IUploadObserver* pTarget, Slot slot, DWORD value) : CProxyCall(pTarget), m_slot(slot), m_dwValue(value) {}
+    CProxyCallDword(IUploadObserver* pTarget, Slot slot, DWORD value)
+        : CProxyCall(pTarget), m_slot(slot), m_dwValue(value)
+    {
+    }
     void Execute() override { (m_pTarget->*m_slot)(m_dwValue); }
 
 private:

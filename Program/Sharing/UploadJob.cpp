@@ -118,8 +118,8 @@ HRESULT CUploadJob::__Exchange(CInternetHandle& root, CInternetHandle& connect, 
         return HResultFromLastError();
 
     std::wstring host(m_pRequest->GetHost().begin(), m_pRequest->GetHost().end());
-    connect = InternetConnectW(root, host.c_str(), m_pRequest->GetPort(), NULL, NULL, INTERNET_SERVICE_HTTP,
-                                  0, context);
+    connect = InternetConnectW(root, host.c_str(), m_pRequest->GetPort(), NULL, NULL, INTERNET_SERVICE_HTTP, 0,
+                               context);
     if (!connect)
         return HResultFromLastError();
 
@@ -139,7 +139,8 @@ HRESULT CUploadJob::__Exchange(CInternetHandle& root, CInternetHandle& connect, 
         return HResultFromLastError();
 
     // Content length: every part and the closing delimiter, in 32 bits.
-    std::string atomPart = CUploadWire::AtomPart(boundary, CUploadWire::AtomEntry(fields, GetVideoSiteSchemaNamespace()));
+    std::string atom = CUploadWire::AtomEntry(fields, GetVideoSiteSchemaNamespace());
+    std::string atomPart = CUploadWire::AtomPart(boundary, atom);
     ULONGLONG contentLength = atomPart.size();
     ULONGLONG allTotal = 0;
     for (const CUploadFileEntry& entry : files)

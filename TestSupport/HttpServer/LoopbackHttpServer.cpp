@@ -221,7 +221,9 @@ void CLoopbackHttpServer::__Connection(UINT_PTR s)
             record.headers.push_back(std::make_pair(Trim(h.substr(0, colon)), Trim(h.substr(colon + 1))));
         pos = next + 2;
     }
-    size_t length = record.HasHeader("Content-Length") ? (size_t)strtoul(record.Header("Content-Length").c_str(), NULL, 10) : 0;
+    size_t length = 0;
+    if (record.HasHeader("Content-Length"))
+        length = (size_t)strtoul(record.Header("Content-Length").c_str(), NULL, 10);
     data.erase(0, headEnd + 4);
     size_t dropAfter = m_cbDropAfter;
     while (data.size() < length)
