@@ -78,6 +78,10 @@ bool CLoopbackHttpServer::Start(USHORT port, Handler handler)
     m_listen = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (m_listen == INVALID_SOCKET)
         return false;
+    // A fixed port may still have connections of an earlier run in TIME_WAIT.
+    BOOL reuse = TRUE;
+    if (port)
+        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, (const char*)&reuse, sizeof(reuse));
     sockaddr_in addr = {};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
