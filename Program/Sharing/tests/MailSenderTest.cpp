@@ -270,6 +270,19 @@ TEST_F(MailSenderTest, NoAttachmentsOpensAnEmptyMessage)
     EXPECT_EQ("(null)", Value(r, "note"));
 }
 
+TEST_F(MailSenderTest, WithoutParentTheThreadsMainWindowOwnsTheDialog)
+{
+    CMailSender lonely;
+    ASSERT_TRUE(lonely.Send(NULL, NULL));
+    EXPECT_EQ("0", Value(Sent(), "owner"));  // no window on this thread
+    HWND main = CreateWindowExW(0, L"STATIC", L"main", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    ASSERT_NE((HWND)NULL, main);
+    CMailSender sender;
+    EXPECT_TRUE(sender.Send(NULL, NULL));
+    EXPECT_EQ(std::to_string((ULONG_PTR)main), Value(Sent(), "owner"));
+    DestroyWindow(main);
+}
+
 TEST_F(MailSenderTest, ResultOfTheMailProgramDecides)
 {
     ASSERT_TRUE(m_files.Write(L"a\\clip.wmv", "video"));
