@@ -1,6 +1,7 @@
 #include <winsock2.h>
 
 #include "TestSupport/HttpServer/LoopbackHttpServer.h"
+#include "TestSupport/HttpServer/SocketWait.h"
 
 #include <ws2tcpip.h>
 #include <stdio.h>
@@ -164,11 +165,7 @@ void CLoopbackHttpServer::__Serve()
 {
     while (__Wait(0))
     {
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(m_listen, &set);
-        timeval tv = {0, 20000};
-        if (select(0, &set, NULL, NULL, &tv) <= 0)
+        if (WaitReadable(m_listen, 20) <= 0)
             continue;
         SOCKET s = accept(m_listen, NULL, NULL);
         if (s == INVALID_SOCKET)
@@ -191,11 +188,7 @@ void CLoopbackHttpServer::__Connection(UINT_PTR s)
         {
             if (!__Wait(0))
                 return false;
-            fd_set set;
-            FD_ZERO(&set);
-            FD_SET(s, &set);
-            timeval tv = {0, 20000};
-            int ready = select(0, &set, NULL, NULL, &tv);
+            int ready = WaitReadable(s, 20);
             if (ready < 0)
                 return false;
             if (ready == 0)
@@ -253,11 +246,7 @@ void CLoopbackHttpServer::__Connection(UINT_PTR s)
         DWORD start = GetTickCount();
         while ((reply.dwHoldMs == INFINITE || GetTickCount() - start < reply.dwHoldMs) && __Wait(0))
         {
-            fd_set set;
-            FD_ZERO(&set);
-            FD_SET(s, &set);
-            timeval tv = {0, 20000};
-            if (select(0, &set, NULL, NULL, &tv) > 0 && recv(s, buffer, sizeof(buffer), 0) <= 0)
+            if (WaitReadable(s, 20) > 0 && recv(s, buffer, sizeof(buffer), 0) <= 0)
                 break;
         }
         return;

@@ -1,6 +1,7 @@
 #include <winsock2.h>
 
 #include "TestSupport/HttpServer/TlsFrontDoor.h"
+#include "TestSupport/HttpServer/SocketWait.h"
 
 #include <stdio.h>
 
@@ -14,11 +15,7 @@ bool ReadLine(SOCKET s, std::string& line, DWORD timeoutMs)
     char c;
     while (GetTickCount() - start < timeoutMs)
     {
-        fd_set set;
-        FD_ZERO(&set);
-        FD_SET(s, &set);
-        timeval tv = {0, 50000};
-        if (select(0, &set, NULL, NULL, &tv) <= 0)
+        if (WaitReadable(s, 50) <= 0)
             continue;
         if (recv(s, &c, 1, 0) != 1)
             return false;
@@ -101,11 +98,7 @@ bool CTlsFrontDoor::Start(USHORT port, USHORT target, LPCWSTR certFolder, bool b
     m_hProcess = pi.hProcess;
     if (pi.hThread)
         CloseHandle(pi.hThread);
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(listener, &set);
-    timeval tv = {30, 0};
-    if (select(0, &set, NULL, NULL, &tv) > 0)
+    if (WaitReadable(listener, 30000) > 0)
         m_control = accept(listener, NULL, NULL);
     closesocket(listener);
     if (m_control == INVALID_SOCKET)
