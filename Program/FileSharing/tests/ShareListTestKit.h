@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,7 +104,8 @@ public:
         WPARAM wParam;
     };
     std::vector<Record> m_messages;
-    UINT m_nSent = 0;  // a message whose arrival is answered on this thread
+    // Called for each recorded message, on this thread.
+    std::function<void(UINT message)> m_onMessage;
 
 private:
     static LRESULT CALLBACK Proc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -112,6 +114,8 @@ private:
         if (self && message >= self->m_nFirst && message <= self->m_nLast)
         {
             self->m_messages.push_back({message, wParam});
+            if (self->m_onMessage)
+                self->m_onMessage(message);
             return 1;
         }
         return DefWindowProcW(hWnd, message, wParam, lParam);
