@@ -3,16 +3,9 @@
 #include "Platform/Com/ComVariant.h"
 #include "Program/Common/DumpMsg.h"
 #include "Program/Common/PathAux.h"
+#include "Program/FileSharing/PowerPointDispIds.h"
 
 namespace {
-
-const DISPID kDispPresentations = 2001;
-const DISPID kDispOpenOld = 2004;
-const DISPID kDispOpen = 2005;
-const DISPID kDispSlides = 2011;
-const DISPID kDispCount = 11;
-const DISPID kDispItem = 0;
-const DISPID kDispExport = 2025;
 
 const LPCWSTR kOldVersions[] = {L"PowerPoint.Application.7", L"PowerPoint.Application.8",
                                 L"PowerPoint.Application.9"};
@@ -84,7 +77,7 @@ BOOL CPowerPointExporter::IsOldPowerPoint()
 HRESULT CPowerPointExporter::__OpenPresentation(LPCWSTR path, COleDispatchDriver& presentation)
 {
     CComVariant value;
-    HRESULT hr = InvokeHelper(kDispPresentations, DISPATCH_PROPERTYGET, VT_DISPATCH, &value);
+    HRESULT hr = InvokeHelper(PPT_DISPID_PRESENTATIONS, DISPATCH_PROPERTYGET, VT_DISPATCH, &value);
     if (FAILED(hr))
         return hr;
     COleDispatchDriver presentations;
@@ -92,7 +85,7 @@ HRESULT CPowerPointExporter::__OpenPresentation(LPCWSTR path, COleDispatchDriver
     if (!presentations.m_lpDispatch)
         return S_FALSE;
     CComVariant args[4] = {CComVariant(path), CComVariant(1L), CComVariant(0L), CComVariant(0L)};
-    hr = presentations.InvokeHelper(IsOldPowerPoint() ? kDispOpenOld : kDispOpen, DISPATCH_METHOD, VT_DISPATCH,
+    hr = presentations.InvokeHelper(IsOldPowerPoint() ? PPT_DISPID_OPEN_OLD : PPT_DISPID_OPEN, DISPATCH_METHOD, VT_DISPATCH,
                                     &value, args, 4);
     if (FAILED(hr))
     {
@@ -108,13 +101,13 @@ HRESULT CPowerPointExporter::__GetSlides(COleDispatchDriver& presentation, COleD
 {
     *count = 0;
     CComVariant value;
-    HRESULT hr = presentation.InvokeHelper(kDispSlides, DISPATCH_PROPERTYGET, VT_DISPATCH, &value);
+    HRESULT hr = presentation.InvokeHelper(PPT_DISPID_SLIDES, DISPATCH_PROPERTYGET, VT_DISPATCH, &value);
     if (FAILED(hr))
         return hr;
     TakeDispatch(value, slides);
     if (!slides.m_lpDispatch)
         return S_FALSE;
-    hr = slides.InvokeHelper(kDispCount, DISPATCH_PROPERTYGET, VT_I4, &value);
+    hr = slides.InvokeHelper(PPT_DISPID_COUNT, DISPATCH_PROPERTYGET, VT_I4, &value);
     if (FAILED(hr))
         return hr;
     *count = value.lVal;
@@ -191,7 +184,7 @@ int CPowerPointExporter::ExportSlidesAsJpeg(LPCWSTR path, LPCWSTR folder, int wi
         }
 
         CComVariant index(number), value;
-        hr = slides.InvokeHelper(kDispItem, DISPATCH_METHOD, VT_DISPATCH, &value, &index, 1);
+        hr = slides.InvokeHelper(PPT_DISPID_ITEM, DISPATCH_METHOD, VT_DISPATCH, &value, &index, 1);
         COleDispatchDriver slide;
         if (SUCCEEDED(hr))
             TakeDispatch(value, slide);
@@ -199,7 +192,7 @@ int CPowerPointExporter::ExportSlidesAsJpeg(LPCWSTR path, LPCWSTR folder, int wi
         {
             CComVariant args[4] = {CComVariant(full), CComVariant(L"jpg"), CComVariant((long)width),
                                    CComVariant((long)height)};
-            hr = slide.InvokeHelper(kDispExport, DISPATCH_METHOD, VT_EMPTY, NULL, args, 4);
+            hr = slide.InvokeHelper(PPT_DISPID_EXPORT, DISPATCH_METHOD, VT_EMPTY, NULL, args, 4);
         }
         else if (SUCCEEDED(hr))
             hr = E_POINTER;

@@ -1,6 +1,7 @@
 // The slide export against the test office program, registered as PowerPoint.
 #include <gtest/gtest.h>
 
+#include "Program/FileSharing/PowerPointDispIds.h"
 #include "Program/FileSharing/PowerPointExporter.h"
 #include "Program/FileSharing/tests/FileSharingTestKit.h"
 #include "TestSupport/Doubles/SlideDeckServer/SlideDeckRegistration.h"
@@ -68,6 +69,7 @@ TEST_F(PowerPointExporterTest, ExportsEverySlideAsAPictureOfTheGivenSize)
     EXPECT_EQ(1, stats.opened);
     EXPECT_EQ(1, stats.closed);
     EXPECT_EQ(12, stats.exported);
+    EXPECT_EQ(PPT_DISPID_OPEN, stats.lastOpenId);
     EXPECT_EQ(1, stats.lastReadOnly);
     EXPECT_EQ(0, stats.lastUntitled);
     EXPECT_EQ(0, stats.lastWithWindow);

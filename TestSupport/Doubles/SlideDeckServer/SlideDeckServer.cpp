@@ -2,6 +2,7 @@
 // Presentations, Presentation, Slides and Slide, reached by name or dispatch id.
 #include "Platform/Com/ComBase.h"
 #include "Platform/Com/Module.h"
+#include "Program/FileSharing/PowerPointDispIds.h"
 #include "TestSupport/Lib/Picture.h"
 
 #include <initguid.h>
@@ -17,14 +18,8 @@
 
 namespace {
 
-const DISPID kPresentations = 2001;
-const DISPID kOpenOld = 2004;
-const DISPID kOpen = 2005;
-const DISPID kSlides = 2011;
+// Presentation.Close, which callers look up by name.
 const DISPID kClose = 2003;
-const DISPID kCount = 11;
-const DISPID kItem = 0;
-const DISPID kExport = 2025;
 const int kMaxSide = 4096;
 
 SlideDeckStats g_stats = {};
@@ -170,7 +165,7 @@ public:
 protected:
     HRESULT Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO* exception) override
     {
-        if (id != kExport || !(flags & DISPATCH_METHOD))
+        if (id != PPT_DISPID_EXPORT || !(flags & DISPATCH_METHOD))
             return DISP_E_MEMBERNOTFOUND;
         VARIANT name, filter, width, height;
         if (!params || params->cArgs < 2 || !Argument(params, 0, VT_BSTR, &name) ||
@@ -212,7 +207,7 @@ private:
     std::shared_ptr<Deck> m_deck;
     long m_number;
 };
-const NameId CSlide::kNames[] = {{L"Export", kExport}};
+const NameId CSlide::kNames[] = {{L"Export", PPT_DISPID_EXPORT}};
 
 class CSlides : public CDeckObject
 {
@@ -223,7 +218,7 @@ protected:
     HRESULT Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception) override
     {
         long count = (long)m_deck->colours.size();
-        if (id == kCount && (flags & DISPATCH_PROPERTYGET))
+        if (id == PPT_DISPID_COUNT && (flags & DISPATCH_PROPERTYGET))
         {
             if (result)
             {
@@ -232,7 +227,7 @@ protected:
             }
             return S_OK;
         }
-        if (id == kItem && (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
+        if (id == PPT_DISPID_ITEM && (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)))
         {
             VARIANT index;
             if (!Argument(params, 0, VT_I4, &index))
@@ -248,7 +243,7 @@ private:
     static const NameId kNames[];
     std::shared_ptr<Deck> m_deck;
 };
-const NameId CSlides::kNames[] = {{L"Count", kCount}, {L"Item", kItem}};
+const NameId CSlides::kNames[] = {{L"Count", PPT_DISPID_COUNT}, {L"Item", PPT_DISPID_ITEM}};
 
 class CPresentation : public CDeckObject
 {
@@ -258,7 +253,7 @@ public:
 protected:
     HRESULT Call(DISPID id, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO* exception) override
     {
-        if (id == kSlides && (flags & DISPATCH_PROPERTYGET))
+        if (id == PPT_DISPID_SLIDES && (flags & DISPATCH_PROPERTYGET))
         {
             if (m_bClosed)
                 return Raise(exception, L"The presentation is closed.");
@@ -279,7 +274,7 @@ private:
     std::shared_ptr<Deck> m_deck;
     bool m_bClosed;
 };
-const NameId CPresentation::kNames[] = {{L"Slides", kSlides}, {L"Close", kClose}};
+const NameId CPresentation::kNames[] = {{L"Slides", PPT_DISPID_SLIDES}, {L"Close", kClose}};
 
 class CPresentations : public CDeckObject
 {
@@ -289,7 +284,7 @@ public:
 protected:
     HRESULT Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception) override
     {
-        if ((id != kOpen && id != kOpenOld) || !(flags & DISPATCH_METHOD))
+        if ((id != PPT_DISPID_OPEN && id != PPT_DISPID_OPEN_OLD) || !(flags & DISPATCH_METHOD))
             return DISP_E_MEMBERNOTFOUND;
         VARIANT path, readOnly, untitled, withWindow;
         if (!Argument(params, 0, VT_BSTR, &path))
@@ -310,7 +305,7 @@ protected:
 private:
     static const NameId kNames[];
 };
-const NameId CPresentations::kNames[] = {{L"Open", kOpen}};
+const NameId CPresentations::kNames[] = {{L"Open", PPT_DISPID_OPEN}};
 
 class CApplication : public CDeckObject
 {
@@ -320,7 +315,7 @@ public:
 protected:
     HRESULT Call(DISPID id, WORD flags, DISPPARAMS*, VARIANT* result, EXCEPINFO*) override
     {
-        if (id == kPresentations && (flags & DISPATCH_PROPERTYGET))
+        if (id == PPT_DISPID_PRESENTATIONS && (flags & DISPATCH_PROPERTYGET))
             return ReturnObject(result, new CPresentations());
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -328,7 +323,7 @@ protected:
 private:
     static const NameId kNames[];
 };
-const NameId CApplication::kNames[] = {{L"Presentations", kPresentations}};
+const NameId CApplication::kNames[] = {{L"Presentations", PPT_DISPID_PRESENTATIONS}};
 
 CUnknown* CALLBACK CreateApplication(LPUNKNOWN pUnk, HRESULT* phr)
 {
