@@ -247,7 +247,8 @@ TEST_F(ShareListPresentationTest, ACancelledExportTakesItsPresentationAway)
 TEST_F(ShareListPresentationTest, TheListFileKeepsPicturesAndSlidesAcrossRuns)
 {
     std::wstring deck = Deck(L"Drei.ppt", 3);
-    std::wstring a = m_sources.Join(L"a.jpg"), b = m_sources.Join(L"b.png");
+    // Names outside ASCII travel through the UTF-8 file.
+    std::wstring a = m_sources.Join(L"\u00e4rger \u5e7b\u706f.jpg"), b = m_sources.Join(L"b.png");
     ASSERT_TRUE(WritePicture(a, 40, 30, 0xC02020));
     ASSERT_TRUE(WritePicture(b, 40, 30, 0x2020C0));
     std::wstring listFile;
