@@ -1,10 +1,12 @@
 // Removes what crashed test processes left in the test prefix, so that no run depends on an
 // earlier one: test camera devices of processes that are gone, camera switches of devices that
-// are gone, and rendezvous and suffix files whose channel objects no longer exist.
+// are gone, rendezvous and suffix files whose channel objects no longer exist, and the test
+// office program's registration.
 // Prints one line per item; exits 0. With --check it only lists what it would remove and exits 1
 // when there is any: the run's last step, so that a test that leaves something behind shows.
 #include "TestSupport/Core/TestCameraDevice.h"
 #include "TestSupport/Lib/TestCameraControl.h"
+#include "TestSupport/Doubles/SlideDeckServer/SlideDeckIds.h"
 #include "Veilcast/Shared/ChannelProtocol.h"
 
 #include <windows.h>
@@ -227,6 +229,34 @@ int SweepHistory()
     return removed;
 }
 
+// The test office program's registration under the application's ProgIDs.
+int SweepSlideDeck()
+{
+    int removed = 0;
+    std::vector<std::wstring> ids = {L"PowerPoint.Application"};
+    for (int version = 7; version <= 16; ++version)
+        ids.push_back(L"PowerPoint.Application." + std::to_wstring(version));
+    for (const auto& id : ids)
+    {
+        wchar_t clsid[64] = L"";
+        DWORD size = sizeof(clsid);
+        if (SHGetValueW(HKEY_CLASSES_ROOT, (id + L"\\CLSID").c_str(), nullptr, nullptr, clsid, &size) != ERROR_SUCCESS ||
+            _wcsicmp(clsid, SLIDE_DECK_CLSID_TEXT) != 0)
+            continue;
+        removed += Sweep(L"test office program as " + id,
+                         [&] { return SHDeleteKeyW(HKEY_CLASSES_ROOT, id.c_str()) == ERROR_SUCCESS; });
+    }
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\" SLIDE_DECK_CLSID_TEXT, 0, KEY_READ, &key) == ERROR_SUCCESS)
+    {
+        RegCloseKey(key);
+        removed += Sweep(L"test office program class", [] {
+            return SHDeleteKeyW(HKEY_CLASSES_ROOT, L"CLSID\\" SLIDE_DECK_CLSID_TEXT) == ERROR_SUCCESS;
+        });
+    }
+    return removed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -236,6 +266,7 @@ int main(int argc, char** argv)
     int removed = SweepDevices();
     removed += SweepFiles(L"ZVW*.tmp", true);
     removed += SweepFiles(L"WC*.tmp", false);
+    removed += SweepSlideDeck();
     if (!g_bCheckOnly)
         removed += SweepHistory();
     wprintf(g_bCheckOnly ? L"test sweep: %d item(s) left behind\n" : L"test sweep: %d item(s) removed\n", removed);
