@@ -399,31 +399,30 @@ void ExpectConcurrentShotsHoldThePattern(CRunningCamera& cam, const std::vector<
 
 }  // namespace
 
+// Requests made at once each get their own file; a queue longer than a second of frames waits
+// its turn while the ones ahead are served, and none fails for the queue's length.
 TEST(CameraSnapshots, ConcurrentRequestsEachGetTheirOwnFile)
 {
     CRunningCamera cam;
     ASSERT_HRESULT_SUCCEEDED(cam.Create(kRgbCamera));
     ASSERT_HRESULT_SUCCEEDED(cam.Start());
     CShotFolder folder;
-    std::vector<std::wstring> paths;
-    for (int i = 0; i < 6; ++i)
-        paths.push_back(folder.File(L"shot" + std::to_wstring(i) + (i % 2 ? L".jpg" : L".png")));
-    ExpectConcurrentShotsHoldThePattern(cam, paths);
-    cam.graph.Stop();
-}
-
-// More requests than frames in a second: each waits its turn while the ones ahead are served,
-// and none fails for the queue's length.
-TEST(CameraSnapshots, AQueueLongerThanASecondOfFramesIsServedInTurn)
-{
-    CRunningCamera cam;
-    ASSERT_HRESULT_SUCCEEDED(cam.Create(kRgbCamera));
-    ASSERT_HRESULT_SUCCEEDED(cam.Start());
-    CShotFolder folder;
-    std::vector<std::wstring> paths;
-    for (int i = 0; i < 45; ++i)  // 1.5 s of frames at 30 per second
-        paths.push_back(folder.File(L"queued" + std::to_wstring(i) + L".bmp"));
-    ExpectConcurrentShotsHoldThePattern(cam, paths);
+    const struct {
+        const wchar_t* name;
+        int count;
+    } cases[] = {
+        { L"shot", 6 },     // PNG and JPEG files by turns
+        { L"queued", 45 },  // BMP files: 1.5 s of frames at 30 per second
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        std::vector<std::wstring> paths;
+        for (int i = 0; i < c.count; ++i) {
+            const wchar_t* extension = c.count > 6 ? L".bmp" : (i % 2 ? L".jpg" : L".png");
+            paths.push_back(folder.File(c.name + std::to_wstring(i) + extension));
+        }
+        ExpectConcurrentShotsHoldThePattern(cam, paths);
+    }
     cam.graph.Stop();
 }
 
