@@ -77,18 +77,10 @@ protected:
     DECLARE_MESSAGE_MAP()
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    // The fixture makes the frame's layout, controls and lists itself.
+    int OnCreate(LPCREATESTRUCT) { return 0; }
     void OnSize(UINT type, int cx, int cy);
     LRESULT OnNcHitTest(CPoint pt);
     template <int N>
     static BOOL ListImage(int item, HBITMAP* out, CWnd* context);
 };
-
-// How many IM modes and standalone modes were made (and initialised) in this process.
-struct ModeCounters
-{
-    int imCreated = 0;
-    int imInitialised = 0;
-    int standaloneCreated = 0;
-    std::vector<int> previewPlaced;
-};
-ModeCounters& GetModeCounters();
