@@ -420,8 +420,11 @@ TEST_F(MainLayoutTest, RoomsAreReadFromTheSkinAndAdjustedPerLayout)
 
 TEST_F(MainLayoutTest, AFrameWithoutSkinControlsOrListsIsLaidOutWithoutACrash)
 {
-    // No layout, no controls, no lists, no engine facade or settings sheet.
-    CMainFrame bare;
+    // No layout, no controls, no lists, no engine facade or settings sheet: the
+    // fixture's frame before it builds anything.
+    CTestMainFrame bare(NULL);
+    bare.m_pFxRecWrapper = NULL;
+    bare.m_pSettingSheet = NULL;
     ASSERT_TRUE(bare.CreateEx(WS_EX_TOOLWINDOW, NULL, L"", WS_POPUP, 0, 0, 100, 100, NULL, NULL));
     bare.m_bIsDuringInitialize = FALSE;
     for (int mode = 0; mode <= 5; ++mode)
