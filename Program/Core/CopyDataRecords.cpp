@@ -33,32 +33,33 @@ BOOL ReadCopyDataNotice(const COPYDATASTRUCT* data, CopyDataNotice* out)
     return TRUE;
 }
 
-BOOL IsRendezvousFileOf(LPCWSTR path, LPCWSTR instanceName)
+BOOL IsRendezvousFile(LPCWSTR path)
 {
-    if (!path || !path[0] || !instanceName || !instanceName[0])
+    if (!path || !path[0])
         return FALSE;
     DWORD attributes = ::GetFileAttributesW(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return FALSE;
+    // The virtual camera writes it into the user's temporary folder.
+    WCHAR temp[MAX_PATH] = {0}, tempLong[MAX_PATH] = {0}, fileLong[MAX_PATH] = {0};
+    if (!::GetTempPathW(MAX_PATH, temp) || !::GetLongPathNameW(temp, tempLong, MAX_PATH) ||
+        !::GetLongPathNameW(path, fileLong, MAX_PATH))
+        return FALSE;
+    WCHAR* name = wcsrchr(fileLong, L'\\');
+    size_t folderChars = wcslen(tempLong);
+    if (folderChars && tempLong[folderChars - 1] == L'\\')
+        --folderChars;
+    if (!name || (size_t)(name - fileLong) != folderChars || _wcsnicmp(fileLong, tempLong, folderChars) != 0)
         return FALSE;
     HANDLE file = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE)
         return FALSE;
-    struct
-    {
-        ChannelInfoHeader header;
-        ChannelNames names;
-    } head;
+    ChannelInfoHeader header;
     DWORD read = 0;
-    BOOL ok = ::ReadFile(file, &head, sizeof(head), &read, NULL) && read == sizeof(head);
+    BOOL ok = ::ReadFile(file, &header, sizeof(header), &read, NULL) && read == sizeof(header);
     ::CloseHandle(file);
-    if (!ok || head.header.magic != WCS_FILE_MAGIC)
-        return FALSE;
-    CString first;
-    if (!FieldText(head.names.wszWriteMutexName, 20, &first))
-        return FALSE;
-    CString expected = CString(L"WCSMutex1-") + instanceName;
-    return first == expected;
+    return ok && header.magic == WCS_FILE_MAGIC && header.word1 == 1 && header.word2 == 2;
 }
 
 BOOL ReadCopyDataDeviceInfo(const COPYDATASTRUCT* data, CString* monikerName)

@@ -17,9 +17,9 @@ struct CopyDataNotice
 // CHANGETOIMMODE and QUITMSG: exactly 1040 bytes, both texts terminated inside
 // their 260 characters, a non-empty instance name.
 BOOL ReadCopyDataNotice(const COPYDATASTRUCT* data, CopyDataNotice* out);
-// The rendezvous file exists, is a file, starts with the virtual camera's
-// magic and names its channels after the instance.
-BOOL IsRendezvousFileOf(LPCWSTR path, LPCWSTR instanceName);
+// The rendezvous file exists, is a file of the user's temporary folder and
+// starts with the virtual camera's header.
+BOOL IsRendezvousFile(LPCWSTR path);
 // A device-information reply: exactly an HRESULT and one device record; the
 // moniker name (terminated inside its field) goes to out.
 BOOL ReadCopyDataDeviceInfo(const COPYDATASTRUCT* data, CString* monikerName);

@@ -448,7 +448,7 @@ BOOL CMainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* data)
     case CHANGETOIMMODE:
     {
         CopyDataNotice notice;
-        if (!ReadCopyDataNotice(data, &notice) || !IsRendezvousFileOf(notice.rendezvousPath, notice.instanceName))
+        if (!ReadCopyDataNotice(data, &notice) || !IsRendezvousFile(notice.rendezvousPath))
         {
             DUMP_MSG(L"Reject OnCopyData::CHANGETOIMMODE\n");
             return FALSE;

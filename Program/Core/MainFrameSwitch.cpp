@@ -108,6 +108,9 @@ int CMainFrame::SwitchMode(int mode, LPCWSTR infoPath)
             return 3;
         }
     }
+    // The layout rectangle follows the window the builder sized.
+    if (IsWindow())
+        GetClientRect(&m_rcFrame);
     if (m_pLayout)
     {
         CRect view(m_rcFrame);

@@ -29,8 +29,7 @@ void CMainFrame::OnPaint()
     int moved = 0;
     if (m_pLayout)
     {
-        CRect view;
-        GetClientRect(&view);
+        CRect view(m_rcFrame);
         CDC* cdc = CDC::FromHandle(dc);
         m_pLayout->SDPaintView(cdc, &view, m_nViewIndex, NULL, &moved, 0);
     }
@@ -57,7 +56,8 @@ void CMainFrame::OnPaint()
         }
         if (m_bSwitchAbort)
             __EndAbort();
-        RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        // The next paint finds the layout unchanged.
+        RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ALLCHILDREN);
         return;
     }
     if (m_bFirstPaintPending)

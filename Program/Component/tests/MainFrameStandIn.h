@@ -1,7 +1,7 @@
-// A main frame for the layout tests: the services of the application core
-// that the layout builders rely on, over the shipped "skin_MainFrame.xml",
-// with seven thumbnail lists of a few items each, and mode objects, engine
-// facade and settings sheet that record what reaches them.
+// A main frame for the layout tests: the real frame, whose window this
+// fixture builds from the shipped "skin_MainFrame.xml" itself, with seven
+// thumbnail lists of a few items each, and an engine facade and settings
+// sheet that record what reaches them.
 #pragma once
 
 #include <windows.h>

@@ -278,3 +278,55 @@ TEST(FacettaProgram, CopyDataFromAnotherProcessIsCheckedBeforeItActs)
     EndThroughExitCommand(program, frame);
     ExpectNothingLeft(program, values);
 }
+
+TEST(FacettaProgram, AMessengerOpeningTheVirtualCameraTakesItIntoIMModeAndBack)
+{
+    CProgramValuesGuard values;
+    CFacettaProcess program;
+    ASSERT_TRUE(program.Start());
+    HWND frame = program.WaitForFrame();
+    ASSERT_TRUE(frame);
+    // A messenger stand-in: opens the virtual camera in another process and records a few seconds.
+    WCHAR temp[MAX_PATH] = {0};
+    ::GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = FacettaProgramFolder();
+    std::wstring demo = folder.substr(0, folder.size() - 4) + L"testbin\\VeilcastDemo.exe";
+    std::wstring out = std::wstring(temp) + L"FacettaMessenger";
+    ::CreateDirectoryW(out.c_str(), NULL);
+    std::wstring line = L"\"" + demo + L"\" 6 \"" + out + L"\"";
+    std::vector<WCHAR> buffer(line.begin(), line.end());
+    buffer.push_back(0);
+    STARTUPINFOW si = {sizeof(si)};
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(::CreateProcessW(demo.c_str(), buffer.data(), NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi));
+    bool imSeen = false;
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 30000 && !imSeen;)
+    {
+        imSeen = WindowSize(frame).cx == 323 && WindowSize(frame).cy == 638;
+        if (::WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0)
+            break;
+    }
+    EXPECT_TRUE(imSeen) << "CHANGETOIMMODE from the virtual camera";
+    EXPECT_EQ(::WaitForSingleObject(pi.hProcess, 60000), WAIT_OBJECT_0);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    // The camera's quit notice brings the standalone window back.
+    bool standalone = false;
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 15000 && !standalone; ::Sleep(50))
+        standalone = WindowSize(frame).cx == 800 && WindowSize(frame).cy == 545;
+    EXPECT_TRUE(standalone) << "QUITMSG from the virtual camera";
+    // What the stand-in recorded.
+    WIN32_FIND_DATAW fd;
+    HANDLE find = ::FindFirstFileW((out + L"\\*").c_str(), &fd);
+    if (find != INVALID_HANDLE_VALUE)
+    {
+        do
+            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                ::DeleteFileW((out + L"\\" + fd.cFileName).c_str());
+        while (::FindNextFileW(find, &fd));
+        ::FindClose(find);
+    }
+    ::RemoveDirectoryW(out.c_str());
+    EndThroughExitCommand(program, frame);
+    ExpectNothingLeft(program, values);
+}

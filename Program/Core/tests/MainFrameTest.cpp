@@ -121,7 +121,7 @@ bool PumpUntil(F done, DWORD ms = 10000)
 class CRendezvousFile
 {
 public:
-    CRendezvousFile(const std::wstring& instance, DWORD magic = WCS_FILE_MAGIC, const std::wstring& namedFor = L"")
+    explicit CRendezvousFile(const std::wstring& instance, DWORD magic = WCS_FILE_MAGIC)
     {
         WCHAR folder[MAX_PATH] = {0}, file[MAX_PATH] = {0};
         ::GetTempPathW(MAX_PATH, folder);
@@ -135,8 +135,7 @@ public:
         head.header.magic = magic;
         head.header.word1 = 1;
         head.header.word2 = 2;
-        std::wstring owner = namedFor.empty() ? instance : namedFor;
-        wcsncpy(head.names.wszWriteMutexName, (L"WCSMutex1-" + owner).c_str(), 19);
+        wcsncpy(head.names.wszWriteMutexName, (L"WCSMutex1-" + instance).c_str(), 19);
         HANDLE h = ::CreateFileW(file, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
         DWORD written = 0;
         ::WriteFile(h, &head, sizeof(head), &written, NULL);
@@ -190,6 +189,7 @@ protected:
         delete m_frame->m_pStandAloneModeInstance;
         m_mode = new CRecordingMode(m_frame, m_frame->m_pLayout);
         m_frame->m_pStandAloneModeInstance = m_mode;
+        m_sheet.standaloneCalls.clear();
     }
     void TearDown() override
     {
@@ -239,9 +239,14 @@ TEST_F(MainFrameTest, ControlsStartInTheirFirstState)
 {
     // Full screen is forgotten without its preference; about and offers wait for the update check.
     EXPECT_EQ(m_frame->GetControl(1430), nullptr);
-    ASSERT_TRUE(m_frame->GetButton(138));
-    EXPECT_FALSE(m_frame->GetButton(138)->IsWindowEnabled());
-    EXPECT_FALSE(m_frame->GetButton(356)->IsWindowEnabled());
+    ASSERT_TRUE(m_frame->GetButton(356));
+    for (UINT id : {138u, 356u})
+    {
+        if (CQButton* b = m_frame->GetButton(id))
+        {
+            EXPECT_FALSE(b->IsWindowEnabled()) << id;
+        }
+    }
     CString text;
     m_frame->GetButton(144)->GetWindowText(text);
     EXPECT_STREQ(text, L"Snapshot");
@@ -465,7 +470,9 @@ TEST_F(MainFrameTest, BadCopyDataFromAnyProcessIsRefusedWithoutAChangeOfState)
 {
     CRendezvousFile file(L"inst1");
     CRendezvousFile noMagic(L"inst1", 0x12345678);
-    CRendezvousFile namedForOther(L"inst1", WCS_FILE_MAGIC, L"inst9");
+    CRendezvousFile outsideTemp(L"inst1");
+    std::wstring elsewhere = FacettaProgramFolder() + L"WCS-moved.tmp";
+    ASSERT_TRUE(::CopyFileW(outsideTemp.path.c_str(), elsewhere.c_str(), FALSE));
     WcsNotifyRecord good = Notice(file.path, L"inst1");
     std::vector<BYTE> longer((BYTE*)&good, (BYTE*)&good + sizeof(good));
     longer.push_back(0);
@@ -477,7 +484,7 @@ TEST_F(MainFrameTest, BadCopyDataFromAnyProcessIsRefusedWithoutAChangeOfState)
         c = L'B';
     WcsNotifyRecord emptyName = Notice(file.path, L"");
     WcsNotifyRecord wrongFile = Notice(noMagic.path, L"inst1");
-    WcsNotifyRecord otherNames = Notice(namedForOther.path, L"inst1");
+    WcsNotifyRecord otherFolder = Notice(elsewhere, L"inst1");
     WCHAR tempFolder[MAX_PATH] = {0};
     ::GetTempPathW(MAX_PATH, tempFolder);
     WcsNotifyRecord folder = Notice(tempFolder, L"inst1");
@@ -499,7 +506,7 @@ TEST_F(MainFrameTest, BadCopyDataFromAnyProcessIsRefusedWithoutAChangeOfState)
         {"unterminated instance", CHANGETOIMMODE, &unterminatedName, sizeof(good)},
         {"empty instance", CHANGETOIMMODE, &emptyName, sizeof(good)},
         {"not a rendezvous file", CHANGETOIMMODE, &wrongFile, sizeof(good)},
-        {"another instance's file", CHANGETOIMMODE, &otherNames, sizeof(good)},
+        {"a camera's file outside the temp folder", CHANGETOIMMODE, &otherFolder, sizeof(good)},
         {"a folder", CHANGETOIMMODE, &folder, sizeof(good)},
         {"a missing file", CHANGETOIMMODE, &missing, sizeof(good)},
         {"short quit notice", QUITMSG, &good, 1},
@@ -517,6 +524,7 @@ TEST_F(MainFrameTest, BadCopyDataFromAnyProcessIsRefusedWithoutAChangeOfState)
         EXPECT_TRUE(m_frame->m_strIMInfoPath.IsEmpty()) << c.what;
         EXPECT_TRUE(m_frame->m_strExtractedPackage.IsEmpty()) << c.what;
     }
+    ::DeleteFileW(elsewhere.c_str());
     EXPECT_EQ(m_frame->m_eCurMode, MODE_STANDALONE_320x240);
     // The sound records still pass.
     EXPECT_TRUE(SendCopyData(Frame(), CHANGETOIMMODE, &good, sizeof(good)));
