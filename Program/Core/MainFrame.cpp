@@ -185,7 +185,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT)
     }
     if (!m_pFxRecWrapper)
     {
-        m_pFxRecWrapper = new CFxRecWrapper(m_hWnd);
+        m_pFxRecWrapper = CFxRecWrapper::CreateWithEngine(m_hWnd);
         m_bOwnsWrapper = TRUE;
     }
     m_bNoAvatarPlugin = ::GetFileAttributesW(GetExeFolder() + L"ZVAvatar.dll") == INVALID_FILE_ATTRIBUTES;

@@ -1,5 +1,6 @@
 #include "Program/Core/StandaloneMode.h"
 
+#include "Program/Core/FxRecWrapper.h"
 #include "Program/Core/MainFrame.h"
 
 CStandalone_Mode::CStandalone_Mode(CMainFrame* frame, CFxRecWrapper* wrapper, CTessary* frameLayout,
@@ -7,6 +8,9 @@ CStandalone_Mode::CStandalone_Mode(CMainFrame* frame, CFxRecWrapper* wrapper, CT
     : m_pFrame(frame), m_pWrapper(wrapper), m_pFrameLayout(frameLayout), m_pAppLayout(appLayout),
       m_pSettings(settings), m_eMode(mode), m_pCurrentHandler(&m_manualHandler), m_hPreview(NULL)
 {
+    // The engine's camera filter learns the class of the window it reports to.
+    if (m_pWrapper)
+        m_pWrapper->SetStandAloneApp(L"VIDEOEFFECT", NULL);
 }
 
 CStandalone_Mode::~CStandalone_Mode()

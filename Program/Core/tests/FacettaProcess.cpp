@@ -3,6 +3,8 @@
 
 #include <gdiplus.h>
 
+#include <algorithm>
+
 #include "Program/Common/GdiplusStart.h"
 
 namespace
@@ -188,6 +190,25 @@ bool CaptureScreenRect(const RECT& rc, std::vector<DWORD>* pixels)
     ::DeleteObject(dib);
     ::ReleaseDC(NULL, screen);
     return ok != FALSE;
+}
+
+bool CaptureShownWindow(HWND window, std::vector<DWORD>* pixels, DWORD timeoutMs)
+{
+    RECT rc;
+    if (!::GetWindowRect(window, &rc))
+        return false;
+    DWORD start = ::GetTickCount();
+    do
+    {
+        if (!CaptureScreenRect(rc, pixels))
+            return false;
+        // A single colour over the whole window: not painted on the screen yet.
+        if (std::find_if(pixels->begin(), pixels->end(), [&](DWORD p) { return p != pixels->front(); }) !=
+            pixels->end())
+            return true;
+        ::Sleep(100);
+    } while (::GetTickCount() - start < timeoutMs);
+    return false;
 }
 
 bool SavePngFile(const std::vector<DWORD>& pixels, int width, int height, const std::wstring& path)

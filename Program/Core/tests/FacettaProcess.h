@@ -44,5 +44,9 @@ std::vector<HWND> FindTopWindows(LPCWSTR className, DWORD processId = 0);
 std::wstring MessageBoxText(HWND box);
 // The window's pixels on the screen (32-bit BGRA, top-down).
 bool CaptureScreenRect(const RECT& rc, std::vector<DWORD>* pixels);
+// The window as it shows on the screen once its pixels have reached it: Wine
+// hands another process's window surface to the X server on its own schedule,
+// so the first look may still find the bare screen there.
+bool CaptureShownWindow(HWND window, std::vector<DWORD>* pixels, DWORD timeoutMs = 5000);
 // Writes BGRA pixels as a PNG through GDI+.
 bool SavePngFile(const std::vector<DWORD>& pixels, int width, int height, const std::wstring& path);

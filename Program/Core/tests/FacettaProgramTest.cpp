@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlwapi.h>
 
 #include <random>
 #include <string>
@@ -28,9 +29,16 @@ public:
         for (const wchar_t* name : kNames)
             m_saved.push_back(Read(name));
         m_sound = ReadSound();
+        HKEY key = NULL;
+        m_bHadCameraKey = ::RegOpenKeyExW(HKEY_CURRENT_USER, kCameraKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
+        if (key)
+            ::RegCloseKey(key);
     }
     ~CProgramValuesGuard()
     {
+        // The main window's class as the program registers it with the camera filter.
+        if (!m_bHadCameraKey)
+            ::SHDeleteKeyW(HKEY_CURRENT_USER, kCameraKey);
         HKEY key = NULL;
         if (::RegOpenKeyExW(HKEY_CURRENT_USER, GetProductKeyPath(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
             return;
@@ -76,7 +84,9 @@ private:
         return v;
     }
     static constexpr const wchar_t* kNames[] = {L"StandaloneTopLeft", L"IM_TopLeft", L"IsFirstLaunchVistelle"};
+    static constexpr const wchar_t* kCameraKey = L"SOFTWARE\\Norvane\\Common\\ZVWebCamSource\\StandAloneApp";
     std::vector<Value> m_saved;
+    bool m_bHadCameraKey = false;
 };
 constexpr const wchar_t* CProgramValuesGuard::kNames[];
 
@@ -161,7 +171,7 @@ TEST(FacettaProgram, StartsWithTheSkinnedWindowAndEndsThroughItsExitCommand)
     WindowPicture shot;
     shot.width = rc.right - rc.left;
     shot.height = rc.bottom - rc.top;
-    ASSERT_TRUE(CaptureScreenRect(rc, &shot.pixels));
+    ASSERT_TRUE(CaptureShownWindow(frame, &shot.pixels));
     EXPECT_TRUE(MatchesReferencePicture(shot, L"FacettaStandaloneWindow.png"));
     EndThroughExitCommand(program, frame);
     ExpectNothingLeft(program, values);

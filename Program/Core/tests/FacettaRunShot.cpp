@@ -32,7 +32,7 @@ int main()
     RECT rc;
     ::GetWindowRect(frame, &rc);
     std::vector<DWORD> pixels;
-    bool saved = CaptureScreenRect(rc, &pixels) && SavePngFile(pixels, rc.right - rc.left, rc.bottom - rc.top, shot);
+    bool saved = CaptureShownWindow(frame, &pixels) && SavePngFile(pixels, rc.right - rc.left, rc.bottom - rc.top, shot);
     // The program's own exit command, as its close button sends it.
     ::PostMessageW(frame, WM_COMMAND, 134, 0);
     DWORD code = 0;
