@@ -68,7 +68,8 @@ CMainFrame::CMainFrame()
       m_nMediaFilter(0), m_pShareSlider(NULL), m_pMediaFilterCombo(NULL), m_hDropDownIcons(), m_hOemLogo(NULL),
       m_pListViews(), m_rcEmotionRoom(), m_rcEffectRoom(), m_rcFileBrowserRoom(), m_hBarThumbs(), m_hRegions(),
       m_bOwnsWrapper(FALSE), m_bOwnsSettingSheet(FALSE), m_bComInitialised(FALSE), m_bLocksTaken(FALSE),
-      m_bSessionRegistered(FALSE), m_bInHotKey(FALSE)
+      m_bSessionRegistered(FALSE), m_bInHotKey(FALSE), m_bScreenSaverWasActive(FALSE),
+      m_bScreenSaverTaken(FALSE)
 {
     m_pEffectsSiteLink = new CHyperLink();
     m_bComInitialised = SUCCEEDED(::CoInitialize(NULL));
@@ -175,7 +176,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT)
     if (!CreateLists(TRUE))
         return 0;
     m_bSessionRegistered = RegisterSessionNotification(m_hWnd, 0);
+    ::SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &m_bScreenSaverWasActive, 0);
     ::SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, NULL, SPIF_SENDCHANGE);
+    m_bScreenSaverTaken = TRUE;
     ::SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
     if (!m_pSettingSheet)
     {
@@ -422,8 +425,13 @@ void CMainFrame::OnDestroy()
     {
         UnregisterSessionNotification(m_hWnd);
         m_bSessionRegistered = FALSE;
-        ::SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, TRUE, NULL, SPIF_SENDCHANGE);
+    }
+    if (m_bScreenSaverTaken)
+    {
+        // The screen saver as the user had it, not forced on.
+        ::SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, m_bScreenSaverWasActive, NULL, SPIF_SENDCHANGE);
         ::SetThreadExecutionState(ES_CONTINUOUS);
+        m_bScreenSaverTaken = FALSE;
     }
     StopThumbnailTimer();
     if (m_nWaitTimer)
@@ -567,36 +575,33 @@ void CMainFrame::DisableCaptureButtonsKeepSettings()
     }
 }
 
-void CMainFrame::ResetRecordButtons()
+void CMainFrame::__ShowRecordButtons(BOOL recording)
 {
+    // Record and stop take turns; stop waits for the record command to enable it.
     if (CQButton* b = GetButton(351))
     {
-        b->ShowWindow(SW_SHOW);
-        b->EnableWindow(TRUE);
+        b->ShowWindow(recording ? SW_HIDE : SW_SHOW);
+        b->EnableWindow(!recording);
     }
     if (CQButton* b = GetButton(355))
     {
-        b->ShowWindow(SW_HIDE);
+        b->ShowWindow(recording ? SW_SHOW : SW_HIDE);
         b->EnableWindow(FALSE);
     }
-    const UINT on[] = {1001, 144, 1000, 1026, 357, 139};
-    __EnableButtons(on, sizeof(on) / sizeof(on[0]), TRUE);
+    const UINT others[] = {1001, 144, 1000, 1026, 357, 139};
+    __EnableButtons(others, sizeof(others) / sizeof(others[0]), !recording);
+}
+
+void CMainFrame::ResetRecordButtons()
+{
+    __ShowRecordButtons(FALSE);
 }
 
 void CMainFrame::SetRecordingButtons()
 {
-    if (CQButton* b = GetButton(351))
-    {
-        b->ShowWindow(SW_HIDE);
-        b->EnableWindow(FALSE);
-    }
-    if (CQButton* b = GetButton(355))
-    {
-        b->ShowWindow(SW_SHOW);
-        b->EnableWindow(FALSE);
-    }
-    const UINT off[] = {1001, 144, 1000, 1026, 357, 139, 358};
-    __EnableButtons(off, sizeof(off) / sizeof(off[0]), FALSE);
+    __ShowRecordButtons(TRUE);
+    const UINT converter[] = {358};
+    __EnableButtons(converter, 1, FALSE);
 }
 
 void CMainFrame::EnableCategoryButtons()

@@ -232,6 +232,7 @@ protected:
     void __OnResume();
     BOOL __SetRegion(int layout, LPCWSTR backgroundTag, BOOL apply);
     void __EnableButtons(const UINT* ids, size_t count, BOOL enable);
+    void __ShowRecordButtons(BOOL recording);
     void __ShowMessageBox(UINT textId, LPCWSTR arg = NULL);
     void __EndAbort();
 
@@ -243,4 +244,6 @@ protected:
     BOOL m_bLocksTaken;
     BOOL m_bSessionRegistered;
     BOOL m_bInHotKey;
+    BOOL m_bScreenSaverWasActive; // the user's setting, given back at destruction
+    BOOL m_bScreenSaverTaken;
 };

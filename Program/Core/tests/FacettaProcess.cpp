@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Program/Common/GdiplusStart.h"
+#include "Veilcast/Shared/ChannelProtocol.h"
 
 namespace
 {
@@ -254,4 +255,30 @@ std::vector<std::wstring> CMessageBoxWatcher::Texts() const
 {
     std::lock_guard<std::mutex> g(m_lock);
     return m_texts;
+}
+
+CRendezvousFile::CRendezvousFile(const std::wstring& instance, DWORD magic)
+{
+    WCHAR folder[MAX_PATH] = {0}, file[MAX_PATH] = {0};
+    ::GetTempPathW(MAX_PATH, folder);
+    ::GetTempFileNameW(folder, L"WCS", 0, file);
+    path = file;
+    struct
+    {
+        ChannelInfoHeader header;
+        ChannelNames names;
+    } head = {};
+    head.header.magic = magic;
+    head.header.word1 = 1;
+    head.header.word2 = 2;
+    wcsncpy(head.names.wszWriteMutexName, (L"WCSMutex1-" + instance).c_str(), 19);
+    HANDLE h = ::CreateFileW(file, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    DWORD written = 0;
+    ::WriteFile(h, &head, sizeof(head), &written, NULL);
+    ::CloseHandle(h);
+}
+
+CRendezvousFile::~CRendezvousFile()
+{
+    ::DeleteFileW(path.c_str());
 }

@@ -50,3 +50,16 @@ bool CaptureScreenRect(const RECT& rc, std::vector<DWORD>* pixels);
 bool CaptureShownWindow(HWND window, std::vector<DWORD>* pixels, DWORD timeoutMs = 5000);
 // Writes BGRA pixels as a PNG through GDI+.
 bool SavePngFile(const std::vector<DWORD>& pixels, int width, int height, const std::wstring& path);
+
+// A rendezvous file as a virtual camera writes it into the temporary folder
+// (header with the given magic, the channel names of the instance), removed
+// with the object.
+class CRendezvousFile
+{
+public:
+    explicit CRendezvousFile(const std::wstring& instance, DWORD magic = 0xBBAACC);
+    ~CRendezvousFile();
+    CRendezvousFile(const CRendezvousFile&) = delete;
+    CRendezvousFile& operator=(const CRendezvousFile&) = delete;
+    std::wstring path;
+};

@@ -119,41 +119,23 @@ void EndThroughExitCommand(CFacettaProcess& program, HWND frame)
     EXPECT_EQ(code, 0u);
 }
 
-// A rendezvous file as a virtual camera writes it, removed with the object.
-class CRendezvousFile
-{
-public:
-    explicit CRendezvousFile(const std::wstring& instance)
-    {
-        WCHAR folder[MAX_PATH] = {0}, file[MAX_PATH] = {0};
-        ::GetTempPathW(MAX_PATH, folder);
-        ::GetTempFileNameW(folder, L"WCS", 0, file);
-        path = file;
-        struct
-        {
-            ChannelInfoHeader header;
-            ChannelNames names;
-        } head = {};
-        head.header.magic = WCS_FILE_MAGIC;
-        head.header.word1 = 1;
-        head.header.word2 = 2;
-        wcsncpy(head.names.wszWriteMutexName, (L"WCSMutex1-" + instance).c_str(), 19);
-        HANDLE h = ::CreateFileW(file, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-        DWORD written = 0;
-        ::WriteFile(h, &head, sizeof(head), &written, NULL);
-        ::CloseHandle(h);
-    }
-    ~CRendezvousFile() { ::DeleteFileW(path.c_str()); }
-    std::wstring path;
-};
 } // namespace
 
-TEST(FacettaProgram, StartsWithTheSkinnedWindowAndEndsThroughItsExitCommand)
+// One program run: the values it may write put back, the process ended at the latest here.
+class FacettaProgram : public ::testing::Test
 {
-    CProgramValuesGuard values;
-    CFacettaProcess program;
-    ASSERT_TRUE(program.Start());
-    HWND frame = program.WaitForFrame();
+protected:
+    HWND StartProgram(const std::wstring& arguments = L"")
+    {
+        return m_program.Start(arguments) ? m_program.WaitForFrame() : NULL;
+    }
+    CProgramValuesGuard m_values;
+    CFacettaProcess m_program;
+};
+
+TEST_F(FacettaProgram, StartsWithTheSkinnedWindowAndEndsThroughItsExitCommand)
+{
+    HWND frame = StartProgram();
     ASSERT_TRUE(frame);
     WCHAR title[64] = {0};
     ::GetWindowTextW(frame, title, 64);
@@ -161,7 +143,7 @@ TEST(FacettaProgram, StartsWithTheSkinnedWindowAndEndsThroughItsExitCommand)
     EXPECT_EQ(WindowSize(frame).cx, 800);
     EXPECT_EQ(WindowSize(frame).cy, 545);
     // The mask dims the desktop behind the standalone window.
-    std::vector<HWND> masks = FindTopWindows(L"WEBCAM_MASK_WINDOW", program.ProcessId());
+    std::vector<HWND> masks = FindTopWindows(L"WEBCAM_MASK_WINDOW", m_program.ProcessId());
     ASSERT_EQ(masks.size(), 1u);
     EXPECT_TRUE(::IsWindowVisible(masks[0]));
     EXPECT_EQ(WindowSize(masks[0]).cx, ::GetSystemMetrics(SM_CXSCREEN));
@@ -173,11 +155,11 @@ TEST(FacettaProgram, StartsWithTheSkinnedWindowAndEndsThroughItsExitCommand)
     shot.height = rc.bottom - rc.top;
     ASSERT_TRUE(CaptureShownWindow(frame, &shot.pixels));
     EXPECT_TRUE(MatchesReferencePicture(shot, L"FacettaStandaloneWindow.png"));
-    EndThroughExitCommand(program, frame);
-    ExpectNothingLeft(program, values);
+    EndThroughExitCommand(m_program, frame);
+    ExpectNothingLeft(m_program, m_values);
 }
 
-TEST(FacettaProgram, ASecondStartCreatesNoWindowAndRestoresTheFirst)
+TEST_F(FacettaProgram, ASecondStartCreatesNoWindowAndRestoresTheFirst)
 {
     CProgramValuesGuard values;
     CFacettaProcess first;
@@ -199,12 +181,9 @@ TEST(FacettaProgram, ASecondStartCreatesNoWindowAndRestoresTheFirst)
     ExpectNothingLeft(first, values);
 }
 
-TEST(FacettaProgram, AltF4EndsItAsTheExitCommandDoes)
+TEST_F(FacettaProgram, AltF4EndsItAsTheExitCommandDoes)
 {
-    CProgramValuesGuard values;
-    CFacettaProcess program;
-    ASSERT_TRUE(program.Start());
-    HWND frame = program.WaitForFrame();
+    HWND frame = StartProgram();
     ASSERT_TRUE(frame);
     ::SetForegroundWindow(frame);
     INPUT keys[4] = {};
@@ -218,12 +197,12 @@ TEST(FacettaProgram, AltF4EndsItAsTheExitCommandDoes)
     keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
     ASSERT_EQ(::SendInput(4, keys, sizeof(INPUT)), 4u);
     DWORD code = 99;
-    ASSERT_TRUE(program.WaitForExit(30000, &code));
+    ASSERT_TRUE(m_program.WaitForExit(30000, &code));
     EXPECT_EQ(code, 0u);
-    ExpectNothingLeft(program, values);
+    ExpectNothingLeft(m_program, m_values);
 }
 
-TEST(FacettaProgram, TheLaunchLineChoosesTheFirstMode)
+TEST_F(FacettaProgram, TheLaunchLineChoosesTheFirstMode)
 {
     CRendezvousFile rendezvous(L"inst1");
     struct
@@ -250,12 +229,9 @@ TEST(FacettaProgram, TheLaunchLineChoosesTheFirstMode)
     }
 }
 
-TEST(FacettaProgram, CopyDataFromAnotherProcessIsCheckedBeforeItActs)
+TEST_F(FacettaProgram, CopyDataFromAnotherProcessIsCheckedBeforeItActs)
 {
-    CProgramValuesGuard values;
-    CFacettaProcess program;
-    ASSERT_TRUE(program.Start());
-    HWND frame = program.WaitForFrame();
+    HWND frame = StartProgram();
     ASSERT_TRUE(frame);
     std::mt19937 random(1612);
     std::vector<BYTE> data(2200);
@@ -281,20 +257,18 @@ TEST(FacettaProgram, CopyDataFromAnotherProcessIsCheckedBeforeItActs)
     ASSERT_TRUE(::SendMessageTimeoutW(frame, WM_COPYDATA, 0, (LPARAM)&cds, SMTO_BLOCK, 10000, &r));
     EXPECT_EQ(r, 0u);
     // Still the same standalone window, answering.
-    ASSERT_TRUE(program.IsRunning());
-    ::Sleep(300);
+    ASSERT_TRUE(m_program.IsRunning());
+    // Whatever a record could have posted has run once the program waits for input again.
+    ::WaitForInputIdle(m_program.ProcessHandle(), 10000);
     EXPECT_EQ(WindowSize(frame).cx, 800);
     EXPECT_EQ(WindowSize(frame).cy, 545);
-    EndThroughExitCommand(program, frame);
-    ExpectNothingLeft(program, values);
+    EndThroughExitCommand(m_program, frame);
+    ExpectNothingLeft(m_program, m_values);
 }
 
-TEST(FacettaProgram, AMessengerOpeningTheVirtualCameraTakesItIntoIMModeAndBack)
+TEST_F(FacettaProgram, AMessengerOpeningTheVirtualCameraTakesItIntoIMModeAndBack)
 {
-    CProgramValuesGuard values;
-    CFacettaProcess program;
-    ASSERT_TRUE(program.Start());
-    HWND frame = program.WaitForFrame();
+    HWND frame = StartProgram();
     ASSERT_TRUE(frame);
     // A messenger stand-in: opens the virtual camera in another process and records a few seconds.
     WCHAR temp[MAX_PATH] = {0};
@@ -337,6 +311,6 @@ TEST(FacettaProgram, AMessengerOpeningTheVirtualCameraTakesItIntoIMModeAndBack)
         ::FindClose(find);
     }
     ::RemoveDirectoryW(out.c_str());
-    EndThroughExitCommand(program, frame);
-    ExpectNothingLeft(program, values);
+    EndThroughExitCommand(m_program, frame);
+    ExpectNothingLeft(m_program, m_values);
 }

@@ -117,34 +117,6 @@ bool PumpUntil(F done, DWORD ms = 10000)
     return true;
 }
 
-// A rendezvous file as a virtual camera writes it, removed with the object.
-class CRendezvousFile
-{
-public:
-    explicit CRendezvousFile(const std::wstring& instance, DWORD magic = WCS_FILE_MAGIC)
-    {
-        WCHAR folder[MAX_PATH] = {0}, file[MAX_PATH] = {0};
-        ::GetTempPathW(MAX_PATH, folder);
-        ::GetTempFileNameW(folder, L"WCS", 0, file);
-        path = file;
-        struct
-        {
-            ChannelInfoHeader header;
-            ChannelNames names;
-        } head = {};
-        head.header.magic = magic;
-        head.header.word1 = 1;
-        head.header.word2 = 2;
-        wcsncpy(head.names.wszWriteMutexName, (L"WCSMutex1-" + instance).c_str(), 19);
-        HANDLE h = ::CreateFileW(file, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
-        DWORD written = 0;
-        ::WriteFile(h, &head, sizeof(head), &written, NULL);
-        ::CloseHandle(h);
-    }
-    ~CRendezvousFile() { ::DeleteFileW(path.c_str()); }
-    std::wstring path;
-};
-
 WcsNotifyRecord Notice(const std::wstring& path, const std::wstring& instance)
 {
     WcsNotifyRecord r = {};
@@ -225,6 +197,46 @@ protected:
     CRecordingMode* m_mode = nullptr;
 };
 } // namespace
+
+// A user whose screen saver is off.
+class MainFrameScreenSaverTest : public MainFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        ::SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &m_bWasActive, 0);
+        ::SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, NULL, 0);
+        MainFrameTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MainFrameTest::TearDown();
+        ::SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, m_bWasActive, NULL, 0);
+    }
+    BOOL m_bWasActive = FALSE;
+};
+
+TEST_F(MainFrameScreenSaverTest, TheScreenSaverIsGivenBackAsTheUserHadIt)
+{
+    BOOL active = TRUE;
+    ::SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    EXPECT_FALSE(active);
+    m_frame->DestroyWindow();
+    ::SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    EXPECT_FALSE(active) << "a screen saver that was off stays off";
+    // One that was on comes back on.
+    ::SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, TRUE, NULL, 0);
+    CMainFrame second;
+    second.m_pAppLayout = m_app.GetLayoutMgr();
+    second.m_pSettingSheet = &m_sheet;
+    second.m_pFxRecWrapper = &m_wrapper;
+    ASSERT_TRUE(second.CreateEx(0, NULL, L"", WS_POPUP, 0, 0, 800, 545, NULL, NULL));
+    ::SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    EXPECT_FALSE(active);
+    second.DestroyWindow();
+    ::SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    EXPECT_TRUE(active);
+}
 
 TEST_F(MainFrameTest, TheSystemMenuOffersNeitherMaximisingNorSizing)
 {
