@@ -21,6 +21,7 @@
 #include "Program/Core/SettingSheetDlg.h"
 #include "Program/Core/StandaloneMode.h"
 #include "Program/Core/tests/FacettaProcess.h"
+#include "Program/Component/TrayIcon.h"
 #include "Program/Core/tests/MessageBoxWatcher.h"
 #include "Program/tests/RegistrySandbox.h"
 #include "Reelcore/Include/IReelcore.h"
@@ -461,6 +462,34 @@ TEST_F(MainFrameTest, TheVirtualCameraTakesTheProgramIntoIMModeAndBack)
     EXPECT_TRUE(CMainFrame::RememberedInstanceName().IsEmpty());
     ASSERT_TRUE(PumpUntil([&] { return m_frame->m_eCurMode == MODE_STANDALONE_320x240 && !m_frame->m_bSwitching; }));
     EXPECT_EQ(WindowSize().cx, 800);
+}
+
+TEST_F(MainFrameTest, MinimisedInIMModeTheProgramLivesInTheTray)
+{
+    CRendezvousFile file(L"inst1");
+    WcsNotifyRecord start = Notice(file.path, L"inst1");
+    ASSERT_TRUE(SendCopyData(Frame(), CHANGETOIMMODE, &start, sizeof(start)));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_eCurMode == MODE_IM_2ROW && !m_frame->m_bSwitching; }));
+    ::SendMessageW(Frame(), WM_COMMAND, ID_MINIMIZE, 0);
+    ASSERT_TRUE(m_frame->m_pTrayIcon->IsAdded());
+    EXPECT_FALSE(::IsWindowVisible(Frame()));
+    // A double click on the icon brings the window back and takes the icon away.
+    ::SendMessageW(Frame(), WM_TRAY_NOTIFY, kTrayIconId, WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(::IsWindowVisible(Frame()));
+    EXPECT_FALSE(m_frame->m_pTrayIcon->IsAdded());
+    // Minimised again and then destroyed: the icon goes with the frame.
+    ::SendMessageW(Frame(), WM_COMMAND, ID_MINIMIZE, 0);
+    ASSERT_TRUE(m_frame->m_pTrayIcon->IsAdded());
+    m_frame->DestroyWindow();
+    EXPECT_EQ(m_frame->m_pTrayIcon, nullptr);
+    NOTIFYICONDATAW gone = {};
+    gone.cbSize = sizeof(gone);
+    gone.uID = kTrayIconId;
+    for (HWND h : FindTopWindows(NULL, ::GetCurrentProcessId()))
+    {
+        gone.hWnd = h;
+        EXPECT_FALSE(::Shell_NotifyIconW(NIM_DELETE, &gone));
+    }
 }
 
 TEST_F(MainFrameTest, CopyDataRequestsAreRefusedWhereThePartSaysSo)
