@@ -40,6 +40,16 @@ BOOL Pref(LPCWSTR name, BOOL def)
     return v;
 }
 
+void DeleteBitmaps(HBITMAP* bitmaps, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (bitmaps[i])
+        {
+            ::DeleteObject(bitmaps[i]);
+            bitmaps[i] = NULL;
+        }
+}
+
 TEXT_COLOR ButtonTextColors()
 {
     TEXT_COLOR c;
@@ -85,39 +95,53 @@ CMainFrame::~CMainFrame()
     // A frame whose window never ran its destruction still frees what it holds.
     if (IsWindow())
         DestroyWindow();
-    delete m_pIMModeInstance;
-    m_pIMModeInstance = NULL;
-    delete m_pStandAloneModeInstance;
-    m_pStandAloneModeInstance = NULL;
-    CreateLists(FALSE);
-    if (m_pQuillon)
-    {
-        m_pQuillon->DestroyCtrl();
-        delete m_pQuillon;
-        m_pQuillon = NULL;
-    }
-    delete m_pLayout;
-    m_pLayout = NULL;
+    __FreeOwnedObjects();
     for (HRGN& r : m_hRegions)
         if (r)
         {
             ::DeleteObject(r);
             r = NULL;
         }
-    delete m_pTrayIcon;
-    m_pTrayIcon = NULL;
-    delete m_pEffectsSiteLink;
-    m_pEffectsSiteLink = NULL;
-    if (m_bOwnsSettingSheet)
-        delete m_pSettingSheet;
-    m_pSettingSheet = NULL;
-    if (m_bOwnsWrapper)
-        delete m_pFxRecWrapper;
-    m_pFxRecWrapper = NULL;
-    delete m_pResumeInfo;
-    m_pResumeInfo = NULL;
     if (m_bComInitialised)
         ::CoUninitialize();
+}
+
+void CMainFrame::__FreeOwnedObjects()
+{
+    delete m_pResumeInfo;
+    m_pResumeInfo = NULL;
+    // The modes stop what they run before the lists, controls and layout they use go.
+    delete m_pIMModeInstance;
+    m_pIMModeInstance = NULL;
+    delete m_pStandAloneModeInstance;
+    m_pStandAloneModeInstance = NULL;
+    CreateLists(FALSE);
+    InitControls(FALSE);
+    InitUI(FALSE);
+    DeleteBitmaps(m_hDropDownIcons, 4);
+    DeleteBitmaps(&m_hOemLogo, 1);
+    if (m_bOwnsSettingSheet)
+    {
+        delete m_pSettingSheet;
+        m_bOwnsSettingSheet = FALSE;
+    }
+    m_pSettingSheet = NULL;
+    if (m_pTrayIcon)
+    {
+        m_pTrayIcon->Remove();
+        if (m_pTrayIcon->IsWindow())
+            m_pTrayIcon->DestroyWindow();
+        delete m_pTrayIcon;
+        m_pTrayIcon = NULL;
+    }
+    delete m_pEffectsSiteLink;
+    m_pEffectsSiteLink = NULL;
+    if (m_bOwnsWrapper)
+    {
+        delete m_pFxRecWrapper;
+        m_bOwnsWrapper = FALSE;
+    }
+    m_pFxRecWrapper = NULL;
 }
 
 BEGIN_MESSAGE_MAP(CMainFrame, CWnd)
@@ -389,12 +413,7 @@ BOOL CMainFrame::CreateLists(BOOL create)
                 l = NULL;
             }
         }
-        for (HBITMAP& b : m_hBarThumbs)
-            if (b)
-            {
-                ::DeleteObject(b);
-                b = NULL;
-            }
+        DeleteBitmaps(m_hBarThumbs, MAIN_LIST_COUNT);
         return TRUE;
     }
     for (int l = 0; l < MAIN_LIST_COUNT; ++l)
@@ -419,8 +438,6 @@ BOOL CMainFrame::CreateLists(BOOL create)
 
 void CMainFrame::OnDestroy()
 {
-    delete m_pResumeInfo;
-    m_pResumeInfo = NULL;
     if (m_bSessionRegistered)
     {
         UnregisterSessionNotification(m_hWnd);
@@ -439,46 +456,7 @@ void CMainFrame::OnDestroy()
         KillTimer(TIMER_ID_WAIT_UI_SWITCH_ABORT);
         m_nWaitTimer = 0;
     }
-    delete m_pIMModeInstance;
-    m_pIMModeInstance = NULL;
-    delete m_pStandAloneModeInstance;
-    m_pStandAloneModeInstance = NULL;
-    CreateLists(FALSE);
-    InitControls(FALSE);
-    InitUI(FALSE);
-    for (HBITMAP& b : m_hDropDownIcons)
-        if (b)
-        {
-            ::DeleteObject(b);
-            b = NULL;
-        }
-    if (m_hOemLogo)
-    {
-        ::DeleteObject(m_hOemLogo);
-        m_hOemLogo = NULL;
-    }
-    if (m_bOwnsSettingSheet)
-    {
-        delete m_pSettingSheet;
-        m_pSettingSheet = NULL;
-        m_bOwnsSettingSheet = FALSE;
-    }
-    if (m_pTrayIcon)
-    {
-        m_pTrayIcon->Remove();
-        if (m_pTrayIcon->IsWindow())
-            m_pTrayIcon->DestroyWindow();
-        delete m_pTrayIcon;
-        m_pTrayIcon = NULL;
-    }
-    delete m_pEffectsSiteLink;
-    m_pEffectsSiteLink = NULL;
-    if (m_bOwnsWrapper)
-    {
-        delete m_pFxRecWrapper;
-        m_pFxRecWrapper = NULL;
-        m_bOwnsWrapper = FALSE;
-    }
+    __FreeOwnedObjects();
     Default();
     if (m_bLocksTaken)
     {

@@ -233,6 +233,8 @@ protected:
     BOOL __SetRegion(int layout, LPCWSTR backgroundTag, BOOL apply);
     void __EnableButtons(const UINT* ids, size_t count, BOOL enable);
     void __ShowRecordButtons(BOOL recording);
+    // Everything the frame owns, in the order of its destruction; each pointer cleared.
+    void __FreeOwnedObjects();
     void __ShowMessageBox(UINT textId, LPCWSTR arg = NULL);
     void __EndAbort();
 
