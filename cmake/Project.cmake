@@ -92,11 +92,15 @@ endfunction()
 # a resource of the prefix (a registry key, a window) name a lock so that ctest runs them one
 # at a time.
 function(valdrex_test name)
-  cmake_parse_arguments(A "" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   valdrex_exe(${name} TEST_ONLY SOURCES ${A_SOURCES} LIBS ${A_LIBS} valdrex_gtest_main)
   set(lock "")
   if(A_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
+  endif()
+  # SERIAL: the cases drive the shared display's keyboard focus; nothing runs beside them.
+  if(A_SERIAL)
+    list(APPEND lock RUN_SERIAL TRUE)
   endif()
   set(labels unit)
   if(A_LABELS)

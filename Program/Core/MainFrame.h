@@ -1,15 +1,17 @@
-// The main frame as the layout builders and the director see it: its modes,
-// engine wrapper, settings sheet, layouts, mode and switch flags, saved
-// window rectangle, layout kind, caption drag band, the seven thumbnail
-// lists and their rooms, and its controls by dialog id.
+// The main program's only top-level window: a borderless skinned popup over
+// "skin_MainFrame.xml" that owns the modes, the engine wrapper, the settings
+// sheet, the thumbnail lists and the tray icon, and receives every message
+// from the engine, the virtual camera, the workers and the system.
 #pragma once
 
 #include <windows.h>
 
 #include <map>
+#include <vector>
 
 #include "Outside/Quillon/Quillon.h"
 #include "Outside/Tessary/Tessary.h"
+#include "Platform/Afx/AfxString.h"
 #include "Platform/Afx/AfxWnd.h"
 
 class CIM_Mode;
@@ -18,6 +20,9 @@ class CFxRecWrapper;
 class CSettingSheetDlg;
 class IListViewOps;
 class CListViewDecorator;
+class CTrayIcon;
+class CHyperLink;
+class CRecordedFileInfo;
 
 // The frame's seven lists, in the order of its list table.
 enum MainFrameList
@@ -50,13 +55,31 @@ inline BOOL IsIMMode(int mode)
     return mode >= MODE_IM_2ROW && mode <= MODE_IM_3ROW_SCROLL;
 }
 
+// What a suspend or a disconnect stopped: the mode, the engine state, the
+// camera and the files recorded until then.
+class CRecordedFileInfo
+{
+public:
+    CRecordedFileInfo() : m_nKind(MODE_NONE), m_nState(0), m_bFlag(FALSE) {}
+    BOOL HasDeviceName() const { return !m_strDeviceName.IsEmpty(); }
+    BOOL HasFiles() const { return !m_files.empty(); }
+    int m_nKind;
+    int m_nState;
+    BOOL m_bFlag;
+    CString m_strDeviceName;
+    std::vector<CString> m_files;
+};
+
 class CMainFrame : public CWnd
 {
 public:
     CMainFrame();
     ~CMainFrame() override;
 
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
+
     BOOL IsDuringInitialize() const { return m_bIsDuringInitialize; }
+    BOOL IsQuitting() const { return m_bIsQuitting; }
     // With TRUE the window takes the region cut from that layout's background picture (made once, kept).
     BOOL SetRegionIM2Row(BOOL apply);
     BOOL SetRegionIM3Row(BOOL apply);
@@ -64,11 +87,38 @@ public:
     BOOL SetRegionIM3RowEx(BOOL apply);
     BOOL SetRegion320x240(BOOL apply);
     BOOL SetRegion640x480(BOOL apply);
-    // Record shown and enabled, stop hidden and disabled, the capture buttons enabled.
+
+    // Button states.
     void ResetRecordButtons();
+    void SetRecordingButtons();
     // Enables snapshot 144, menu 1000, record 351, menu 1001, free-hand 1026,
-    // load effect 357, settings 139 and, when present, 1430.
+    // load effect 357, settings 139 and, when kept, 1430.
     void EnableCaptureButtons();
+    void DisableCaptureButtons();
+    void DisableCaptureButtonsKeepSettings();
+    void EnableCategoryButtons();
+    void DisableCategoryButtons();
+    void UpdateTimeStampButton();
+    void UpdateCountDownButton();
+
+    // Mode switching and the UI steps.
+    int SwitchMode(int mode, LPCWSTR infoPath);
+    void StopCurrentMode();
+    void SuspendListImages();
+    UINT StartThumbnailTimer();
+    void StopThumbnailTimer();
+    void AllUIUpdateFinish();
+
+    // Showing, hiding and keys.
+    void ShowFrame(int cmd);
+    void RestoreWindow();
+    void Minimize();
+    BOOL OnHotKey(UINT key, BOOL ctrl, BOOL alt);
+
+    // The exit command (134, 249, WM_CLOSE, Alt+F4).
+    void OnAppExit();
+    BOOL IsBusyRecording() const;
+    void AddFilesToLibrary(const std::vector<CString>& files);
 
     // The control of a dialog id, null when the frame has none.
     CWnd* GetControl(UINT id) const;
@@ -77,23 +127,56 @@ public:
     // The list's chain as its outermost decorator, null when the list is a bare view.
     CListViewDecorator* GetListDecorator(int list) const;
 
+    // The instance name of the virtual camera that holds the program (process-wide).
+    static CString& RememberedInstanceName();
+
     int m_eCurMode;
     CIM_Mode* m_pIMModeInstance;                 // owned
     CStandalone_Mode* m_pStandAloneModeInstance; // owned
-    CFxRecWrapper* m_pFxRecWrapper;
-    CSettingSheetDlg* m_pSettingSheet;
+    CFxRecWrapper* m_pFxRecWrapper;              // owned when made by the frame
+    CSettingSheetDlg* m_pSettingSheet;           // owned when made by the frame
     CTessary* m_pLayout;    // over "skin_MainFrame.xml"
     CTessary* m_pAppLayout; // the application's layout; not owned
     CQuillon* m_pQuillon;
+    CTrayIcon* m_pTrayIcon;
+    CHyperLink* m_pEffectsSiteLink;
+    CString m_strEffectsSiteURL;
     BOOL m_bSwitching;
     BOOL m_bSwitchAbort;
+    BOOL m_bBusy;
     BOOL m_bIsDuringInitialize;
+    BOOL m_bIsQuitting;
+    BOOL m_bRecording;
     RECT m_rcWindow;     // the saved window rectangle
+    RECT m_rcFrame;      // the layout rectangle, 800 x 545 at first
     int m_nLayoutKind;   // 0 to 6
     int m_nCaptionBand;  // the drag band below the top edge, 28 at construction
     BOOL m_bAvatarDisabled;
+    BOOL m_bNoAvatarPlugin;
+    BOOL m_bBlackListed;
     BOOL m_bBurstMode;
+    int m_nBurstShotsLeft;
     int m_nViewIndex;
+    CString m_strIMInfoPath;
+    int m_nPendingMode;
+    UINT_PTR m_nWaitTimer;
+    UINT_PTR m_nThumbnailTimer;
+    BOOL m_bFirstPaintPending;
+    int m_nUIStep;
+    BOOL m_bSuspendImages[3]; // emotion list; the other effect lists and sharing; media list
+    CString m_strChangedDevicePath;
+    BOOL m_bDeviceChangePending;
+    BOOL m_bThumbnailGrabbed;
+    BOOL m_bEnterConnectMode;
+    int m_nModeAtDisconnect;
+    BOOL m_bDisplayChanged;
+    CRecordedFileInfo* m_pResumeInfo;
+    CString m_strExtractedPackage;
+    int m_nMediaFilter;
+    CQSelectSlider* m_pShareSlider;
+    CQComboBox* m_pMediaFilterCombo;
+    HBITMAP m_hDropDownIcons[4];
+    HBITMAP m_hOemLogo;
     IListViewOps* m_pListViews[MAIN_LIST_COUNT]; // owned chains
     RECT m_rcEmotionRoom;
     RECT m_rcEffectRoom;
@@ -101,9 +184,68 @@ public:
     // The thumb picture each list's skinned scroll bar draws (the bar keeps the
     // handle); freed when a later bar replaces it and after the lists.
     HBITMAP m_hBarThumbs[MAIN_LIST_COUNT];
+    std::vector<CString> m_libraryFiles; // files handed to the library
 
 protected:
-    std::map<UINT, CWnd*> m_controls; // cached by the frame's control set-up
-    HRGN m_hRegions[6];               // per layout, made once
+    DECLARE_MESSAGE_MAP()
+    int OnCreate(LPCREATESTRUCT cs);
+    void OnDestroy();
+    void OnPaint();
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    void OnTimer(UINT_PTR id);
+    LRESULT OnNcHitTest(CPoint pt);
+    BOOL OnCopyData(CWnd* from, COPYDATASTRUCT* data);
+    LRESULT OnPowerBroadcast(WPARAM event, LPARAM lp);
+    LRESULT OnFastUserSwitch(WPARAM event, LPARAM lp);
+    LRESULT OnQueryEndSessionMsg(WPARAM, LPARAM);
+    LRESULT OnEndSessionMsg(WPARAM ending, LPARAM);
+    LRESULT OnSettingChangeMsg(WPARAM flags, LPARAM section);
+    void OnExitCommand();
+    void OnResetCommand();
+    void OnMinimizeCommand();
+    void OnRestoreCommand();
+    LRESULT OnChangeMode(WPARAM, LPARAM mode);
+    LRESULT OnUIDependentUpdate(WPARAM, LPARAM);
+    LRESULT OnUIIndependentUpdate(WPARAM, LPARAM);
+    LRESULT OnAcceptArrivalDevice(WPARAM, LPARAM);
+
+    BOOL OnQueryEndSession();
+    void OnEndSession(BOOL ending);
+    void OnSettingChange(UINT flags, LPCWSTR section);
+
+    // Creation steps.
+    void InitUI(BOOL create);
+    void InitControls(BOOL create);
+    void InitTrayIcon();
+    void InitMediaFilterCombo();
+    BOOL CreateLists(BOOL create);
+
+    // The routed messages of the message table; TRUE when the message is taken
+    // and answered with *result (no base handling).
+    BOOL __RouteMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+    void __OnTrayNotify(LPARAM mouse);
+    void __HandleDeviceChange();
+    void __RunDeviceChangePass(BOOL again);
+    void __StopRecord(BOOL addToLibrary, BOOL keepPreview, BOOL deleteLast);
+    void __AbortForCopyData();
+    void __OnSuspend();
+    void __OnResume();
     BOOL __SetRegion(int layout, LPCWSTR backgroundTag, BOOL apply);
+    void __EnableButtons(const UINT* ids, size_t count, BOOL enable);
+    void __ShowRecordButtons(BOOL recording);
+    // Everything the frame owns, in the order of its destruction; each pointer cleared.
+    void __FreeOwnedObjects();
+    void __ShowMessageBox(UINT textId, LPCWSTR arg = NULL);
+    void __EndAbort();
+
+    std::map<UINT, CWnd*> m_controls; // kept by the frame's control set-up
+    HRGN m_hRegions[6];               // per layout, made once
+    BOOL m_bOwnsWrapper;
+    BOOL m_bOwnsSettingSheet;
+    BOOL m_bComInitialised;
+    BOOL m_bLocksTaken;
+    BOOL m_bSessionRegistered;
+    BOOL m_bInHotKey;
+    BOOL m_bScreenSaverWasActive; // the user's setting, given back at destruction
+    BOOL m_bScreenSaverTaken;
 };

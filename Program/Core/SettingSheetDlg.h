@@ -1,14 +1,63 @@
-// The settings sheet as the IM layout builders see it.
+// The settings sheet: the only place where the capture, file-sharing and
+// time-stamp settings are read and written. The frame and the modes reach it
+// through these operations; until its pages exist the sheet answers from the
+// stored preferences and opens no window.
 #pragma once
 
 #include <windows.h>
 
+#include "Platform/Afx/AfxString.h"
+
 class CVideoEffect;
+class CFxRecWrapper;
+class CTessary;
+class CWnd;
 
 class CSettingSheetDlg
 {
 public:
+    CSettingSheetDlg(CTessary* layout = NULL, CWnd* parent = NULL, int startPage = 0)
+        : m_pLayout(layout), m_pParent(parent), m_nStartPage(startPage), m_bPagesDraggable(FALSE)
+    {
+    }
     virtual ~CSettingSheetDlg() {}
+    CSettingSheetDlg(const CSettingSheetDlg&) = delete;
+    CSettingSheetDlg& operator=(const CSettingSheetDlg&) = delete;
+
     // The sheet steers the virtual camera through videoEffect from now on.
-    virtual void SetIMMode(CVideoEffect* videoEffect, HWND window, int reserved) = 0;
+    virtual void SetIMMode(CVideoEffect*, HWND, int) {}
+    virtual void SetStandaloneMode(CFxRecWrapper*, BOOL, BOOL) {}
+    // Every page can be dragged by any point.
+    virtual void SetPagesFlag(BOOL draggable) { m_bPagesDraggable = draggable; }
+    virtual BOOL HasCaptureDevice() const { return FALSE; }
+    virtual BOOL IsCaptureDeviceSelected() const { return FALSE; }
+    virtual CString GetCaptureDeviceName() const { return CString(); }
+    // The chosen capture size; 320 x 240 until the capture page exists.
+    virtual void GetResolution(SIZE* size) const
+    {
+        if (size)
+        {
+            size->cx = 320;
+            size->cy = 240;
+        }
+    }
+    virtual void SetResolution(SIZE) {}
+    virtual BOOL IsResolutionChanged() const { return FALSE; }
+    virtual BOOL IsStillPinResolution() const { return FALSE; }
+    virtual BOOL IsBeyondRecordingBound() const { return FALSE; }
+    virtual void EnableEnhancePage(BOOL) {}
+    virtual void EnableAllPages() {}
+    virtual void DisableAllPages() {}
+    virtual void RestoreBackupProperties() {}
+    // FALSE while the sheet has no capture-folder setting.
+    virtual BOOL GetCaptureFolder(CString& out) const
+    {
+        out.Empty();
+        return FALSE;
+    }
+
+    CTessary* m_pLayout; // not owned
+    CWnd* m_pParent;     // not owned
+    int m_nStartPage;
+    BOOL m_bPagesDraggable;
 };

@@ -1,5 +1,5 @@
-// The application core's services as the layout builders see them, for the
-// tests: the main frame's members and helpers, the two mode objects.
+// A main frame for the layout tests: the real frame, whose window this
+// fixture builds itself from the shipped skin with lists of a few items.
 #include "Program/Component/tests/MainFrameStandIn.h"
 
 #include "Program/Common/ImageRegion.h"
@@ -9,171 +9,6 @@
 #include "Program/Component/ListDecorator.h"
 #include "Program/Component/SmoothScrollDecorator.h"
 #include "Program/Definition/DefFunction.h"
-
-ModeCounters& GetModeCounters()
-{
-    static ModeCounters s;
-    return s;
-}
-
-// ---------------------------------------------------------------- CMainFrame
-
-CMainFrame::CMainFrame()
-    : m_eCurMode(MODE_NONE), m_pIMModeInstance(NULL), m_pStandAloneModeInstance(NULL), m_pFxRecWrapper(NULL),
-      m_pSettingSheet(NULL), m_pLayout(NULL), m_pAppLayout(NULL), m_pQuillon(NULL), m_bSwitching(FALSE),
-      m_bSwitchAbort(FALSE), m_bIsDuringInitialize(TRUE), m_rcWindow(), m_nLayoutKind(0), m_nCaptionBand(28),
-      m_bAvatarDisabled(FALSE), m_bBurstMode(FALSE), m_nViewIndex(0), m_pListViews(), m_rcEmotionRoom(),
-      m_rcEffectRoom(), m_rcFileBrowserRoom(), m_hBarThumbs(), m_hRegions()
-{
-}
-
-CMainFrame::~CMainFrame()
-{
-    for (IListViewOps*& l : m_pListViews)
-    {
-        delete l;
-        l = NULL;
-    }
-    for (HBITMAP& b : m_hBarThumbs)
-        if (b)
-        {
-            ::DeleteObject(b);
-            b = NULL;
-        }
-    delete m_pIMModeInstance;
-    delete m_pStandAloneModeInstance;
-    if (m_pQuillon)
-    {
-        m_pQuillon->DestroyCtrl();
-        delete m_pQuillon;
-    }
-    delete m_pLayout;
-    for (HRGN& r : m_hRegions)
-        if (r)
-            ::DeleteObject(r);
-    if (IsWindow())
-        DestroyWindow();
-}
-
-BOOL CMainFrame::__SetRegion(int layout, LPCWSTR backgroundTag, BOOL apply)
-{
-    if (layout < 0 || layout >= 6 || !apply || !IsWindow())
-        return FALSE;
-    if (!m_hRegions[layout])
-    {
-        CLayoutRegion region(m_pLayout, backgroundTag);
-        m_hRegions[layout] = region.Copy();
-    }
-    if (!m_hRegions[layout])
-        return FALSE;
-    HRGN copy = ::CreateRectRgn(0, 0, 0, 0);
-    ::CombineRgn(copy, m_hRegions[layout], NULL, RGN_COPY);
-    return ::SetWindowRgn(m_hWnd, copy, TRUE) != 0;
-}
-
-BOOL CMainFrame::SetRegionIM2Row(BOOL apply) { return __SetRegion(0, L"IDP_BACKGROUND_IM_2ROW", apply); }
-BOOL CMainFrame::SetRegionIM3Row(BOOL apply) { return __SetRegion(1, L"IDP_BACKGROUND_IM_3ROW", apply); }
-BOOL CMainFrame::SetRegionIM2RowEx(BOOL apply) { return __SetRegion(2, L"IDP_BACKGROUND_IM_2ROW_EX", apply); }
-BOOL CMainFrame::SetRegionIM3RowEx(BOOL apply) { return __SetRegion(3, L"IDP_BACKGROUND_IM_3ROW_EX", apply); }
-BOOL CMainFrame::SetRegion320x240(BOOL apply) { return __SetRegion(4, L"IDP_BACKGROUND_320X240", apply); }
-BOOL CMainFrame::SetRegion640x480(BOOL apply) { return __SetRegion(5, L"IDP_BACKGROUND_640X480", apply); }
-
-void CMainFrame::ResetRecordButtons()
-{
-    if (CQButton* b = GetButton(351))
-    {
-        b->ShowWindow(SW_SHOW, 0, 0, 0, 0);
-        b->EnableWindow(TRUE);
-    }
-    if (CQButton* b = GetButton(355))
-    {
-        b->ShowWindow(SW_HIDE, 0, 0, 0, 0);
-        b->EnableWindow(FALSE);
-    }
-    EnableCaptureButtons();
-}
-
-void CMainFrame::EnableCaptureButtons()
-{
-    const UINT ids[] = {144, 1000, 351, 1001, 1026, 357, 139, 1430};
-    for (UINT id : ids)
-        if (CQButton* b = GetButton(id))
-            b->EnableWindow(TRUE);
-}
-
-CWnd* CMainFrame::GetControl(UINT id) const
-{
-    auto it = m_controls.find(id);
-    return it == m_controls.end() ? NULL : it->second;
-}
-
-CQButton* CMainFrame::GetButton(UINT id) const
-{
-    return dynamic_cast<CQButton*>(GetControl(id));
-}
-
-CListViewDecorator* CMainFrame::GetListDecorator(int list) const
-{
-    if (list < 0 || list >= MAIN_LIST_COUNT || !m_pListViews[list] || m_pListViews[list]->IsRealList())
-        return NULL;
-    return static_cast<CListViewDecorator*>(m_pListViews[list]);
-}
-
-// ---------------------------------------------------------------- modes
-
-CIM_Mode::CIM_Mode(CMainFrame* frame, CTessary* layout) : m_pFrame(frame), m_pLayout(layout), m_pVideoEffect(NULL)
-{
-    ++GetModeCounters().imCreated;
-}
-
-CIM_Mode::~CIM_Mode()
-{
-    delete m_pVideoEffect;
-}
-
-BOOL CIM_Mode::Initialize(LPCWSTR infoPath, CMainFrame*)
-{
-    // The rendezvous file must exist for the channels to be opened.
-    if (!infoPath || ::GetFileAttributesW(infoPath) == INVALID_FILE_ATTRIBUTES)
-        return FALSE;
-    if (!m_pVideoEffect)
-        m_pVideoEffect = new CVideoEffect();
-    ++GetModeCounters().imInitialised;
-    return TRUE;
-}
-
-CStandalone_Mode::CStandalone_Mode(CMainFrame* frame, CFxRecWrapper* wrapper, CTessary* frameLayout,
-                                   CTessary* appLayout, CSettingSheetDlg* settings, int mode)
-    : m_pFrame(frame), m_pWrapper(wrapper), m_pFrameLayout(frameLayout), m_pAppLayout(appLayout),
-      m_pSettings(settings), m_eMode(mode), m_pCurrentHandler(&m_manualHandler), m_hPreview(NULL)
-{
-    ++GetModeCounters().standaloneCreated;
-}
-
-CStandalone_Mode::~CStandalone_Mode()
-{
-    if (m_hPreview && ::IsWindow(m_hPreview))
-        ::DestroyWindow(m_hPreview);
-}
-
-void CStandalone_Mode::PlacePreviewWindow(int mode)
-{
-    GetModeCounters().previewPlaced.push_back(mode);
-    if (!m_pFrame || !m_pFrame->IsWindow())
-        return;
-    if (!m_hPreview)
-        m_hPreview = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_BLACKRECT, 0, 0, 10, 10, m_pFrame->GetSafeHwnd(),
-                                       NULL, NULL, NULL);
-    if (mode < 4 || mode > 5 || !m_pFrameLayout)
-    {
-        ::ShowWindow(m_hPreview, SW_HIDE);
-        return;
-    }
-    CRect rc;
-    if (m_pFrameLayout->GetRectTag(mode == 4 ? L"PREVIEW_WINDOW_320x240" : L"PREVIEW_WINDOW_640x480", rc) >= 0)
-        ::MoveWindow(m_hPreview, rc.left, rc.top, rc.Width(), rc.Height(), TRUE);
-    ::ShowWindow(m_hPreview, SW_SHOW);
-}
 
 // ---------------------------------------------------------------- the test frame
 
@@ -224,6 +59,7 @@ void CTestThumbView::DrawItemContent(LPARAM, HDC* composeDC, HDC*, const SIZE* i
 }
 
 BEGIN_MESSAGE_MAP(CTestMainFrame, CMainFrame)
+    ON_WM_CREATE()
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_WM_SIZE()

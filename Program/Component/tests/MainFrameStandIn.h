@@ -1,7 +1,7 @@
-// A main frame for the layout tests: the services of the application core
-// that the layout builders rely on, over the shipped "skin_MainFrame.xml",
-// with seven thumbnail lists of a few items each, and mode objects, engine
-// facade and settings sheet that record what reaches them.
+// A main frame for the layout tests: the real frame, whose window this
+// fixture builds from the shipped "skin_MainFrame.xml" itself, with seven
+// thumbnail lists of a few items each, and an engine facade and settings
+// sheet that record what reaches them.
 #pragma once
 
 #include <windows.h>
@@ -77,18 +77,10 @@ protected:
     DECLARE_MESSAGE_MAP()
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    // The fixture makes the frame's layout, controls and lists itself.
+    int OnCreate(LPCREATESTRUCT) { return 0; }
     void OnSize(UINT type, int cx, int cy);
     LRESULT OnNcHitTest(CPoint pt);
     template <int N>
     static BOOL ListImage(int item, HBITMAP* out, CWnd* context);
 };
-
-// How many IM modes and standalone modes were made (and initialised) in this process.
-struct ModeCounters
-{
-    int imCreated = 0;
-    int imInitialised = 0;
-    int standaloneCreated = 0;
-    std::vector<int> previewPlaced;
-};
-ModeCounters& GetModeCounters();

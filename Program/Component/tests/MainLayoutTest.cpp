@@ -164,7 +164,20 @@ TEST_P(MainLayoutEachTest, LaidOutFromTheSkinAsTheStoredReference)
     else
     {
         ASSERT_TRUE(m_frame->m_pStandAloneModeInstance);
-        EXPECT_EQ(GetModeCounters().previewPlaced.back(), c.mode);
+        // The preview window lies over the layout's preview area.
+        HWND preview = m_frame->m_pStandAloneModeInstance->m_hPreview;
+        ASSERT_TRUE(preview);
+        EXPECT_TRUE(Shown(preview));
+        CRect area;
+        ASSERT_GE(m_frame->m_pLayout->GetRectTag(c.mode == 4 ? L"PREVIEW_WINDOW_320x240" : L"PREVIEW_WINDOW_640x480",
+                                                 area),
+                  0);
+        RECT pr;
+        ::GetWindowRect(preview, &pr);
+        ::MapWindowPoints(NULL, m_frame->GetSafeHwnd(), (POINT*)&pr, 2);
+        EXPECT_EQ(pr.left, area.left);
+        EXPECT_EQ(pr.top, area.top);
+        EXPECT_EQ(pr.right - pr.left, area.Width());
         EXPECT_TRUE(Shown(m_frame->m_pListViews[MAIN_LIST_MEDIA]->GetSafeHwnd()));
         EXPECT_FALSE(Shown(m_frame->m_pListViews[MAIN_LIST_FILESHARE]->GetSafeHwnd()));
     }
@@ -407,8 +420,11 @@ TEST_F(MainLayoutTest, RoomsAreReadFromTheSkinAndAdjustedPerLayout)
 
 TEST_F(MainLayoutTest, AFrameWithoutSkinControlsOrListsIsLaidOutWithoutACrash)
 {
-    // No layout, no controls, no lists, no engine facade or settings sheet.
-    CMainFrame bare;
+    // No layout, no controls, no lists, no engine facade or settings sheet: the
+    // fixture's frame before it builds anything.
+    CTestMainFrame bare(NULL);
+    bare.m_pFxRecWrapper = NULL;
+    bare.m_pSettingSheet = NULL;
     ASSERT_TRUE(bare.CreateEx(WS_EX_TOOLWINDOW, NULL, L"", WS_POPUP, 0, 0, 100, 100, NULL, NULL));
     bare.m_bIsDuringInitialize = FALSE;
     for (int mode = 0; mode <= 5; ++mode)

@@ -1,0 +1,284 @@
+#include "Program/Core/tests/FacettaProcess.h"
+#include "Program/Core/tests/MessageBoxWatcher.h"
+
+#include <gdiplus.h>
+
+#include <algorithm>
+
+#include "Program/Common/GdiplusStart.h"
+#include "Veilcast/Shared/ChannelProtocol.h"
+
+namespace
+{
+struct FindContext
+{
+    LPCWSTR className;
+    DWORD processId;
+    std::vector<HWND>* out;
+};
+
+BOOL CALLBACK CollectWindow(HWND hWnd, LPARAM lp)
+{
+    FindContext* c = (FindContext*)lp;
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hWnd, &pid);
+    if (c->processId && pid != c->processId)
+        return TRUE;
+    if (c->className)
+    {
+        WCHAR name[128] = {0};
+        ::GetClassNameW(hWnd, name, 128);
+        if (_wcsicmp(name, c->className) != 0)
+            return TRUE;
+    }
+    c->out->push_back(hWnd);
+    return TRUE;
+}
+
+bool EncoderClsid(LPCWSTR mime, CLSID* out)
+{
+    UINT count = 0, size = 0;
+    Gdiplus::GetImageEncodersSize(&count, &size);
+    if (!size)
+        return false;
+    std::vector<BYTE> buffer(size);
+    Gdiplus::ImageCodecInfo* codecs = (Gdiplus::ImageCodecInfo*)buffer.data();
+    Gdiplus::GetImageEncoders(count, size, codecs);
+    for (UINT i = 0; i < count; ++i)
+        if (wcscmp(codecs[i].MimeType, mime) == 0)
+        {
+            *out = codecs[i].Clsid;
+            return true;
+        }
+    return false;
+}
+} // namespace
+
+std::wstring FacettaProgramFolder()
+{
+    // The tests run from testbin; the program ships in bin beside it.
+    WCHAR self[MAX_PATH] = {0};
+    ::GetModuleFileNameW(NULL, self, MAX_PATH);
+    std::wstring path(self);
+    path = path.substr(0, path.find_last_of(L'\\'));
+    path = path.substr(0, path.find_last_of(L'\\'));
+    return path + L"\\bin\\";
+}
+
+std::vector<HWND> FindTopWindows(LPCWSTR className, DWORD processId)
+{
+    std::vector<HWND> out;
+    FindContext c = {className, processId, &out};
+    ::EnumWindows(CollectWindow, (LPARAM)&c);
+    return out;
+}
+
+std::wstring MessageBoxText(HWND box)
+{
+    WCHAR text[1024] = {0};
+    ::GetDlgItemTextW(box, 0xFFFF, text, 1024);
+    return text;
+}
+
+CFacettaProcess::~CFacettaProcess()
+{
+    if (m_pi.hProcess)
+    {
+        // A test that failed before the program ended: end it so that the next test starts clean.
+        if (IsRunning())
+        {
+            ::TerminateProcess(m_pi.hProcess, 99);
+            ::WaitForSingleObject(m_pi.hProcess, 10000);
+        }
+        ::CloseHandle(m_pi.hProcess);
+        ::CloseHandle(m_pi.hThread);
+    }
+}
+
+bool CFacettaProcess::Start(const std::wstring& arguments)
+{
+    std::wstring folder = FacettaProgramFolder();
+    std::wstring exe = folder + L"Facetta.exe";
+    std::wstring line = L"\"" + exe + L"\"";
+    if (!arguments.empty())
+        line += L" " + arguments;
+    std::vector<WCHAR> buffer(line.begin(), line.end());
+    buffer.push_back(0);
+    STARTUPINFOW si = {sizeof(si)};
+    return ::CreateProcessW(exe.c_str(), buffer.data(), NULL, NULL, FALSE, 0, NULL, folder.c_str(), &si, &m_pi) !=
+           FALSE;
+}
+
+bool CFacettaProcess::IsRunning() const
+{
+    return m_pi.hProcess && ::WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+std::vector<HWND> CFacettaProcess::Windows() const
+{
+    return FindTopWindows(NULL, m_pi.dwProcessId);
+}
+
+HWND CFacettaProcess::WaitForFrame(DWORD timeoutMs)
+{
+    DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < timeoutMs && IsRunning())
+    {
+        for (HWND h : FindTopWindows(L"VIDEOEFFECT", m_pi.dwProcessId))
+            if (::IsWindowVisible(h))
+            {
+                // The start-up steps run as posted messages: the program is up once it waits for input.
+                ::WaitForInputIdle(m_pi.hProcess, timeoutMs);
+                DWORD_PTR r = 0;
+                ::SendMessageTimeoutW(h, WM_NULL, 0, 0, SMTO_BLOCK, timeoutMs, &r);
+                ::WaitForInputIdle(m_pi.hProcess, timeoutMs);
+                return h;
+            }
+        ::Sleep(50);
+    }
+    return NULL;
+}
+
+HWND CFacettaProcess::WaitForMessageBox(DWORD timeoutMs)
+{
+    DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < timeoutMs && IsRunning())
+    {
+        for (HWND h : FindTopWindows(L"#32770", m_pi.dwProcessId))
+            if (::IsWindowVisible(h) && ::GetDlgItem(h, 0xFFFF))
+                return h;
+        ::Sleep(50);
+    }
+    return NULL;
+}
+
+bool CFacettaProcess::WaitForExit(DWORD timeoutMs, DWORD* code)
+{
+    if (!m_pi.hProcess || ::WaitForSingleObject(m_pi.hProcess, timeoutMs) != WAIT_OBJECT_0)
+        return false;
+    if (code)
+        ::GetExitCodeProcess(m_pi.hProcess, code);
+    return true;
+}
+
+bool CaptureScreenRect(const RECT& rc, std::vector<DWORD>* pixels)
+{
+    int w = rc.right - rc.left, h = rc.bottom - rc.top;
+    if (w <= 0 || h <= 0 || !pixels)
+        return false;
+    HDC screen = ::GetDC(NULL);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = ::CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, NULL, 0);
+    HDC mem = ::CreateCompatibleDC(screen);
+    HGDIOBJ old = ::SelectObject(mem, dib);
+    BOOL ok = ::BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
+    ::GdiFlush();
+    if (ok)
+    {
+        pixels->assign((DWORD*)bits, (DWORD*)bits + (size_t)w * h);
+        for (DWORD& p : *pixels)
+            p |= 0xFF000000;
+    }
+    ::SelectObject(mem, old);
+    ::DeleteDC(mem);
+    ::DeleteObject(dib);
+    ::ReleaseDC(NULL, screen);
+    return ok != FALSE;
+}
+
+bool CaptureShownWindow(HWND window, std::vector<DWORD>* pixels, DWORD timeoutMs)
+{
+    RECT rc;
+    if (!::GetWindowRect(window, &rc))
+        return false;
+    DWORD start = ::GetTickCount();
+    do
+    {
+        if (!CaptureScreenRect(rc, pixels))
+            return false;
+        // A single colour over the whole window: not painted on the screen yet.
+        if (std::find_if(pixels->begin(), pixels->end(), [&](DWORD p) { return p != pixels->front(); }) !=
+            pixels->end())
+            return true;
+        ::Sleep(100);
+    } while (::GetTickCount() - start < timeoutMs);
+    return false;
+}
+
+bool SavePngFile(const std::vector<DWORD>& pixels, int width, int height, const std::wstring& path)
+{
+    StartGdiplus();
+    if (pixels.size() != (size_t)width * height)
+        return false;
+    Gdiplus::Bitmap bmp(width, height, width * 4, PixelFormat32bppARGB, (BYTE*)pixels.data());
+    CLSID png;
+    return EncoderClsid(L"image/png", &png) && bmp.Save(path.c_str(), &png, NULL) == Gdiplus::Ok;
+}
+
+CMessageBoxWatcher::CMessageBoxWatcher(DWORD processId) : m_dwProcessId(processId), m_bStop(0)
+{
+    m_thread = std::thread([this] {
+        while (!::InterlockedCompareExchange(&m_bStop, 0, 0))
+        {
+            for (HWND h : FindTopWindows(L"#32770", m_dwProcessId))
+            {
+                if (!::IsWindowVisible(h) || !::GetDlgItem(h, 0xFFFF))
+                    continue;
+                {
+                    std::lock_guard<std::mutex> g(m_lock);
+                    m_texts.push_back(MessageBoxText(h));
+                }
+                ::PostMessageW(h, WM_COMMAND, IDOK, 0);
+                // Once per box: wait until it has gone (a handle can be reused later).
+                for (int i = 0; i < 100 && ::IsWindow(h) && ::IsWindowVisible(h); ++i)
+                    ::Sleep(20);
+            }
+            ::Sleep(20);
+        }
+    });
+}
+
+CMessageBoxWatcher::~CMessageBoxWatcher()
+{
+    ::InterlockedExchange(&m_bStop, 1);
+    m_thread.join();
+}
+
+std::vector<std::wstring> CMessageBoxWatcher::Texts() const
+{
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_texts;
+}
+
+CRendezvousFile::CRendezvousFile(const std::wstring& instance, DWORD magic)
+{
+    WCHAR folder[MAX_PATH] = {0}, file[MAX_PATH] = {0};
+    ::GetTempPathW(MAX_PATH, folder);
+    ::GetTempFileNameW(folder, L"WCS", 0, file);
+    path = file;
+    struct
+    {
+        ChannelInfoHeader header;
+        ChannelNames names;
+    } head = {};
+    head.header.magic = magic;
+    head.header.word1 = 1;
+    head.header.word2 = 2;
+    wcsncpy(head.names.wszWriteMutexName, (L"WCSMutex1-" + instance).c_str(), 19);
+    HANDLE h = ::CreateFileW(file, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    DWORD written = 0;
+    ::WriteFile(h, &head, sizeof(head), &written, NULL);
+    ::CloseHandle(h);
+}
+
+CRendezvousFile::~CRendezvousFile()
+{
+    ::DeleteFileW(path.c_str());
+}

@@ -1,0 +1,65 @@
+// The shipped Facetta.exe run as a user runs it: started from the program
+// folder, found by its windows, looked at through the screen, ended through
+// its own exit command, and killed only when a test failed to end it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// The program folder (build/bin) in the prefix's DOS form.
+std::wstring FacettaProgramFolder();
+
+class CFacettaProcess
+{
+public:
+    CFacettaProcess() = default;
+    ~CFacettaProcess();
+    CFacettaProcess(const CFacettaProcess&) = delete;
+    CFacettaProcess& operator=(const CFacettaProcess&) = delete;
+
+    // Starts the program with these arguments after its own path.
+    bool Start(const std::wstring& arguments = L"");
+    // The visible main frame of this process, once its start-up messages are
+    // done (the process waits for input); NULL when none came in time.
+    HWND WaitForFrame(DWORD timeoutMs = 30000);
+    // A visible message box of this process, NULL when none came in time.
+    HWND WaitForMessageBox(DWORD timeoutMs = 30000);
+    // TRUE when the process ended in time; its exit code goes to *code.
+    bool WaitForExit(DWORD timeoutMs, DWORD* code = nullptr);
+    bool IsRunning() const;
+    DWORD ProcessId() const { return m_pi.dwProcessId; }
+    HANDLE ProcessHandle() const { return m_pi.hProcess; }
+    // The top-level windows of the process, visible or not.
+    std::vector<HWND> Windows() const;
+
+private:
+    PROCESS_INFORMATION m_pi = {};
+};
+
+// Top-level windows of a class that belong to a process (0: any process).
+std::vector<HWND> FindTopWindows(LPCWSTR className, DWORD processId = 0);
+// The text of a message box's message (its static text).
+std::wstring MessageBoxText(HWND box);
+// The window's pixels on the screen (32-bit BGRA, top-down).
+bool CaptureScreenRect(const RECT& rc, std::vector<DWORD>* pixels);
+// The window as it shows on the screen once its pixels have reached it: Wine
+// hands another process's window surface to the X server on its own schedule,
+// so the first look may still find the bare screen there.
+bool CaptureShownWindow(HWND window, std::vector<DWORD>* pixels, DWORD timeoutMs = 5000);
+// Writes BGRA pixels as a PNG through GDI+.
+bool SavePngFile(const std::vector<DWORD>& pixels, int width, int height, const std::wstring& path);
+
+// A rendezvous file as a virtual camera writes it into the temporary folder
+// (header with the given magic, the channel names of the instance), removed
+// with the object.
+class CRendezvousFile
+{
+public:
+    explicit CRendezvousFile(const std::wstring& instance, DWORD magic = 0xBBAACC);
+    ~CRendezvousFile();
+    CRendezvousFile(const CRendezvousFile&) = delete;
+    CRendezvousFile& operator=(const CRendezvousFile&) = delete;
+    std::wstring path;
+};

@@ -1,0 +1,649 @@
+// The real main frame in the test process, over the shipped skin and the
+// shipped resource DLL, with a settings sheet, an engine wrapper and a
+// standalone mode that record what reaches them: the frame's messages,
+// timers, system events, WM_COPYDATA and exit command, by table.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Program/Common/SkinFolder.h"
+#include "Program/Component/tests/ToolkitTestKit.h"
+#include "Program/Core/CopyDataRecords.h"
+#include "Program/Core/FacettaApp.h"
+#include "Program/Core/FxRecWrapper.h"
+#include "Program/Core/IMMode.h"
+#include "Program/Core/MainFrame.h"
+#include "Program/Core/MainFrameMessages.h"
+#include "Program/Core/SettingSheetDlg.h"
+#include "Program/Core/StandaloneMode.h"
+#include "Program/Core/tests/FacettaProcess.h"
+#include "Program/Component/TrayIcon.h"
+#include "Program/Core/tests/MessageBoxWatcher.h"
+#include "Program/tests/RegistrySandbox.h"
+#include "Reelcore/Include/IReelcore.h"
+#include "Veilcast/Shared/ChannelProtocol.h"
+
+namespace
+{
+class CRecordingSheet : public CSettingSheetDlg
+{
+public:
+    void SetStandaloneMode(CFxRecWrapper*, BOOL a, BOOL b) override { standaloneCalls.push_back({a, b}); }
+    BOOL HasCaptureDevice() const override { return TRUE; }
+    BOOL IsCaptureDeviceSelected() const override { return TRUE; }
+    CString GetCaptureDeviceName() const override { return L"Test Camera"; }
+    void GetResolution(SIZE* size) const override { *size = resolution; }
+    std::vector<std::pair<BOOL, BOOL>> standaloneCalls;
+    SIZE resolution = {320, 240};
+};
+
+class CRecordingWrapper : public CFxRecWrapper
+{
+public:
+    BOOL HasEngine() const override { return TRUE; }
+    HRESULT GetCurrentState(int* s) const override
+    {
+        *s = state;
+        return S_OK;
+    }
+    HRESULT Reinitialize(BOOL) override
+    {
+        ++reinitialised;
+        return S_OK;
+    }
+    HRESULT SelectDeviceByName(LPCWSTR name) override
+    {
+        selectedByName = name;
+        return selectResult;
+    }
+    HRESULT SelectDevice(int) override { return selectResult; }
+    int state = 0;
+    int reinitialised = 0;
+    HRESULT selectResult = E_FAIL;
+    CString selectedByName;
+};
+
+class CRecordingMode : public CStandalone_Mode
+{
+public:
+    CRecordingMode(CMainFrame* f, CTessary* layout) : CStandalone_Mode(f, NULL, layout, NULL, NULL, 4) {}
+    void OnDeviceChange(LPCWSTR path) override
+    {
+        deviceChanges.push_back(path ? path : L"");
+        // The engine reports a second change while the first is handled.
+        if (deviceChanges.size() == 1 && reportAgain)
+            ::SendMessageW(m_pFrame->GetSafeHwnd(), WM_FXR_DEVICE_CHANGE, (WPARAM)L"\\\\?\\usb#second", 0x8000);
+    }
+    HRESULT StartPreview() override
+    {
+        ++previewsStarted;
+        return S_OK;
+    }
+    HRESULT StopPreview() override
+    {
+        ++previewsStopped;
+        return S_OK;
+    }
+    void OnTimer(UINT_PTR id) override { ticks.push_back(id); }
+    std::vector<std::wstring> deviceChanges;
+    bool reportAgain = false;
+    int previewsStarted = 0;
+    int previewsStopped = 0;
+    std::vector<UINT_PTR> ticks;
+};
+
+// Runs the thread's messages until the condition holds or the time is up.
+template <class F>
+bool PumpUntil(F done, DWORD ms = 10000)
+{
+    DWORD start = ::GetTickCount();
+    while (!done())
+    {
+        if (::GetTickCount() - start > ms)
+            return false;
+        MSG m;
+        while (::PeekMessageW(&m, NULL, 0, 0, PM_REMOVE))
+        {
+            if (m.message == WM_QUIT)
+                continue;
+            ::TranslateMessage(&m);
+            ::DispatchMessageW(&m);
+        }
+        ::Sleep(5);
+    }
+    return true;
+}
+
+WcsNotifyRecord Notice(const std::wstring& path, const std::wstring& instance)
+{
+    WcsNotifyRecord r = {};
+    wcsncpy(r.rendezvousPath, path.c_str(), 259);
+    wcsncpy(r.instanceName, instance.c_str(), 259);
+    return r;
+}
+
+LRESULT SendCopyData(HWND to, DWORD code, const void* data, DWORD size)
+{
+    COPYDATASTRUCT cds = {code, size, const_cast<void*>(data)};
+    return ::SendMessageW(to, WM_COPYDATA, 0, (LPARAM)&cds);
+}
+
+bool QueuedChangeMode(HWND frame)
+{
+    MSG m;
+    return ::PeekMessageW(&m, frame, WM_CHANGE_MODE, WM_CHANGE_MODE, PM_NOREMOVE) != FALSE;
+}
+
+class MainFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CMainFrame::RememberedInstanceName().Empty();
+        std::wstring dll = FacettaProgramFolder() + L"Resora.dll";
+        m_hResources = ::LoadLibraryExW(dll.c_str(), NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+        ASSERT_TRUE(m_hResources) << "the shipped resource DLL";
+        m_hOldResources = AfxGetResourceHandle();
+        AfxSetResourceHandle(m_hResources);
+        m_frame = new CMainFrame();
+        m_frame->m_pAppLayout = m_app.GetLayoutMgr();
+        m_frame->m_pSettingSheet = &m_sheet;
+        m_frame->m_pFxRecWrapper = &m_wrapper;
+        ASSERT_TRUE(m_frame->CreateEx(0, NULL, L"Vistelle", WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, 0,
+                                      0, 800, 545, NULL, NULL));
+        ASSERT_EQ(m_frame->SwitchMode(MODE_STANDALONE_320x240, NULL), 2);
+        m_frame->ShowFrame(SW_SHOW);
+        ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsDuringInitialize(); }));
+        // The standalone mode that records what reaches it.
+        delete m_frame->m_pStandAloneModeInstance;
+        m_mode = new CRecordingMode(m_frame, m_frame->m_pLayout);
+        m_frame->m_pStandAloneModeInstance = m_mode;
+        m_sheet.standaloneCalls.clear();
+    }
+    void TearDown() override
+    {
+        if (m_frame)
+        {
+            m_frame->DestroyWindow();
+            delete m_frame;
+        }
+        MSG m;
+        while (::PeekMessageW(&m, NULL, 0, 0, PM_REMOVE))
+        {
+        }
+        CMainFrame::RememberedInstanceName().Empty();
+        AfxSetResourceHandle(m_hOldResources);
+        if (m_hResources)
+            ::FreeLibrary(m_hResources);
+    }
+    HWND Frame() const { return m_frame->GetSafeHwnd(); }
+    SIZE WindowSize() const
+    {
+        RECT rc;
+        ::GetWindowRect(Frame(), &rc);
+        return {rc.right - rc.left, rc.bottom - rc.top};
+    }
+
+    CRegistrySandbox m_registry;
+    CTestAppServices m_app;
+    HMODULE m_hResources = NULL;
+    HINSTANCE m_hOldResources = NULL;
+    CRecordingSheet m_sheet;
+    CRecordingWrapper m_wrapper;
+    CMainFrame* m_frame = nullptr;
+    CRecordingMode* m_mode = nullptr;
+};
+} // namespace
+
+// A user whose screen saver is off.
+class MainFrameScreenSaverTest : public MainFrameTest
+{
+protected:
+    void SetUp() override
+    {
+        ::SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &m_bWasActive, 0);
+        ::SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, FALSE, NULL, 0);
+        MainFrameTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MainFrameTest::TearDown();
+        ::SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, m_bWasActive, NULL, 0);
+    }
+    BOOL m_bWasActive = FALSE;
+};
+
+TEST_F(MainFrameScreenSaverTest, TheScreenSaverIsGivenBackAsTheUserHadIt)
+{
+    BOOL active = TRUE;
+    ::SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    EXPECT_FALSE(active);
+    m_frame->DestroyWindow();
+    ::SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    EXPECT_FALSE(active) << "a screen saver that was off stays off";
+    // One that was on comes back on.
+    ::SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, TRUE, NULL, 0);
+    CMainFrame second;
+    second.m_pAppLayout = m_app.GetLayoutMgr();
+    second.m_pSettingSheet = &m_sheet;
+    second.m_pFxRecWrapper = &m_wrapper;
+    ASSERT_TRUE(second.CreateEx(0, NULL, L"", WS_POPUP, 0, 0, 800, 545, NULL, NULL));
+    ::SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    EXPECT_FALSE(active);
+    second.DestroyWindow();
+    ::SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    EXPECT_TRUE(active);
+}
+
+TEST_F(MainFrameTest, TheSystemMenuOffersNeitherMaximisingNorSizing)
+{
+    HMENU sys = ::GetSystemMenu(Frame(), FALSE);
+    ASSERT_TRUE(sys);
+    EXPECT_EQ(::GetMenuState(sys, SC_MAXIMIZE, MF_BYCOMMAND), (UINT)-1);
+    EXPECT_EQ(::GetMenuState(sys, SC_SIZE, MF_BYCOMMAND), (UINT)-1);
+    EXPECT_NE(::GetMenuState(sys, SC_MINIMIZE, MF_BYCOMMAND), (UINT)-1);
+}
+
+TEST_F(MainFrameTest, ControlsStartInTheirFirstState)
+{
+    // Full screen is forgotten without its preference; about and offers wait for the update check.
+    EXPECT_EQ(m_frame->GetControl(1430), nullptr);
+    ASSERT_TRUE(m_frame->GetButton(356));
+    for (UINT id : {138u, 356u})
+    {
+        if (CQButton* b = m_frame->GetButton(id))
+        {
+            EXPECT_FALSE(b->IsWindowEnabled()) << id;
+        }
+    }
+    CString text;
+    m_frame->GetButton(144)->GetWindowText(text);
+    EXPECT_STREQ(text, L"Snapshot");
+    m_frame->GetButton(351)->GetWindowText(text);
+    EXPECT_STREQ(text, L"Record");
+    EXPECT_EQ(m_frame->GetButton(135)->GetCheck(), 1);
+    ASSERT_TRUE(m_frame->m_pMediaFilterCombo);
+    EXPECT_EQ(m_frame->m_pMediaFilterCombo->GetCount(), 3);
+    CString first;
+    m_frame->m_pMediaFilterCombo->GetLBText(0, first);
+    EXPECT_STREQ(first, L"All files");
+    // The standalone layout: 800 x 545 with its region, the capture band 28 high.
+    EXPECT_EQ(WindowSize().cx, 800);
+    EXPECT_EQ(WindowSize().cy, 545);
+    EXPECT_EQ(m_frame->m_eCurMode, MODE_STANDALONE_320x240);
+}
+
+TEST_F(MainFrameTest, TheCaptionBandMovesTheWindow)
+{
+    RECT wr;
+    ::GetWindowRect(Frame(), &wr);
+    struct Case
+    {
+        int dy;
+        LRESULT hit;
+    } cases[] = {{0, HTCLIENT}, {1, HTCAPTION}, {27, HTCAPTION}, {28, HTCLIENT}};
+    for (const Case& c : cases)
+        EXPECT_EQ(::SendMessageW(Frame(), WM_NCHITTEST, 0, MAKELPARAM(wr.left + 100, wr.top + c.dy)), c.hit) << c.dy;
+}
+
+TEST_F(MainFrameTest, TwoDeviceChangesInARowRunOneMorePass)
+{
+    CLogCapture log;
+    m_mode->reportAgain = true;
+    ::SendMessageW(Frame(), WM_FXR_DEVICE_CHANGE, (WPARAM)L"\\\\?\\usb#first", 0x8000);
+    EXPECT_STREQ(m_frame->m_strChangedDevicePath, L"\\\\?\\usb#first");
+    ASSERT_TRUE(PumpUntil([&] { return m_mode->deviceChanges.size() >= 2; }));
+    PumpUntil([] { return false; }, 200);
+    // The second notice only set the pending flag; the pass ran right after the first, once.
+    ASSERT_EQ(m_mode->deviceChanges.size(), 2u);
+    EXPECT_EQ(m_mode->deviceChanges[0], L"\\\\?\\usb#first");
+    EXPECT_EQ(m_mode->deviceChanges[1], L"\\\\?\\usb#first");
+    EXPECT_FALSE(m_frame->m_bDeviceChangePending);
+    ASSERT_EQ(m_sheet.standaloneCalls.size(), 2u);
+    EXPECT_EQ(m_sheet.standaloneCalls[0], std::make_pair((BOOL)FALSE, (BOOL)TRUE));
+    EXPECT_EQ(m_sheet.standaloneCalls[1], std::make_pair((BOOL)FALSE, (BOOL)FALSE));
+    EXPECT_TRUE(log.Contains(L"[App]Set Device Change"));
+    EXPECT_TRUE(log.Contains(L"[App]Finish Re handle device change"));
+}
+
+TEST_F(MainFrameTest, ADeviceChangeDuringASwitchWaitsForTheNextNotice)
+{
+    m_frame->m_bSwitching = TRUE;
+    ::SendMessageW(Frame(), WM_UI_DEVICE_CHANGE, 0, 0);
+    EXPECT_TRUE(m_mode->deviceChanges.empty());
+    m_frame->m_bSwitching = FALSE;
+    ::SendMessageW(Frame(), WM_UI_DEVICE_CHANGE, 0, 0);
+    EXPECT_EQ(m_mode->deviceChanges.size(), 1u);
+}
+
+TEST_F(MainFrameTest, ATickDuringAModeSwitchIsLost)
+{
+    m_frame->m_bSwitching = TRUE;
+    ::SendMessageW(Frame(), WM_TIMER, 77, 0);
+    EXPECT_TRUE(m_mode->ticks.empty());
+    m_frame->m_bSwitching = FALSE;
+    ::SendMessageW(Frame(), WM_TIMER, 77, 0);
+    ASSERT_EQ(m_mode->ticks.size(), 1u);
+    EXPECT_EQ(m_mode->ticks[0], 77u);
+}
+
+TEST_F(MainFrameTest, AModeChangeDuringASwitchWaitsOnTheHundredMillisecondTimer)
+{
+    CLogCapture log;
+    m_sheet.resolution = {640, 480};
+    m_frame->m_bSwitching = TRUE;
+    ::SendMessageW(Frame(), WM_CHANGE_MODE, 0, MODE_STANDALONE_640x480);
+    EXPECT_EQ(m_frame->m_nPendingMode, MODE_STANDALONE_640x480);
+    EXPECT_NE(m_frame->m_nWaitTimer, 0u);
+    EXPECT_TRUE(log.Contains(L"WM_CHANGE_MODE waiting for mode:5"));
+    // Its ticks are lost while the switch runs.
+    PumpUntil([] { return false; }, 350);
+    EXPECT_EQ(m_frame->m_eCurMode, MODE_STANDALONE_320x240);
+    m_frame->m_bSwitching = FALSE;
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_eCurMode == MODE_STANDALONE_640x480 && !m_frame->m_bSwitching; }));
+    EXPECT_TRUE(log.Contains(L"TIMER_ID_WAIT_UI_SWITCH_ABORT"));
+    EXPECT_EQ(m_frame->m_nWaitTimer, 0u);
+    EXPECT_EQ(m_frame->m_nPendingMode, MODE_NONE);
+    EXPECT_EQ(WindowSize().cx, 1024);
+}
+
+TEST_F(MainFrameTest, SuspendOnXPRunsOnceForTheQueryAndResumeRestoresTheCamera)
+{
+    m_wrapper.state = 1; // previewing
+    EXPECT_EQ(::SendMessageW(Frame(), WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0), TRUE);
+    ASSERT_TRUE(m_frame->m_pResumeInfo);
+    CRecordedFileInfo* info = m_frame->m_pResumeInfo;
+    EXPECT_EQ(info->m_nKind, MODE_STANDALONE_320x240);
+    EXPECT_EQ(info->m_nState, 1);
+    EXPECT_STREQ(info->m_strDeviceName, L"Test Camera");
+    EXPECT_EQ(m_mode->previewsStopped, 1);
+    // Windows XP: the suspend that follows the query changes nothing more.
+    EXPECT_EQ(::SendMessageW(Frame(), WM_POWERBROADCAST, PBT_APMSUSPEND, 0), TRUE);
+    EXPECT_EQ(m_frame->m_pResumeInfo, info);
+    EXPECT_EQ(m_mode->previewsStopped, 1);
+    // Resume: the camera of the suspend is chosen again and the preview restarts.
+    m_wrapper.state = 0;
+    m_wrapper.selectResult = S_OK;
+    {
+        CMessageBoxWatcher boxes;
+        EXPECT_EQ(::SendMessageW(Frame(), WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0), TRUE);
+        PumpUntil([&] { return !boxes.Texts().empty(); }, 5000);
+        ASSERT_EQ(boxes.Texts().size(), 1u);
+        EXPECT_EQ(boxes.Texts()[0], L"The camera is ready again.");
+    }
+    EXPECT_EQ(m_wrapper.reinitialised, 1);
+    EXPECT_STREQ(m_wrapper.selectedByName, L"Test Camera");
+    EXPECT_EQ(m_mode->previewsStarted, 1);
+    EXPECT_EQ(m_frame->m_pResumeInfo, nullptr);
+    // A second resume finds no saved state and changes nothing.
+    EXPECT_EQ(::SendMessageW(Frame(), WM_POWERBROADCAST, PBT_APMRESUMECRITICAL, 0), TRUE);
+    EXPECT_EQ(m_mode->previewsStarted, 1);
+}
+
+TEST_F(MainFrameTest, ARefusedSuspendRestoresWhatTheQueryStopped)
+{
+    m_wrapper.state = 1;
+    ::SendMessageW(Frame(), WM_POWERBROADCAST, PBT_APMQUERYSUSPEND, 0);
+    ASSERT_TRUE(m_frame->m_pResumeInfo);
+    m_wrapper.state = 0;
+    m_wrapper.selectResult = E_FAIL; // the camera is gone: no message, the capture buttons stay off
+    EXPECT_EQ(::SendMessageW(Frame(), WM_POWERBROADCAST, PBT_APMQUERYSUSPENDFAILED, 0), TRUE);
+    EXPECT_EQ(m_frame->m_pResumeInfo, nullptr);
+    EXPECT_EQ(m_wrapper.reinitialised, 1);
+    EXPECT_FALSE(m_frame->GetButton(144)->IsWindowEnabled());
+    EXPECT_TRUE(m_frame->GetButton(139)->IsWindowEnabled());
+}
+
+TEST_F(MainFrameTest, LockAndUnlockStopAndRestartThePreview)
+{
+    ::SendMessageW(Frame(), WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 0);
+    EXPECT_TRUE(m_frame->m_bEnterConnectMode);
+    EXPECT_EQ(m_frame->m_nModeAtDisconnect, MODE_STANDALONE_320x240);
+    // A camera that arrives meanwhile is not previewed.
+    ::SendMessageW(Frame(), WM_ACCEPT_ARRIVAL_DEVICE, 0, 0);
+    EXPECT_EQ(m_mode->previewsStarted, 0);
+    ::SendMessageW(Frame(), WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 0);
+    EXPECT_FALSE(m_frame->m_bEnterConnectMode);
+    EXPECT_EQ(m_frame->m_nModeAtDisconnect, MODE_NONE);
+    EXPECT_EQ(m_mode->previewsStarted, 1);
+    EXPECT_TRUE(::IsWindowVisible(Frame()));
+    EXPECT_FALSE(::IsIconic(Frame()));
+}
+
+TEST_F(MainFrameTest, ShortMessagesReachTheirHandlers)
+{
+    // Disk low while recording becomes the frame's own stop request.
+    ::SendMessageW(Frame(), WM_FXR_DISK_LOW, 1000, 0);
+    MSG m;
+    EXPECT_TRUE(::PeekMessageW(&m, Frame(), WM_STOP_RECORD_DISK_LOW, WM_STOP_RECORD_DISK_LOW, PM_REMOVE));
+    // Timer 4 outside a switch asks again for the waiting mode.
+    m_frame->m_nPendingMode = MODE_IM_3ROW;
+    ::SendMessageW(Frame(), WM_TIMER, TIMER_ID_WAIT_UI_SWITCH_ABORT, 0);
+    ASSERT_TRUE(::PeekMessageW(&m, Frame(), WM_CHANGE_MODE, WM_CHANGE_MODE, PM_REMOVE));
+    EXPECT_EQ(m.lParam, MODE_IM_3ROW);
+    m_frame->m_nPendingMode = MODE_NONE;
+    // The IM camera lost: reset, tabs and capture buttons off, settings kept.
+    ::SendMessageW(Frame(), WM_IM_MODE_DEVICE_LOST, 0, 0);
+    for (UINT id : {303u, 1020u, 135u, 301u, 302u, 144u, 351u})
+        EXPECT_FALSE(m_frame->GetButton(id)->IsWindowEnabled()) << id;
+    EXPECT_TRUE(m_frame->GetButton(139)->IsWindowEnabled());
+    // The list controls' own notices are dropped.
+    for (UINT msg : {0x17BAu, 0x17BBu, 0x17BFu, 0x979u})
+        EXPECT_EQ(::SendMessageW(Frame(), msg, 1, 1), 0) << msg;
+    // A snapshot finished with no burst left gives the buttons back.
+    m_frame->m_bBusy = TRUE;
+    ::SendMessageW(Frame(), WM_SNAPSHOT_FINISHED, 0, 0);
+    EXPECT_FALSE(m_frame->m_bBusy);
+    EXPECT_TRUE(m_frame->GetButton(144)->IsWindowEnabled());
+}
+
+TEST_F(MainFrameTest, TheVirtualCameraTakesTheProgramIntoIMModeAndBack)
+{
+    CRendezvousFile file(L"inst1");
+    WcsNotifyRecord start = Notice(file.path, L"inst1");
+    EXPECT_TRUE(SendCopyData(Frame(), CHANGETOIMMODE, &start, sizeof(start)));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_eCurMode == MODE_IM_2ROW && !m_frame->m_bSwitching; }));
+    EXPECT_STREQ(m_frame->m_strIMInfoPath, file.path.c_str());
+    EXPECT_STREQ(CMainFrame::RememberedInstanceName(), L"inst1");
+    EXPECT_EQ(WindowSize().cx, 323);
+    EXPECT_EQ(WindowSize().cy, 638);
+    // A second messenger's camera cannot take over, nor end the IM mode.
+    CRendezvousFile other(L"inst2");
+    WcsNotifyRecord foreign = Notice(other.path, L"inst2");
+    EXPECT_FALSE(SendCopyData(Frame(), CHANGETOIMMODE, &foreign, sizeof(foreign)));
+    EXPECT_FALSE(SendCopyData(Frame(), QUITMSG, &foreign, sizeof(foreign)));
+    EXPECT_FALSE(QueuedChangeMode(Frame()));
+    // The holder's quit notice returns the program to standalone and forgets it.
+    EXPECT_TRUE(SendCopyData(Frame(), QUITMSG, &start, sizeof(start)));
+    EXPECT_TRUE(CMainFrame::RememberedInstanceName().IsEmpty());
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_eCurMode == MODE_STANDALONE_320x240 && !m_frame->m_bSwitching; }));
+    EXPECT_EQ(WindowSize().cx, 800);
+}
+
+TEST_F(MainFrameTest, MinimisedInIMModeTheProgramLivesInTheTray)
+{
+    CRendezvousFile file(L"inst1");
+    WcsNotifyRecord start = Notice(file.path, L"inst1");
+    ASSERT_TRUE(SendCopyData(Frame(), CHANGETOIMMODE, &start, sizeof(start)));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_eCurMode == MODE_IM_2ROW && !m_frame->m_bSwitching; }));
+    ::SendMessageW(Frame(), WM_COMMAND, ID_MINIMIZE, 0);
+    ASSERT_TRUE(m_frame->m_pTrayIcon->IsAdded());
+    EXPECT_FALSE(::IsWindowVisible(Frame()));
+    // A double click on the icon brings the window back and takes the icon away.
+    ::SendMessageW(Frame(), WM_TRAY_NOTIFY, kTrayIconId, WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(::IsWindowVisible(Frame()));
+    EXPECT_FALSE(m_frame->m_pTrayIcon->IsAdded());
+    // Minimised again and then destroyed: the icon goes with the frame.
+    ::SendMessageW(Frame(), WM_COMMAND, ID_MINIMIZE, 0);
+    ASSERT_TRUE(m_frame->m_pTrayIcon->IsAdded());
+    m_frame->DestroyWindow();
+    EXPECT_EQ(m_frame->m_pTrayIcon, nullptr);
+    NOTIFYICONDATAW gone = {};
+    gone.cbSize = sizeof(gone);
+    gone.uID = kTrayIconId;
+    for (HWND h : FindTopWindows(NULL, ::GetCurrentProcessId()))
+    {
+        gone.hWnd = h;
+        EXPECT_FALSE(::Shell_NotifyIconW(NIM_DELETE, &gone));
+    }
+}
+
+TEST_F(MainFrameTest, CopyDataRequestsAreRefusedWhereThePartSaysSo)
+{
+    CRendezvousFile file(L"inst1");
+    WcsNotifyRecord start = Notice(file.path, L"inst1");
+    // Quit notices in standalone mode change nothing.
+    EXPECT_FALSE(SendCopyData(Frame(), QUITMSG, &start, sizeof(start)));
+    // While a snapshot or a recording runs the IM mode is refused.
+    m_frame->m_bBusy = TRUE;
+    EXPECT_FALSE(SendCopyData(Frame(), CHANGETOIMMODE, &start, sizeof(start)));
+    m_frame->m_bBusy = FALSE;
+    EXPECT_FALSE(QueuedChangeMode(Frame()));
+    EXPECT_TRUE(CMainFrame::RememberedInstanceName().IsEmpty());
+    EXPECT_EQ(m_frame->m_eCurMode, MODE_STANDALONE_320x240);
+}
+
+TEST_F(MainFrameTest, BadCopyDataFromAnyProcessIsRefusedWithoutAChangeOfState)
+{
+    CRendezvousFile file(L"inst1");
+    CRendezvousFile noMagic(L"inst1", 0x12345678);
+    CRendezvousFile outsideTemp(L"inst1");
+    std::wstring elsewhere = FacettaProgramFolder() + L"WCS-moved.tmp";
+    ASSERT_TRUE(::CopyFileW(outsideTemp.path.c_str(), elsewhere.c_str(), FALSE));
+    WcsNotifyRecord good = Notice(file.path, L"inst1");
+    std::vector<BYTE> longer((BYTE*)&good, (BYTE*)&good + sizeof(good));
+    longer.push_back(0);
+    WcsNotifyRecord unterminatedPath = good;
+    for (WCHAR& c : unterminatedPath.rendezvousPath)
+        c = L'A';
+    WcsNotifyRecord unterminatedName = good;
+    for (WCHAR& c : unterminatedName.instanceName)
+        c = L'B';
+    WcsNotifyRecord emptyName = Notice(file.path, L"");
+    WcsNotifyRecord wrongFile = Notice(noMagic.path, L"inst1");
+    WcsNotifyRecord otherFolder = Notice(elsewhere, L"inst1");
+    WCHAR tempFolder[MAX_PATH] = {0};
+    ::GetTempPathW(MAX_PATH, tempFolder);
+    WcsNotifyRecord folder = Notice(tempFolder, L"inst1");
+    WcsNotifyRecord missing = Notice(file.path + L".gone", L"inst1");
+    const WCHAR unterminatedFolder[3] = {L'C', L':', L'\\'};
+    const WCHAR missingFolder[] = L"C:\\no such folder\\at all";
+    struct Case
+    {
+        const char* what;
+        DWORD code;
+        const void* data;
+        DWORD size;
+    } cases[] = {
+        {"notice one byte short", CHANGETOIMMODE, &good, sizeof(good) - 1},
+        {"notice one byte long", CHANGETOIMMODE, longer.data(), (DWORD)longer.size()},
+        {"notice without data", CHANGETOIMMODE, NULL, sizeof(good)},
+        {"notice of size 0", CHANGETOIMMODE, &good, 0},
+        {"unterminated path", CHANGETOIMMODE, &unterminatedPath, sizeof(good)},
+        {"unterminated instance", CHANGETOIMMODE, &unterminatedName, sizeof(good)},
+        {"empty instance", CHANGETOIMMODE, &emptyName, sizeof(good)},
+        {"not a rendezvous file", CHANGETOIMMODE, &wrongFile, sizeof(good)},
+        {"a camera's file outside the temp folder", CHANGETOIMMODE, &otherFolder, sizeof(good)},
+        {"a folder", CHANGETOIMMODE, &folder, sizeof(good)},
+        {"a missing file", CHANGETOIMMODE, &missing, sizeof(good)},
+        {"short quit notice", QUITMSG, &good, 1},
+        {"device reply one byte short", WCS_REPLY_DEVICE_INFO, longer.data(), 1555},
+        {"unterminated folder", COPYDATA_EXTRACTOR_OP_SUCCESS, unterminatedFolder, sizeof(unterminatedFolder)},
+        {"odd folder size", COPYDATA_EXTRACTOR_OP_SUCCESS, missingFolder, 7},
+        {"missing folder", COPYDATA_EXTRACTOR_OP_SUCCESS, missingFolder, sizeof(missingFolder)},
+        {"unknown code", 0x7777, &good, sizeof(good)},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_FALSE(SendCopyData(Frame(), c.code, c.data, c.size)) << c.what;
+        EXPECT_FALSE(QueuedChangeMode(Frame())) << c.what;
+        EXPECT_TRUE(CMainFrame::RememberedInstanceName().IsEmpty()) << c.what;
+        EXPECT_TRUE(m_frame->m_strIMInfoPath.IsEmpty()) << c.what;
+        EXPECT_TRUE(m_frame->m_strExtractedPackage.IsEmpty()) << c.what;
+    }
+    ::DeleteFileW(elsewhere.c_str());
+    EXPECT_EQ(m_frame->m_eCurMode, MODE_STANDALONE_320x240);
+    // The sound records still pass.
+    EXPECT_TRUE(SendCopyData(Frame(), CHANGETOIMMODE, &good, sizeof(good)));
+    EXPECT_TRUE(QueuedChangeMode(Frame()));
+}
+
+TEST_F(MainFrameTest, TheExitCommandRefusesWhileRecordingAndEndsTheLoopOtherwise)
+{
+    m_frame->m_bRecording = TRUE;
+    {
+        CMessageBoxWatcher boxes;
+        ::SendMessageW(Frame(), WM_COMMAND, ID_APP_EXIT_BUTTON, 0);
+        ASSERT_EQ(boxes.Texts().size(), 1u);
+        EXPECT_EQ(boxes.Texts()[0], L"Please stop the recording or the motion detection before you quit.");
+        // Log-off is refused the same way.
+        EXPECT_EQ(::SendMessageW(Frame(), WM_QUERYENDSESSION, 0, 0), FALSE);
+        EXPECT_EQ(boxes.Texts().size(), 2u);
+    }
+    EXPECT_FALSE(m_frame->IsQuitting());
+    m_frame->m_bRecording = FALSE;
+    EXPECT_EQ(::SendMessageW(Frame(), WM_QUERYENDSESSION, 0, 0), TRUE);
+    // WM_CLOSE (Alt+F4, the system menu) is the exit command.
+    ::SendMessageW(Frame(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(m_frame->IsQuitting());
+    EXPECT_TRUE(::IsWindow(Frame()));
+    MSG m;
+    ASSERT_TRUE(::PeekMessageW(&m, NULL, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 0u);
+    // From then on the extractor's notices are dropped.
+    WCHAR temp[MAX_PATH] = {0};
+    DWORD n = ::GetTempPathW(MAX_PATH, temp);
+    EXPECT_FALSE(SendCopyData(Frame(), COPYDATA_EXTRACTOR_OP_SUCCESS, temp, (n + 1) * sizeof(WCHAR)));
+    EXPECT_TRUE(m_frame->m_strExtractedPackage.IsEmpty());
+}
+
+TEST_F(MainFrameTest, TheExtractorsFolderIsTakenWhenItExists)
+{
+    WCHAR temp[MAX_PATH] = {0};
+    DWORD n = ::GetTempPathW(MAX_PATH, temp);
+    EXPECT_TRUE(SendCopyData(Frame(), COPYDATA_EXTRACTOR_OP_SUCCESS, temp, (n + 1) * sizeof(WCHAR)));
+    EXPECT_STREQ(m_frame->m_strExtractedPackage, temp);
+}
+
+TEST_F(MainFrameTest, AFloodOfRandomCopyDataChangesNothing)
+{
+    std::mt19937 random(20261219);
+    std::vector<BYTE> data(2200);
+    const DWORD codes[] = {CHANGETOIMMODE, QUITMSG, WCS_REPLY_DEVICE_INFO, COPYDATA_EXTRACTOR_OP_SUCCESS, 0, 5, 0xFFFFFFFF};
+    int accepted = 0;
+    for (int i = 0; i < 10000; ++i)
+    {
+        DWORD size = random() % (DWORD)data.size();
+        for (DWORD b = 0; b < size; ++b)
+            data[b] = (BYTE)random();
+        DWORD code = (i % 5 == 4) ? (DWORD)random() : codes[random() % (sizeof(codes) / sizeof(codes[0]))];
+        if (code == COPYDATA_EXTRACTOR_OP_FAIL)
+            code = 0; // the failure notice shows its message box by design
+        accepted += SendCopyData(Frame(), code, data.data(), size) ? 1 : 0;
+    }
+    EXPECT_EQ(accepted, 0);
+    EXPECT_FALSE(QueuedChangeMode(Frame()));
+    EXPECT_EQ(m_frame->m_eCurMode, MODE_STANDALONE_320x240);
+    EXPECT_TRUE(CMainFrame::RememberedInstanceName().IsEmpty());
+    EXPECT_TRUE(m_frame->m_strIMInfoPath.IsEmpty());
+    EXPECT_TRUE(m_frame->m_strExtractedPackage.IsEmpty());
+    EXPECT_EQ(WindowSize().cx, 800);
+}
+
+TEST_F(MainFrameTest, TheTrayMenuComesFromTheResourceDll)
+{
+    HMENU menu = ::LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(kTrayMenuId));
+    ASSERT_TRUE(menu);
+    HMENU popup = ::GetSubMenu(menu, 0);
+    ASSERT_TRUE(popup);
+    std::vector<UINT> ids;
+    for (int i = 0; i < ::GetMenuItemCount(popup); ++i)
+        if (::GetMenuItemID(popup, i) != 0)
+            ids.push_back(::GetMenuItemID(popup, i));
+    EXPECT_EQ(ids, (std::vector<UINT>{245, 246, 248, 249}));
+    ::DestroyMenu(menu);
+}
