@@ -92,7 +92,7 @@ endfunction()
 # a resource of the prefix (a registry key, a window) name a lock so that ctest runs them one
 # at a time.
 function(valdrex_test name)
-  cmake_parse_arguments(A "SERIAL" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS;CASE_LOCKS" ${ARGN})
   valdrex_exe(${name} TEST_ONLY SOURCES ${A_SOURCES} LIBS ${A_LIBS} valdrex_gtest_main)
   set(lock "")
   if(A_RESOURCE_LOCK)
@@ -113,8 +113,17 @@ function(valdrex_test name)
   # The labels are set once the tests are discovered: the discovery flattens its property list,
   # so a second label would become a property name and shift every property after it.
   set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-  file(WRITE ${label_file}
-    "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set(label_text
+    "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n")
+  # CASE_LOCKS "Suite.Case=lock" ...: single cases that share a resource with another exe's tests.
+  foreach(pair ${A_CASE_LOCKS})
+    string(REPLACE "=" ";" kv "${pair}")
+    list(GET kv 0 case)
+    list(GET kv 1 case_lock)
+    string(APPEND label_text "  set_tests_properties(${case} PROPERTIES RESOURCE_LOCK ${case_lock})\n")
+  endforeach()
+  string(APPEND label_text "endif()\n")
+  file(WRITE ${label_file} "${label_text}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
 endfunction()
 

@@ -229,6 +229,33 @@ int SweepHistory()
     return removed;
 }
 
+// The main program beside the registered virtual camera is the real Facetta.exe: a messenger's
+// filter that finds no main window would start it. In the test prefix the filter's main-program
+// name names no program, so a test's filter starts nothing unless the test names a program itself
+// (and puts this value back when it ends).
+const wchar_t kNoMainProgram[] = L"NoMainProgramInTheTestPrefix";
+
+void PointTheFilterAtNoProgram()
+{
+    wchar_t server[MAX_PATH] = L"";
+    LONG size = sizeof(server);
+    if (RegQueryValueW(HKEY_CLASSES_ROOT, L"CLSID\\{544A90A4-1C06-4FFC-ACB3-5FAEDA6F2580}\\InprocServer32", server,
+                       &size) != ERROR_SUCCESS)
+        return;
+    std::wstring folder(server);
+    const size_t slash = folder.find_last_of(L"\\/");
+    if (slash == std::wstring::npos)
+        return;
+    folder.resize(slash + 1);
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Norvane\\Common\\ZVWebCamSource\\AppName", 0, nullptr, 0,
+                        KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    RegSetValueExW(key, folder.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(kNoMainProgram),
+                   sizeof(kNoMainProgram));
+    RegCloseKey(key);
+}
+
 // The test office program's registration under the application's ProgIDs.
 int SweepSlideDeck()
 {
@@ -268,7 +295,10 @@ int main(int argc, char** argv)
     removed += SweepFiles(L"WC*.tmp", false);
     removed += SweepSlideDeck();
     if (!g_bCheckOnly)
+    {
         removed += SweepHistory();
+        PointTheFilterAtNoProgram();
+    }
     wprintf(g_bCheckOnly ? L"test sweep: %d item(s) left behind\n" : L"test sweep: %d item(s) removed\n", removed);
     if (SUCCEEDED(hr))
         CoUninitialize();

@@ -41,17 +41,34 @@ std::wstring FilterFolder()
 }
 
 // The main-program registration and the main-program name of the registered filter, put back as
-// they were when the test ends.
+// they were when the test ends (the test prefix names no program there, so that other tests'
+// filters start none).
 class CCouplingRegistry
 {
 public:
-    CCouplingRegistry() { Clear(); }
+    CCouplingRegistry()
+    {
+        Clear();
+        HKEY key = NULL;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppNameKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+            WCHAR name[260] = L"";
+            DWORD size = sizeof(name) - sizeof(WCHAR);
+            m_bHadName = RegQueryValueExW(key, FilterFolder().c_str(), NULL, NULL, reinterpret_cast<BYTE*>(name),
+                                          &size) == ERROR_SUCCESS;
+            m_name = name;
+            RegCloseKey(key);
+        }
+    }
     ~CCouplingRegistry()
     {
         Clear();
         HKEY key = NULL;
         if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppNameKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
-            RegDeleteValueW(key, FilterFolder().c_str());
+            if (m_bHadName)
+                RegSetValueExW(key, FilterFolder().c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(m_name.c_str()),
+                               (DWORD)((m_name.size() + 1) * sizeof(WCHAR)));
+            else
+                RegDeleteValueW(key, FilterFolder().c_str());
             RegCloseKey(key);
         }
     }
@@ -73,6 +90,10 @@ public:
             RegCloseKey(key);
         }
     }
+
+private:
+    bool m_bHadName = false;
+    std::wstring m_name;
 };
 
 CMediaType Rgb24Type(int width = 0, int height = 0)
