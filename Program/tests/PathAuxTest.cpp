@@ -316,12 +316,20 @@ TEST_F(PathAuxTest, CachedFoldersAreWhereTheProgramKeepsThings)
     EXPECT_EQ(GetDiskMemoryFilePath(), save + L"\\VistelleDiskMemory.tmp");
     EXPECT_EQ(GetFileSharingTmpFolder(), save + L"\\FileSharingTmp\\");
     EXPECT_EQ(GetPptSplitFolder(), save + L"\\PPT_Split\\");
-    for (const CString& f : {GetFileSharingTmpFolder(), GetPptSplitFolder()})
+    // Made hidden when missing; a folder that was there already (another component of the
+    // program may have made it) keeps its attributes.
+    const struct
     {
-        DWORD a = GetFileAttributesW(f);
+        const CString& folder;
+        bool existed;
+    } subfolders[] = {{GetFileSharingTmpFolder(), hadShare}, {GetPptSplitFolder(), hadPpt}};
+    for (const auto& f : subfolders)
+    {
+        DWORD a = GetFileAttributesW(f.folder);
         ASSERT_NE(a, INVALID_FILE_ATTRIBUTES);
         EXPECT_TRUE(a & FILE_ATTRIBUTE_DIRECTORY);
-        EXPECT_TRUE(a & FILE_ATTRIBUTE_HIDDEN);
+        if (!f.existed)
+            EXPECT_TRUE(a & FILE_ATTRIBUTE_HIDDEN);
     }
 
     WCHAR docs[MAX_PATH];
