@@ -328,8 +328,9 @@ TEST_F(PathAuxTest, CachedFoldersAreWhereTheProgramKeepsThings)
         DWORD a = GetFileAttributesW(f.folder);
         ASSERT_NE(a, INVALID_FILE_ATTRIBUTES);
         EXPECT_TRUE(a & FILE_ATTRIBUTE_DIRECTORY);
-        if (!f.existed)
+        if (!f.existed) {
             EXPECT_TRUE(a & FILE_ATTRIBUTE_HIDDEN);
+        }
     }
 
     WCHAR docs[MAX_PATH];
