@@ -94,13 +94,16 @@ endfunction()
 function(valdrex_test name)
   cmake_parse_arguments(A "SERIAL" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS;CASE_LOCKS" ${ARGN})
   valdrex_exe(${name} TEST_ONLY SOURCES ${A_SOURCES} LIBS ${A_LIBS} valdrex_gtest_main)
-  set(lock "")
+  # Locks, labels and the serial flag are set once the tests are discovered (below): the
+  # discovery flattens its property list, so a second value of one property would become a
+  # property name and shift every property after it.
+  set(after "")
   if(A_RESOURCE_LOCK)
-    set(lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
+    string(APPEND after " RESOURCE_LOCK \"${A_RESOURCE_LOCK}\"")
   endif()
   # SERIAL: the cases drive the shared display's keyboard focus; nothing runs beside them.
   if(A_SERIAL)
-    list(APPEND lock RUN_SERIAL TRUE)
+    string(APPEND after " RUN_SERIAL TRUE")
   endif()
   set(labels unit)
   if(A_LABELS)
@@ -109,12 +112,10 @@ function(valdrex_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${VALDREX_TEST_BIN_DIR}
-    PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED ValdrexPrefix ${lock})
-  # The labels are set once the tests are discovered: the discovery flattens its property list,
-  # so a second label would become a property name and shift every property after it.
+    PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED ValdrexPrefix)
   set(label_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
   set(label_text
-    "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n")
+    "if(DEFINED ${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\"${after})\n")
   # CASE_LOCKS "Suite.Case=lock" ...: single cases that share a resource with another exe's tests.
   foreach(pair ${A_CASE_LOCKS})
     string(REPLACE "=" ";" kv "${pair}")
