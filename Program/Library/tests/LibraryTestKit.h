@@ -1,0 +1,67 @@
+// What the library tests share: pictures and videos written into scratch
+// folders, a message-only window that collects posted messages, and waits
+// that pump the test thread's messages.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "Program/tests/ScratchFolder.h"
+#include "TestSupport/Lib/Picture.h"
+
+namespace LibraryTest
+{
+
+// A solid-colour picture file (the extension picks JPEG, PNG or BMP).
+bool WritePicture(const std::wstring& path, int width, int height, BYTE r, BYTE g, BYTE b);
+// An uncompressed RGB24 AVI of a few solid-colour frames, written through the AVI file API.
+bool WriteAvi(const std::wstring& path, int width, int height, int frames);
+
+// The colour at the centre of a bitmap (any depth) and its size.
+bool BitmapInfo(HBITMAP bitmap, int* width, int* height, COLORREF* centre);
+// TRUE when two colours differ by at most tolerance in every channel.
+bool Near(COLORREF a, COLORREF b, int tolerance);
+
+// A message-only window that records the messages posted to it.
+class CMessageSink
+{
+public:
+    CMessageSink();
+    ~CMessageSink();
+    CMessageSink(const CMessageSink&) = delete;
+    CMessageSink& operator=(const CMessageSink&) = delete;
+
+    HWND Get() const { return m_hWnd; }
+    // Pumps until a message of that number arrived (TRUE) or limitMs passed.
+    BOOL WaitFor(UINT message, DWORD limitMs);
+    // Pumps what is queued now; the count of msg received so far.
+    int Count(UINT message);
+    // WM_COPYDATA records received: (dwData, bytes, sender).
+    struct CopyData
+    {
+        ULONG_PTR dwData;
+        std::string bytes;
+        HWND hSender;
+    };
+    const std::vector<CopyData>& CopyDataReceived() const { return m_copyData; }
+    // The value the window answers WM_COPYDATA with.
+    void SetCopyDataAnswer(LRESULT answer) { m_copyDataAnswer = answer; }
+
+private:
+    static LRESULT CALLBACK __WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    HWND m_hWnd;
+    std::vector<UINT> m_received;
+    std::vector<CopyData> m_copyData;
+    LRESULT m_copyDataAnswer;
+
+public:
+    // A top-level (hidden) window of a class name instead of a message-only one.
+    explicit CMessageSink(LPCWSTR className);
+};
+
+// Pumps messages of the calling thread for up to ms milliseconds.
+void PumpFor(DWORD ms);
+
+} // namespace LibraryTest
