@@ -136,10 +136,45 @@ LRESULT CALLBACK CMessageSink::__WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPA
             d.bytes.assign((const char*)cds->lpData, cds->cbData);
         d.hSender = (HWND)wParam;
         it->second->m_copyData.push_back(d);
+        if (it->second->m_onCopyData)
+            it->second->m_onCopyData((HWND)wParam, cds);
         it->second->m_received.push_back(msg);
         return it->second->m_copyDataAnswer;
     }
     return DefWindowProcW(hWnd, msg, wParam, lParam);
+}
+
+bool CopyTree(const std::wstring& from, const std::wstring& to)
+{
+    if (!CreateDirectoryW(to.c_str(), NULL) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW((from + L"\\*").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = true;
+    do
+    {
+        std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ok = CopyTree(from + L"\\" + name, to + L"\\" + name) && ok;
+        else
+            ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
+    } while (FindNextFileW(find, &fd));
+    FindClose(find);
+    return ok;
+}
+
+std::wstring FixtureFolder()
+{
+    // The source tree's fixtures, seen from the prefix through drive Z:.
+    std::string unix = LIBRARY_TEST_FIXTURES;
+    std::wstring folder = L"Z:";
+    for (char c : unix)
+        folder.push_back(c == '/' ? L'\\' : (wchar_t)c);
+    return folder + L"\\";
 }
 
 void PumpFor(DWORD ms)

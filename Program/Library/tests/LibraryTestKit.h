@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ public:
     const std::vector<CopyData>& CopyDataReceived() const { return m_copyData; }
     // The value the window answers WM_COPYDATA with.
     void SetCopyDataAnswer(LRESULT answer) { m_copyDataAnswer = answer; }
+    // Called during every WM_COPYDATA, while its sender still exists.
+    std::function<void(HWND sender, const COPYDATASTRUCT* data)> m_onCopyData;
 
 private:
     static LRESULT CALLBACK __WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -60,6 +63,11 @@ public:
     // A top-level (hidden) window of a class name instead of a message-only one.
     explicit CMessageSink(LPCWSTR className);
 };
+
+// Copies a folder with everything in it (no trailing backslashes); true when all was copied.
+bool CopyTree(const std::wstring& from, const std::wstring& to);
+// The shared test fixtures (effects and avatar models), with a trailing backslash.
+std::wstring FixtureFolder();
 
 // Pumps messages of the calling thread for up to ms milliseconds.
 void PumpFor(DWORD ms);
