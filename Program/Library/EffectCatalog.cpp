@@ -35,6 +35,19 @@ CEffectSet::iterator FindSameNameAndClass(const CEffectItem& item)
     return g_EffectSet.end();
 }
 
+// TRUE when the very effect (same name, class and path) is in the set already.
+bool IsInCatalogue(const CEffectItem& item)
+{
+    CEffectItem probe;
+    probe.m_strName = item.m_strName;
+    probe.m_nType = 0x7FFFFFFF;
+    for (auto it = g_EffectSet.lower_bound(probe);
+         it != g_EffectSet.end() && it->m_strName.CompareNoCase(item.m_strName) == 0; ++it)
+        if (it->m_strClassId.CompareNoCase(item.m_strClassId) == 0 && it->m_strPath.CompareNoCase(item.m_strPath) == 0)
+            return true;
+    return false;
+}
+
 } // namespace
 
 void SetEffectMessageBoxHandler(PFN_EFFECT_MESSAGE_BOX handler, void* context)
@@ -135,7 +148,8 @@ BOOL ImportEffect(IEffectSource* source, BOOL silent)
     }
     if (FindSameNameAndClass(item) == g_EffectSet.end())
         return g_EffectSet.insert(item).second ? TRUE : FALSE;
-    if (!item.IsDownloadedEffect())
+    // The same effect found again (a folder registered twice) is no duplicate to ask about.
+    if (!item.IsDownloadedEffect() || IsInCatalogue(item))
         return FALSE;
 
     CString folder = item.GetFolder();

@@ -33,6 +33,8 @@ public:
     BOOL Start(LPCWSTR packagePath, LPCWSTR toolPath = NULL);
     // TRUE while the started tool has not answered.
     BOOL IsPending() const { return m_hProcess != NULL; }
+    // The started tool's process while its answer is pending; owned here.
+    HANDLE GetToolProcess() const { return m_hProcess; }
 
     enum Answer
     {

@@ -2,6 +2,9 @@
 
 #include <vfw.h>
 
+#include "Program/Common/PathAux.h"
+
+#include <algorithm>
 #include <map>
 
 namespace LibraryTest
@@ -175,6 +178,28 @@ std::wstring FixtureFolder()
     for (char c : unix)
         folder.push_back(c == '/' ? L'\\' : (wchar_t)c);
     return folder + L"\\";
+}
+
+CDownloadedRootsGuard::CDownloadedRootsGuard()
+{
+    for (const CString* root : {&GetDownloadedEmotionFolder(), &GetDownloadedFrameFolder()})
+    {
+        std::wstring f = root->GetString();
+        f.pop_back();
+        // The root, "Downloaded effects" and "Norvane".
+        for (int level = 0; level < 3 && !f.empty(); ++level, f = f.substr(0, f.find_last_of(L'\\')))
+            if (GetFileAttributesW(f.c_str()) == INVALID_FILE_ATTRIBUTES &&
+                std::find(m_missing.begin(), m_missing.end(), f) == m_missing.end())
+                m_missing.push_back(f);
+    }
+    std::sort(m_missing.begin(), m_missing.end(),
+              [](const std::wstring& a, const std::wstring& b) { return a.size() > b.size(); });
+}
+
+CDownloadedRootsGuard::~CDownloadedRootsGuard()
+{
+    for (const std::wstring& f : m_missing)
+        RemoveDirectoryW(f.c_str());
 }
 
 void PumpFor(DWORD ms)

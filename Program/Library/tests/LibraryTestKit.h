@@ -69,6 +69,20 @@ bool CopyTree(const std::wstring& from, const std::wstring& to);
 // The shared test fixtures (effects and avatar models), with a trailing backslash.
 std::wstring FixtureFolder();
 
+// The downloaded-effects folders (and their parents) that did not exist at
+// construction are removed again at destruction when they are empty.
+class CDownloadedRootsGuard
+{
+public:
+    CDownloadedRootsGuard();
+    ~CDownloadedRootsGuard();
+    CDownloadedRootsGuard(const CDownloadedRootsGuard&) = delete;
+    CDownloadedRootsGuard& operator=(const CDownloadedRootsGuard&) = delete;
+
+private:
+    std::vector<std::wstring> m_missing; // deepest first
+};
+
 // Pumps messages of the calling thread for up to ms milliseconds.
 void PumpFor(DWORD ms);
 

@@ -60,6 +60,7 @@ public:
     int m_answer;
 
 private:
+    CDownloadedRootsGuard m_roots;
     static void __Reset()
     {
         ClearEffectSet();
