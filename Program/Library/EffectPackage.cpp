@@ -107,3 +107,19 @@ void AddExtractedEffects(LPCWSTR folder, CEffectDecoder* decoder, IExtractedEffe
         return;
     }
 }
+
+void ResolvePendingStartupEffect(BOOL accept, CEffectDecoder* decoder, IExtractedEffectsTarget* target)
+{
+    CEffectItem* pending = GetPendingStartupEffect();
+    if (!pending)
+        return;
+    CString folder = pending->GetFolder();
+    if (accept)
+    {
+        g_EffectSet.insert(*pending);
+        AddExtractedEffects(folder, decoder, target);
+    }
+    else
+        DeleteDownloadedEffectFolder(folder);
+    ClearPendingStartupEffect();
+}

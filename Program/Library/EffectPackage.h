@@ -63,6 +63,11 @@ public:
     virtual void ShowExtractedEffect(const CEffectItem* item, BOOL frameList) = 0;
 };
 
+// The user's answer about the pending start-up effect (message box 263):
+// accepted, it joins the catalogue and its folder is taken in as an
+// extracted one; refused, its folder is deleted. The pending item goes.
+void ResolvePendingStartupEffect(BOOL accept, CEffectDecoder* decoder, IExtractedEffectsTarget* target);
+
 // Imports the effects of an extracted folder (through the decoder) and shows
 // the folder's first emotion or frame effect in its list.
 void AddExtractedEffects(LPCWSTR folder, CEffectDecoder* decoder, IExtractedEffectsTarget* target);

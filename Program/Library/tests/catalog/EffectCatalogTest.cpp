@@ -13,6 +13,7 @@
 #include "Program/Library/AvatarEffects.h"
 #include "Program/Library/EffectCatalog.h"
 #include "Program/Library/EffectDecoder.h"
+#include "Program/Library/EffectPackage.h"
 #include "Program/Library/tests/LibraryTestKit.h"
 
 using namespace LibraryTest;
@@ -222,6 +223,49 @@ TEST(EffectCatalogImport, StartupEffectBecomesPending)
     EXPECT_STREQ(downloaded.Script().c_str(), GetPendingStartupEffect()->m_strPath.GetString());
     EXPECT_TRUE(guard.m_boxes.empty());
     EXPECT_TRUE(downloaded.Exists());
+}
+
+namespace {
+
+class CListTarget : public IExtractedEffectsTarget
+{
+public:
+    void ShowExtractedEffect(const CEffectItem* item, BOOL frameList) override
+    {
+        m_shown.push_back({item->m_strPath.GetString(), frameList});
+    }
+    std::vector<std::pair<std::wstring, BOOL>> m_shown;
+};
+
+} // namespace
+
+// The frame's question about the pending start-up effect: OK takes it in
+// and shows it in its list, Cancel deletes its folder.
+TEST(EffectCatalogImport, PendingStartupEffectAcceptedOrRefused)
+{
+    for (BOOL accept : {TRUE, FALSE})
+    {
+        CCatalogGuard guard;
+        CDownloadedEffect downloaded;
+        SetStartupEffectPath(downloaded.Folder().c_str());
+        CTestSource builtIn(L"C:\\Effects\\Hat\\Effect.ini", L"Hat", CLASSID_EMOTION);
+        CTestSource again(downloaded.Script(), L"Hat", CLASSID_EMOTION);
+        ASSERT_TRUE(ImportEffect(&builtIn, TRUE));
+        ASSERT_FALSE(ImportEffect(&again, TRUE));
+        ASSERT_NE(nullptr, GetPendingStartupEffect());
+        CListTarget lists;
+        ResolvePendingStartupEffect(accept, NULL, &lists);
+        EXPECT_EQ(nullptr, GetPendingStartupEffect());
+        EXPECT_EQ(accept ? 2u : 1u, g_EffectSet.size());
+        EXPECT_EQ(accept ? 1u : 0u, lists.m_shown.size());
+        if (accept)
+        {
+            EXPECT_EQ(downloaded.Script(), lists.m_shown[0].first);
+            EXPECT_FALSE(lists.m_shown[0].second) << "the Emotion list";
+        }
+        EXPECT_EQ(accept == TRUE, downloaded.Exists());
+        EXPECT_TRUE(guard.m_boxes.empty());
+    }
 }
 
 // A refused duplicate whose script lies in a downloaded-effects folder itself
