@@ -5,6 +5,7 @@
 #include "Platform/Afx/AfxSync.h"
 #include "Program/Common/BitmapAux.h"
 #include "Program/Common/PathAux.h"
+#include "Program/Common/StringConvert.h"
 #include "Program/Library/FileType.h"
 #include "Program/Library/MediaThumbnail.h"
 
@@ -146,32 +147,6 @@ CCriticalSection& CounterLock()
     return s_lock;
 }
 
-// Reads a decimal int as "%d" does (blanks, sign, digits); FALSE when no
-// digit follows or the value does not fit.
-BOOL ReadInt(LPCWSTR& p, int* out)
-{
-    while (*p == L' ' || *p == L'\t')
-        ++p;
-    bool negative = false;
-    if (*p == L'+' || *p == L'-')
-        negative = *p++ == L'-';
-    if (*p < L'0' || *p > L'9')
-        return FALSE;
-    long long v = 0;
-    while (*p >= L'0' && *p <= L'9')
-    {
-        v = v * 10 + (*p++ - L'0');
-        if (v > 0x80000000LL)
-            return FALSE;
-    }
-    if (negative)
-        v = -v;
-    if (v > 0x7FFFFFFFLL)
-        return FALSE;
-    *out = (int)v;
-    return TRUE;
-}
-
 // prefix + "_%d_%d" against the title; unmatched fields stay -1.
 void ParseCaptureName(LPCWSTR title, const CString& prefix, int* date, int* number)
 {
@@ -181,14 +156,15 @@ void ParseCaptureName(LPCWSTR title, const CString& prefix, int* date, int* numb
     if (wcsncmp(title, prefix, n) != 0 || title[n] != L'_')
         return;
     LPCWSTR p = title + n + 1;
-    if (!ReadInt(p, date))
+    long value = -1;
+    if (!ReadDecimalInt(p, &value))
         return;
+    *date = (int)value;
     if (*p != L'_')
         return;
     ++p;
-    int value = -1;
-    if (ReadInt(p, &value))
-        *number = value;
+    if (ReadDecimalInt(p, &value))
+        *number = (int)value;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Program/Library/EffectPackage.h"
 #include "Program/tests/ScratchFolder.h"
 #include "TestSupport/Lib/Picture.h"
 
@@ -81,6 +82,17 @@ public:
 
 private:
     std::vector<std::wstring> m_missing; // deepest first
+};
+
+// The frame's effect lists as AddExtractedEffects sees them: what was shown, in order.
+class CListTarget : public IExtractedEffectsTarget
+{
+public:
+    void ShowExtractedEffect(const CEffectItem* item, BOOL frameList) override
+    {
+        m_shown.push_back({item->m_strPath.GetString(), frameList});
+    }
+    std::vector<std::pair<std::wstring, BOOL>> m_shown; // (effect path, Frame list)
 };
 
 // Pumps messages of the calling thread for up to ms milliseconds.

@@ -225,20 +225,6 @@ TEST(EffectCatalogImport, StartupEffectBecomesPending)
     EXPECT_TRUE(downloaded.Exists());
 }
 
-namespace {
-
-class CListTarget : public IExtractedEffectsTarget
-{
-public:
-    void ShowExtractedEffect(const CEffectItem* item, BOOL frameList) override
-    {
-        m_shown.push_back({item->m_strPath.GetString(), frameList});
-    }
-    std::vector<std::pair<std::wstring, BOOL>> m_shown;
-};
-
-} // namespace
-
 // The frame's question about the pending start-up effect: OK takes it in
 // and shows it in its list, Cancel deletes its folder.
 TEST(EffectCatalogImport, PendingStartupEffectAcceptedOrRefused)

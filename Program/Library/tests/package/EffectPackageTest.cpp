@@ -157,15 +157,6 @@ std::wstring UniqueTag(LPCWSTR base)
     return std::wstring(base) + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(GetTickCount());
 }
 
-class CListTarget : public IExtractedEffectsTarget
-{
-public:
-    void ShowExtractedEffect(const CEffectItem* item, BOOL frameList) override
-    {
-        m_shown.push_back({item->m_strPath.GetString(), frameList});
-    }
-    std::vector<std::pair<std::wstring, BOOL>> m_shown;
-};
 
 } // namespace
 
