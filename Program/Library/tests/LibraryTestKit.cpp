@@ -25,7 +25,7 @@ bool WritePicture(const std::wstring& path, int width, int height, BYTE r, BYTE 
     return SUCCEEDED(TestSupport::SavePicture(picture, path.c_str()));
 }
 
-bool WriteAvi(const std::wstring& path, int width, int height, int frames)
+bool WriteAvi(const std::wstring& path, int width, int height, int frames, COLORREF colour)
 {
     AVIFileInit();
     PAVIFILE file = NULL;
@@ -51,7 +51,16 @@ bool WriteAvi(const std::wstring& path, int width, int height, int frames)
     bih.biSizeImage = (DWORD)(((width * 3 + 3) & ~3) * height);
     if (ok)
         ok = AVIStreamSetFormat(stream, 0, &bih, sizeof(bih)) == 0;
-    std::vector<BYTE> pixels(bih.biSizeImage, 0x80);
+    std::vector<BYTE> pixels(bih.biSizeImage, 0);
+    int stride = (width * 3 + 3) & ~3;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            BYTE* p = &pixels[(size_t)y * stride + x * 3];
+            p[0] = GetBValue(colour);
+            p[1] = GetGValue(colour);
+            p[2] = GetRValue(colour);
+        }
     for (int i = 0; ok && i < frames; ++i)
         ok = AVIStreamWrite(stream, i, 1, pixels.data(), (LONG)pixels.size(), AVIIF_KEYFRAME, NULL, NULL) == 0;
     if (stream)

@@ -19,7 +19,7 @@ namespace LibraryTest
 // A solid-colour picture file (the extension picks JPEG, PNG or BMP).
 bool WritePicture(const std::wstring& path, int width, int height, BYTE r, BYTE g, BYTE b);
 // An uncompressed RGB24 AVI of a few solid-colour frames, written through the AVI file API.
-bool WriteAvi(const std::wstring& path, int width, int height, int frames);
+bool WriteAvi(const std::wstring& path, int width, int height, int frames, COLORREF colour = RGB(128, 128, 128));
 
 // The colour at the centre of a bitmap (any depth) and its size.
 bool BitmapInfo(HBITMAP bitmap, int* width, int* height, COLORREF* centre);

@@ -7,6 +7,7 @@
 
 #include "Program/Common/BitmapAux.h"
 #include "Program/Common/PathAux.h"
+#include "Program/Definition/MediaSingletons.h"
 #include "Program/Library/CaptureLibrary.h"
 #include "Program/Library/FileType.h"
 #include "Program/Library/MediaThumbnail.h"
@@ -197,15 +198,18 @@ TEST(MediaLibraryItem, UnreadableFileStillBecomesAnItem)
     CloseHandle(exclusive);
 }
 
-// Thumbnails are 80 x 60 pictures: a picture shows its own colour; a video
-// that nothing here can draw shows the skin's fallback picture.
+// Thumbnails are 80 x 60 pictures: a picture shows its own colour, an AVI
+// video its first frame (through the thumbnail component); a video that
+// nothing can draw shows the skin's fallback picture.
 TEST(MediaLibraryThumbnail, PicturesShowThemselvesVideosTheFallback)
 {
     CScratchFolder folder;
     ASSERT_TRUE(WritePicture(folder.File(L"red.jpg"), 160, 120, 220, 20, 20));
     ASSERT_TRUE(WritePicture(folder.File(L"blue.png"), 30, 90, 20, 20, 220));
     ASSERT_TRUE(WritePicture(folder.File(L"green.bmp"), 8, 8, 20, 220, 20));
-    ASSERT_TRUE(WriteAvi(folder.File(L"clip.avi"), 32, 24, 3));
+    ASSERT_TRUE(WriteAvi(folder.File(L"clip.avi"), 32, 24, 3, RGB(200, 100, 0)));
+    ASSERT_TRUE(folder.Write(L"clip.wmv", "not a movie anybody can show"));
+    ASSERT_NE(nullptr, GetMediaHelperSingleton()) << "the thumbnail component is registered";
     WCHAR fallback[MAX_PATH];
     ASSERT_TRUE(GetUnsupportedThumbnailPath(fallback)) << "the skin's fallback picture ships";
     HBITMAP expectedVideo = MakeMediaThumbnail(fallback, FILE_TYPE_PICTURE, 80, 60);
@@ -223,7 +227,8 @@ TEST(MediaLibraryThumbnail, PicturesShowThemselvesVideosTheFallback)
         {L"red.jpg", RGB(220, 20, 20)},
         {L"blue.png", RGB(20, 20, 220)},
         {L"green.bmp", RGB(20, 220, 20)},
-        {L"clip.avi", videoCentre},
+        {L"clip.avi", RGB(200, 100, 0)},
+        {L"clip.wmv", videoCentre},
     };
     CCaptureLibrary lib;
     for (const Case& c : cases)
@@ -559,4 +564,42 @@ TEST(MediaLibraryRecord, RecordedFileInfoClonesAndAssigns)
     back.Assign(NULL);
     EXPECT_EQ(4, back.m_nMode);
     delete copy;
+}
+
+// The thumbnail component keeps what it is given by path (any case) until
+// the file changes and hands out copies; the library's items take theirs from it.
+TEST(MediaLibraryThumbnail, ComponentKeepsThumbnailsByPath)
+{
+    IMediaThumbnailHelper* helper = (IMediaThumbnailHelper*)GetMediaHelperSingleton();
+    ASSERT_NE(nullptr, helper);
+    CScratchFolder folder;
+    std::wstring path = folder.File(L"kept.jpg");
+    HBITMAP none = NULL;
+    EXPECT_FALSE(helper->GetThumbnail(path.c_str(), 0, 0, &none)) << "no file, nothing kept";
+    HBITMAP mine = CreateSolidBitmap(RGB(10, 200, 30), 80, 60, FALSE, 0);
+    EXPECT_TRUE(helper->SetThumbnail(path.c_str(), 0, 0, &mine));
+    DeleteObject(mine);
+    std::wstring upper = path;
+    CharUpperBuffW(&upper[0], (DWORD)upper.size());
+    HBITMAP copy = NULL;
+    ASSERT_TRUE(helper->GetThumbnail(upper.c_str(), 0, 0, &copy));
+    int w, h;
+    COLORREF centre;
+    ASSERT_TRUE(BitmapInfo(copy, &w, &h, &centre));
+    EXPECT_TRUE(Near(RGB(10, 200, 30), centre, 2));
+    DeleteObject(copy);
+    // A picture written there later is shown as it is.
+    ASSERT_TRUE(WritePicture(path, 16, 12, 250, 0, 0));
+    {
+        CFileItem item(path.c_str());
+        ASSERT_TRUE(BitmapInfo(item.GetThumbnail(), &w, &h, &centre));
+        EXPECT_TRUE(Near(RGB(250, 0, 0), centre, 2));
+    }
+    // What the component made for it is kept and given again.
+    mine = CreateSolidBitmap(RGB(1, 2, 250), 80, 60, FALSE, 0);
+    EXPECT_TRUE(helper->SetThumbnail(path.c_str(), 0, 0, &mine));
+    DeleteObject(mine);
+    CFileItem again(path.c_str());
+    ASSERT_TRUE(BitmapInfo(again.GetThumbnail(), &w, &h, &centre));
+    EXPECT_TRUE(Near(RGB(1, 2, 250), centre, 2));
 }
