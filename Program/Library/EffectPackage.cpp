@@ -16,6 +16,15 @@ CString GetBoxliftPath()
     return CString(common) + L"\\Norvane\\Shared Files\\Boxlift.exe";
 }
 
+CString GetEffectPackageFilter()
+{
+    CString description, extension, filter;
+    description.LoadString(AfxGetResourceHandle(), 624);
+    extension.LoadString(AfxGetResourceHandle(), 623);
+    filter.Format(L"%s (*.%s)|*.%s||", description.GetString(), extension.GetString(), extension.GetString());
+    return filter;
+}
+
 BOOL IsEffectPackagePath(LPCWSTR path)
 {
     return path && lstrcmpiW(PathFindExtensionW(path), L".vqp") == 0;

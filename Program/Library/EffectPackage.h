@@ -15,6 +15,9 @@ class CEffectDecoder;
 
 // "<common program files>\Norvane\Shared Files\Boxlift.exe".
 CString GetBoxliftPath();
+// The file filter of the package dialog: "%s (*.%s)|*.%s||" with the
+// description (text 624) and the extension (text 623) of the resource DLL.
+CString GetEffectPackageFilter();
 // TRUE for a path with the extension ".vqp" (any case).
 BOOL IsEffectPackagePath(LPCWSTR path);
 

@@ -525,3 +525,18 @@ TEST(EffectCatalogAvatars, ModelsOfTheVirtualCameraEnumerator)
     CAvatarEffects none;
     EXPECT_FALSE(none.Init(empty.Path().c_str(), TRUE)) << "the folder is refused";
 }
+
+TEST(EffectCatalogPackage, DialogFilterFromTheResourceTexts)
+{
+    CDeliverableModule resora(L"Resora.dll");
+    ASSERT_NE((HMODULE)NULL, resora.Get());
+    HINSTANCE before = AfxGetResourceHandle();
+    AfxSetResourceHandle(resora.Get());
+    CString filter = GetEffectPackageFilter();
+    AfxSetResourceHandle(before);
+    EXPECT_STREQ(L"Effect package (*.vqp)|*.vqp||", filter.GetString());
+    for (LPCWSTR path : {L"a.vqp", L"C:\\x\\B.VQP"})
+        EXPECT_TRUE(IsEffectPackagePath(path)) << path;
+    for (LPCWSTR path : {L"a.vqp.zip", L"vqp", L"a.vq"})
+        EXPECT_FALSE(IsEffectPackagePath(path)) << path;
+}
