@@ -35,9 +35,9 @@ BOOL CAvatarEffects::Init(LPCWSTR programFolder, BOOL silent)
     return TRUE;
 }
 
-void CAvatarEffects::Release()
+ULONG CAvatarEffects::Release()
 {
-    if (m_pEnumerator)
-        m_pEnumerator->Release();
+    ULONG left = m_pEnumerator ? m_pEnumerator->Release() : 0;
     m_pEnumerator = NULL;
+    return left;
 }

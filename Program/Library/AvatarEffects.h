@@ -36,7 +36,8 @@ public:
     // Imports the models of "Avatar_Models\" in the program folder; nothing
     // when loaded already; FALSE when the enumerator or the folder is refused.
     BOOL Init(LPCWSTR programFolder, BOOL silent);
-    void Release();
+    // The enumerator's last reference count (0 when it is gone or there was none).
+    ULONG Release();
     IAvatarEffectsEnumerator* Get() const { return m_pEnumerator; }
 
 private:

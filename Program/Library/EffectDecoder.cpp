@@ -72,12 +72,13 @@ BOOL CEffectDecoder::Init(LPCWSTR programFolder)
     return TRUE;
 }
 
-void CEffectDecoder::Shutdown()
+ULONG CEffectDecoder::Shutdown()
 {
+    ULONG left = 0;
     if (m_pDecoder)
     {
         m_pDecoder->ResetIconSize();
-        m_pDecoder->Release();
+        left = m_pDecoder->Release();
         m_nIconSize = -1;
         m_pDecoder = NULL;
     }
@@ -85,6 +86,7 @@ void CEffectDecoder::Shutdown()
         FreeLibrary(m_hModule);
     m_hModule = NULL;
     __DeleteWorkBitmaps();
+    return left;
 }
 
 void CEffectDecoder::__DeleteWorkBitmaps()

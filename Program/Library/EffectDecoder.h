@@ -27,8 +27,9 @@ public:
     // two downloaded-effects folders and makes the work bitmaps. Nothing when
     // loaded already; FALSE when the DLL or its export is missing.
     BOOL Init(LPCWSTR programFolder);
-    // Hands the decoder back and frees the DLL.
-    void Shutdown();
+    // Hands the decoder back and frees the DLL; the decoder's last reference
+    // count (0 when it is gone, also when there was none).
+    ULONG Shutdown();
     IVantrelDecoder* Get() const { return m_pDecoder; }
 
     // The folder's effects go through ImportEffect; FALSE without a decoder.

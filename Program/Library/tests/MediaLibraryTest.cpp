@@ -7,6 +7,7 @@
 
 #include "Program/Common/BitmapAux.h"
 #include "Program/Common/PathAux.h"
+#include "Program/Definition/MediaPlayerIds.h"
 #include "Program/Definition/MediaSingletons.h"
 #include "Program/Library/CaptureLibrary.h"
 #include "Program/Library/FileType.h"
@@ -602,4 +603,8 @@ TEST(MediaLibraryThumbnail, ComponentKeepsThumbnailsByPath)
     CFileItem again(path.c_str());
     ASSERT_TRUE(BitmapInfo(again.GetThumbnail(), &w, &h, &centre));
     EXPECT_TRUE(Near(RGB(1, 2, 250), centre, 2));
+    // An object of its own is gone with its last reference.
+    IUnknown* own = CreateKeptInterface(CLSID_ValdrexMediaHelper, IID_IMediaHelperCreate, IID_IMediaThumbnailHelper);
+    ASSERT_NE(nullptr, own);
+    EXPECT_EQ(0u, own->Release());
 }

@@ -416,7 +416,9 @@ TEST(EffectCatalogDecoder, VantrelFillsTheCatalogueFromTheEffectFolders)
         EXPECT_EQ(std::vector<UINT>{IDS_EFFECT_REFUSED}, guard.m_boxes);
         EXPECT_TRUE(decoder.Init(program.Path().c_str())) << "loaded once";
         EXPECT_EQ(3u, g_EffectSet.size());
-        decoder.Shutdown();
+        EXPECT_EQ(2u, decoder.Get()->AddRef());
+        EXPECT_EQ(1u, decoder.Get()->Release());
+        EXPECT_EQ(0u, decoder.Shutdown()) << "the last reference";
         EXPECT_EQ(nullptr, decoder.Get());
         EXPECT_FALSE(decoder.RegisterFolder(program.File(L"EffectScript\\").c_str()));
     }
@@ -518,7 +520,7 @@ TEST(EffectCatalogAvatars, ModelsOfTheVirtualCameraEnumerator)
     const CEffectItem& fox = *g_EffectSet.begin();
     EXPECT_STREQ(program.File(L"Avatar_Models\\Fox\\").c_str(), fox.m_strPath.GetString());
     EXPECT_STREQ(program.File(L"Avatar_Models\\Fox\\thumb.png").c_str(), fox.m_strThumbnailPath.GetString());
-    avatars.Release();
+    EXPECT_EQ(0u, avatars.Release()) << "the last reference";
     EXPECT_EQ(nullptr, avatars.Get());
 
     CProgramFolder empty(false);
