@@ -1,0 +1,171 @@
+#include "Program/Library/MediaListView.h"
+
+#include <shlwapi.h>
+
+#include "Program/Common/BitmapDraw.h"
+#include "Program/Library/FileItem.h"
+#include "Program/Library/FileType.h"
+
+BEGIN_MESSAGE_MAP(CMediaListView, CLibListView)
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_MOUSEMOVE()
+ON_WM_MOUSEWHEEL()
+ON_WM_RBUTTONDOWN()
+END_MESSAGE_MAP()
+
+CMediaListView::CMediaListView(int viewId, CWnd* owner) : CMediaListView(viewId, FALSE, owner) {}
+
+CMediaListView::CMediaListView(int viewId, BOOL browserMode, CWnd* owner)
+    : CLibListView(viewId), m_nHoveredIcon(-1), m_hFolderOpenIcon(NULL), m_hFolderClosedIcon(NULL),
+      m_bMouseDown(FALSE), m_pOwner(owner), m_bBrowserMode(browserMode), m_nLastClicked(-1)
+{
+}
+
+int CALLBACK CMediaListView::CompareItems(LPARAM a, LPARAM b, LPARAM view)
+{
+    CFileItem* first = (CFileItem*)a;
+    CFileItem* second = (CFileItem*)b;
+    if (!first || !second)
+        return 0;
+    BOOL ascending = view ? ((CMediaListView*)view)->GetSortAscending() : TRUE;
+    BOOL folder1 = first->GetType() == FILE_TYPE_FOLDER, folder2 = second->GetType() == FILE_TYPE_FOLDER;
+    if (folder1 != folder2)
+        return folder1 ? -1 : 1;
+    int c = 0;
+    if (first->GetTime() < second->GetTime())
+        c = -1;
+    else if (first->GetTime() > second->GetTime())
+        c = 1;
+    else
+        c = first->GetFileName().CompareNoCase(second->GetFileName());
+    return ascending ? c : -c;
+}
+
+void CMediaListView::Sort()
+{
+    SetSortMark(0, TRUE);
+    SortItems(&CMediaListView::CompareItems, (LPARAM)this);
+}
+
+void CMediaListView::DrawItemContent(LPARAM itemData, HDC* composeDC, HDC*, const SIZE*, int)
+{
+    CFileItem* item = (CFileItem*)itemData;
+    if (!item || !composeDC)
+        return;
+    RECT r = GetImageRect();
+    int w = r.right - r.left, h = r.bottom - r.top;
+    // A PNG picture is drawn from its file, keeping its transparency.
+    if (item->GetType() == FILE_TYPE_PICTURE && lstrcmpiW(PathFindExtensionW(item->GetFileName()), L".png") == 0 &&
+        DrawImageFileScaled(*composeDC, item->GetPath(), r.left, r.top, w, h) == 0)
+        return;
+    HBITMAP thumb = item->GetThumbnail();
+    if (thumb)
+        DrawImageScaled(*composeDC, thumb, r.left, r.top, w, h);
+}
+
+int CMediaListView::GetFirstSelectedItemPosition()
+{
+    return (int)SendMessage(LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED) + 1;
+}
+
+int CMediaListView::GetNextSelectedItem(int& position)
+{
+    int index = position - 1;
+    position = (int)SendMessage(LVM_GETNEXTITEM, (WPARAM)index, LVNI_SELECTED) + 1;
+    return index;
+}
+
+void CMediaListView::__NotifyMouse(UINT flags, CPoint pt, UINT message)
+{
+    if (!m_pOwner || !m_pOwner->GetSafeHwnd())
+        return;
+    NMLIBLISTMOUSE nm = {};
+    nm.hdr.hwndFrom = GetSafeHwnd();
+    nm.hdr.idFrom = (UINT_PTR)GetDlgCtrlID();
+    nm.hdr.code = LLN_MOUSE;
+    nm.nFlags = flags;
+    nm.x = pt.x;
+    nm.y = pt.y;
+    nm.nMessage = message;
+    ::SendMessageW(m_pOwner->GetSafeHwnd(), WM_NOTIFY, nm.hdr.idFrom, (LPARAM)&nm);
+}
+
+void CMediaListView::OnLButtonDown(UINT flags, CPoint pt)
+{
+    CLibListCtrl::OnLButtonDown(flags, pt);
+    m_bMouseDown = TRUE;
+    __NotifyMouse(flags, pt, WM_LBUTTONDOWN);
+}
+
+void CMediaListView::OnMouseMove(UINT flags, CPoint pt)
+{
+    CLibListCtrl::OnMouseMove(flags, pt);
+    if (m_bMouseDown && (flags & MK_LBUTTON))
+    {
+        ::SetCapture(GetSafeHwnd());
+        __NotifyMouse(flags, pt, WM_MOUSEMOVE);
+    }
+}
+
+void CMediaListView::OnLButtonUp(UINT flags, CPoint pt)
+{
+    CLibListCtrl::OnLButtonUp(flags, pt);
+    if (!m_bMouseDown)
+        return;
+    m_bMouseDown = FALSE;
+    __NotifyMouse(flags, pt, WM_LBUTTONUP);
+    ::ReleaseCapture();
+}
+
+BOOL CMediaListView::OnMouseWheel(UINT flags, short delta, CPoint pt)
+{
+    if (m_pOwner && m_pOwner->GetSafeHwnd())
+    {
+        NMLIBLISTWHEEL nm = {};
+        nm.hdr.hwndFrom = GetSafeHwnd();
+        nm.hdr.idFrom = (UINT_PTR)GetDlgCtrlID();
+        nm.hdr.code = LLN_MOUSEWHEEL;
+        nm.nFlags = flags;
+        nm.nDelta = delta;
+        nm.x = pt.x;
+        nm.y = pt.y;
+        ::SendMessageW(m_pOwner->GetSafeHwnd(), WM_NOTIFY, nm.hdr.idFrom, (LPARAM)&nm);
+    }
+    return CLibListCtrl::OnMouseWheel(flags, delta, pt);
+}
+
+void CMediaListView::OnRButtonDown(UINT flags, CPoint pt)
+{
+    if (m_bBrowserMode)
+    {
+        Default();
+        return;
+    }
+    // A right click shows the hot item's menu without changing the selection.
+    int selected = (int)SendMessage(LVM_GETNEXTITEM, (WPARAM)-1, LVNI_SELECTED);
+    Default();
+    if (selected >= 0)
+        SetItemState(selected, LVIS_SELECTED, LVIS_SELECTED);
+    int hot = GetHotItem();
+    if (hot >= 0 && hot != selected)
+        SetItemState(hot, 0, LVIS_SELECTED);
+    (void)flags;
+    (void)pt;
+}
+
+BOOL CMediaListView::OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* pResult)
+{
+    if (msg == WM_NOTIFY && lp && ((NMHDR*)lp)->code == NM_CLICK && m_bBrowserMode && m_pOwner &&
+        m_pOwner->GetSafeHwnd())
+    {
+        HWND owner = m_pOwner->GetSafeHwnd();
+        ::SendMessageW(owner, WM_BROWSER_SEL_CHANGED, 0, 0);
+        int hot = GetHotItem();
+        if (hot >= 0 && hot < GetItemCount() && hot == m_nLastClicked)
+            ::SendMessageW(owner, WM_OPEN_PLAYBACK, 0, (LPARAM)hot);
+        m_nLastClicked = hot;
+        Invalidate(FALSE);
+    }
+    return CLibListView::OnChildNotify(msg, wp, lp, pResult);
+}

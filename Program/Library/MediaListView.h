@@ -1,0 +1,72 @@
+// The thumbnail list of captured files: the main frame's file-sharing and
+// media browser lists and the playback dialog's browser.
+#pragma once
+
+#include <windows.h>
+
+#include "Program/Component/BaseListView.h"
+
+// Sent to the owner in browser mode: the selection may have changed; a second
+// click on the same item asks for playback (lParam: the item's index).
+#define WM_OPEN_PLAYBACK 0xC53
+#define WM_BROWSER_SEL_CHANGED 0xC54
+
+// The records of LLN_MOUSE and LLN_MOUSEWHEEL.
+struct NMLIBLISTMOUSE
+{
+    NMHDR hdr;
+    UINT nFlags;
+    int x;
+    int y;
+    UINT nMessage;
+};
+struct NMLIBLISTWHEEL
+{
+    NMHDR hdr;
+    UINT nFlags;
+    int nDelta;
+    int x;
+    int y;
+};
+
+class CMediaListView : public CLibListView
+{
+public:
+    CMediaListView(int viewId, CWnd* owner);
+    CMediaListView(int viewId, BOOL browserMode, CWnd* owner);
+
+    // Folders first, then by file time (oldest first when ascending), equal
+    // times by name ignoring case; the sort parameter is the view.
+    static int CALLBACK CompareItems(LPARAM a, LPARAM b, LPARAM view);
+    void Sort() override;
+    int GetViewValue() override { return m_nHoveredIcon; }
+    void ResetViewState() override { m_nLastClicked = -1; }
+    void DrawItemContent(LPARAM itemData, HDC* composeDC, HDC* workDC, const SIZE* itemSize, int item) override;
+
+    // The first selected item's position (index + 1), 0 when none.
+    int GetFirstSelectedItemPosition();
+    // The index at position; position becomes the next selected item's (0 at the end).
+    int GetNextSelectedItem(int& position);
+
+    int GetLastClicked() const { return m_nLastClicked; }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+    void OnLButtonDown(UINT flags, CPoint pt);
+    void OnLButtonUp(UINT flags, CPoint pt);
+    void OnMouseMove(UINT flags, CPoint pt);
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint pt);
+    void OnRButtonDown(UINT flags, CPoint pt);
+    BOOL OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* pResult) override;
+
+private:
+    void __NotifyMouse(UINT flags, CPoint pt, UINT message);
+
+    int m_nHoveredIcon;
+    HBITMAP m_hFolderOpenIcon;
+    HBITMAP m_hFolderClosedIcon;
+    BOOL m_bMouseDown;
+    CWnd* m_pOwner;
+    BOOL m_bBrowserMode;
+    int m_nLastClicked;
+};
