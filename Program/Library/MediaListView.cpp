@@ -76,26 +76,11 @@ int CMediaListView::GetNextSelectedItem(int& position)
     return index;
 }
 
-void CMediaListView::__NotifyMouse(UINT flags, CPoint pt, UINT message)
-{
-    if (!m_pOwner || !m_pOwner->GetSafeHwnd())
-        return;
-    NMLIBLISTMOUSE nm = {};
-    nm.hdr.hwndFrom = GetSafeHwnd();
-    nm.hdr.idFrom = (UINT_PTR)GetDlgCtrlID();
-    nm.hdr.code = LLN_MOUSE;
-    nm.nFlags = flags;
-    nm.x = pt.x;
-    nm.y = pt.y;
-    nm.nMessage = message;
-    ::SendMessageW(m_pOwner->GetSafeHwnd(), WM_NOTIFY, nm.hdr.idFrom, (LPARAM)&nm);
-}
-
 void CMediaListView::OnLButtonDown(UINT flags, CPoint pt)
 {
     CLibListCtrl::OnLButtonDown(flags, pt);
     m_bMouseDown = TRUE;
-    __NotifyMouse(flags, pt, WM_LBUTTONDOWN);
+    NotifyListMouse(__Owner(), GetSafeHwnd(), flags, pt, WM_LBUTTONDOWN);
 }
 
 void CMediaListView::OnMouseMove(UINT flags, CPoint pt)
@@ -104,7 +89,7 @@ void CMediaListView::OnMouseMove(UINT flags, CPoint pt)
     if (m_bMouseDown && (flags & MK_LBUTTON))
     {
         ::SetCapture(GetSafeHwnd());
-        __NotifyMouse(flags, pt, WM_MOUSEMOVE);
+        NotifyListMouse(__Owner(), GetSafeHwnd(), flags, pt, WM_MOUSEMOVE);
     }
 }
 
@@ -114,24 +99,13 @@ void CMediaListView::OnLButtonUp(UINT flags, CPoint pt)
     if (!m_bMouseDown)
         return;
     m_bMouseDown = FALSE;
-    __NotifyMouse(flags, pt, WM_LBUTTONUP);
+    NotifyListMouse(__Owner(), GetSafeHwnd(), flags, pt, WM_LBUTTONUP);
     ::ReleaseCapture();
 }
 
 BOOL CMediaListView::OnMouseWheel(UINT flags, short delta, CPoint pt)
 {
-    if (m_pOwner && m_pOwner->GetSafeHwnd())
-    {
-        NMLIBLISTWHEEL nm = {};
-        nm.hdr.hwndFrom = GetSafeHwnd();
-        nm.hdr.idFrom = (UINT_PTR)GetDlgCtrlID();
-        nm.hdr.code = LLN_MOUSEWHEEL;
-        nm.nFlags = flags;
-        nm.nDelta = delta;
-        nm.x = pt.x;
-        nm.y = pt.y;
-        ::SendMessageW(m_pOwner->GetSafeHwnd(), WM_NOTIFY, nm.hdr.idFrom, (LPARAM)&nm);
-    }
+    NotifyListWheel(__Owner(), GetSafeHwnd(), flags, delta, pt);
     return CLibListCtrl::OnMouseWheel(flags, delta, pt);
 }
 
@@ -156,10 +130,9 @@ void CMediaListView::OnRButtonDown(UINT flags, CPoint pt)
 
 BOOL CMediaListView::OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* pResult)
 {
-    if (msg == WM_NOTIFY && lp && ((NMHDR*)lp)->code == NM_CLICK && m_bBrowserMode && m_pOwner &&
-        m_pOwner->GetSafeHwnd())
+    HWND owner = __Owner();
+    if (msg == WM_NOTIFY && lp && ((NMHDR*)lp)->code == NM_CLICK && m_bBrowserMode && owner)
     {
-        HWND owner = m_pOwner->GetSafeHwnd();
         ::SendMessageW(owner, WM_BROWSER_SEL_CHANGED, 0, 0);
         int hot = GetHotItem();
         if (hot >= 0 && hot < GetItemCount() && hot == m_nLastClicked)

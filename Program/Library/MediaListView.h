@@ -5,29 +5,12 @@
 #include <windows.h>
 
 #include "Program/Component/BaseListView.h"
+#include "Program/Library/ListNotify.h"
 
 // Sent to the owner in browser mode: the selection may have changed; a second
 // click on the same item asks for playback (lParam: the item's index).
 #define WM_OPEN_PLAYBACK 0xC53
 #define WM_BROWSER_SEL_CHANGED 0xC54
-
-// The records of LLN_MOUSE and LLN_MOUSEWHEEL.
-struct NMLIBLISTMOUSE
-{
-    NMHDR hdr;
-    UINT nFlags;
-    int x;
-    int y;
-    UINT nMessage;
-};
-struct NMLIBLISTWHEEL
-{
-    NMHDR hdr;
-    UINT nFlags;
-    int nDelta;
-    int x;
-    int y;
-};
 
 class CMediaListView : public CLibListView
 {
@@ -60,7 +43,7 @@ protected:
     BOOL OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* pResult) override;
 
 private:
-    void __NotifyMouse(UINT flags, CPoint pt, UINT message);
+    HWND __Owner() const { return m_pOwner ? m_pOwner->GetSafeHwnd() : NULL; }
 
     int m_nHoveredIcon;
     HBITMAP m_hFolderOpenIcon;
