@@ -5,16 +5,12 @@
 #include "Program/Library/EffectItem.h"
 #include "Program/Library/ListNotify.h"
 
-BEGIN_MESSAGE_MAP(CEffectListView, CLibListView)
-ON_WM_LBUTTONDOWN()
-ON_WM_LBUTTONUP()
-ON_WM_MOUSEMOVE()
-ON_WM_MOUSEWHEEL()
+BEGIN_MESSAGE_MAP(CEffectListView, CMouseReportingListView)
 ON_WM_RBUTTONDOWN()
 END_MESSAGE_MAP()
 
 CEffectListView::CEffectListView(IEffectListOwner* owner, int viewId)
-    : CLibListView(viewId), m_pOwner(owner), m_bMouseDown(FALSE)
+    : CMouseReportingListView(viewId), m_pOwner(owner)
 {
 }
 
@@ -53,39 +49,6 @@ void CEffectListView::DrawItemContent(LPARAM itemData, HDC* composeDC, HDC*, con
     HBITMAP blank = m_pOwner ? m_pOwner->GetBlankThumbnail() : NULL;
     if (blank)
         DrawImageScaled(*composeDC, blank, r.left, r.top, w, h);
-}
-
-void CEffectListView::OnLButtonDown(UINT flags, CPoint pt)
-{
-    CLibListCtrl::OnLButtonDown(flags, pt);
-    m_bMouseDown = TRUE;
-    NotifyListMouse(__Owner(), GetSafeHwnd(), flags, pt, WM_LBUTTONDOWN);
-}
-
-void CEffectListView::OnMouseMove(UINT flags, CPoint pt)
-{
-    CLibListCtrl::OnMouseMove(flags, pt);
-    if (m_bMouseDown && (flags & MK_LBUTTON))
-    {
-        ::SetCapture(GetSafeHwnd());
-        NotifyListMouse(__Owner(), GetSafeHwnd(), flags, pt, WM_MOUSEMOVE);
-    }
-}
-
-void CEffectListView::OnLButtonUp(UINT flags, CPoint pt)
-{
-    CLibListCtrl::OnLButtonUp(flags, pt);
-    if (!m_bMouseDown)
-        return;
-    m_bMouseDown = FALSE;
-    NotifyListMouse(__Owner(), GetSafeHwnd(), flags, pt, WM_LBUTTONUP);
-    ::ReleaseCapture();
-}
-
-BOOL CEffectListView::OnMouseWheel(UINT flags, short delta, CPoint pt)
-{
-    NotifyListWheel(__Owner(), GetSafeHwnd(), flags, delta, pt);
-    return CLibListCtrl::OnMouseWheel(flags, delta, pt);
 }
 
 void CEffectListView::OnRButtonDown(UINT, CPoint)

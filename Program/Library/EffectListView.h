@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "Program/Component/BaseListView.h"
+#include "Program/Library/ListNotify.h"
 
 class CEffectDecoder;
 
@@ -22,7 +22,7 @@ public:
     virtual HBITMAP GetBlankThumbnail() = 0;
 };
 
-class CEffectListView : public CLibListView
+class CEffectListView : public CMouseReportingListView
 {
 public:
     CEffectListView(IEffectListOwner* owner, int viewId);
@@ -34,16 +34,11 @@ public:
 
 protected:
     DECLARE_MESSAGE_MAP()
-    void OnLButtonDown(UINT flags, CPoint pt);
-    void OnLButtonUp(UINT flags, CPoint pt);
-    void OnMouseMove(UINT flags, CPoint pt);
-    BOOL OnMouseWheel(UINT flags, short delta, CPoint pt);
     // With single selection only a downloaded effect takes a right click.
     void OnRButtonDown(UINT flags, CPoint pt);
 
-private:
-    HWND __Owner() const { return m_pOwner ? m_pOwner->GetListOwnerWindow() : NULL; }
+    HWND GetReportWindow() override { return m_pOwner ? m_pOwner->GetListOwnerWindow() : NULL; }
 
+private:
     IEffectListOwner* m_pOwner;
-    BOOL m_bMouseDown;
 };

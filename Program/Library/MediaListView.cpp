@@ -6,19 +6,15 @@
 #include "Program/Library/FileItem.h"
 #include "Program/Library/FileType.h"
 
-BEGIN_MESSAGE_MAP(CMediaListView, CLibListView)
-ON_WM_LBUTTONDOWN()
-ON_WM_LBUTTONUP()
-ON_WM_MOUSEMOVE()
-ON_WM_MOUSEWHEEL()
+BEGIN_MESSAGE_MAP(CMediaListView, CMouseReportingListView)
 ON_WM_RBUTTONDOWN()
 END_MESSAGE_MAP()
 
 CMediaListView::CMediaListView(int viewId, CWnd* owner) : CMediaListView(viewId, FALSE, owner) {}
 
 CMediaListView::CMediaListView(int viewId, BOOL browserMode, CWnd* owner)
-    : CLibListView(viewId), m_nHoveredIcon(-1), m_hFolderOpenIcon(NULL), m_hFolderClosedIcon(NULL),
-      m_bMouseDown(FALSE), m_pOwner(owner), m_bBrowserMode(browserMode), m_nLastClicked(-1)
+    : CMouseReportingListView(viewId), m_nHoveredIcon(-1), m_hFolderOpenIcon(NULL), m_hFolderClosedIcon(NULL),
+      m_pOwner(owner), m_bBrowserMode(browserMode), m_nLastClicked(-1)
 {
 }
 
@@ -76,39 +72,6 @@ int CMediaListView::GetNextSelectedItem(int& position)
     return index;
 }
 
-void CMediaListView::OnLButtonDown(UINT flags, CPoint pt)
-{
-    CLibListCtrl::OnLButtonDown(flags, pt);
-    m_bMouseDown = TRUE;
-    NotifyListMouse(__Owner(), GetSafeHwnd(), flags, pt, WM_LBUTTONDOWN);
-}
-
-void CMediaListView::OnMouseMove(UINT flags, CPoint pt)
-{
-    CLibListCtrl::OnMouseMove(flags, pt);
-    if (m_bMouseDown && (flags & MK_LBUTTON))
-    {
-        ::SetCapture(GetSafeHwnd());
-        NotifyListMouse(__Owner(), GetSafeHwnd(), flags, pt, WM_MOUSEMOVE);
-    }
-}
-
-void CMediaListView::OnLButtonUp(UINT flags, CPoint pt)
-{
-    CLibListCtrl::OnLButtonUp(flags, pt);
-    if (!m_bMouseDown)
-        return;
-    m_bMouseDown = FALSE;
-    NotifyListMouse(__Owner(), GetSafeHwnd(), flags, pt, WM_LBUTTONUP);
-    ::ReleaseCapture();
-}
-
-BOOL CMediaListView::OnMouseWheel(UINT flags, short delta, CPoint pt)
-{
-    NotifyListWheel(__Owner(), GetSafeHwnd(), flags, delta, pt);
-    return CLibListCtrl::OnMouseWheel(flags, delta, pt);
-}
-
 void CMediaListView::OnRButtonDown(UINT flags, CPoint pt)
 {
     if (m_bBrowserMode)
@@ -130,7 +93,7 @@ void CMediaListView::OnRButtonDown(UINT flags, CPoint pt)
 
 BOOL CMediaListView::OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* pResult)
 {
-    HWND owner = __Owner();
+    HWND owner = GetReportWindow();
     if (msg == WM_NOTIFY && lp && ((NMHDR*)lp)->code == NM_CLICK && m_bBrowserMode && owner)
     {
         ::SendMessageW(owner, WM_BROWSER_SEL_CHANGED, 0, 0);
@@ -140,5 +103,5 @@ BOOL CMediaListView::OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* pRes
         m_nLastClicked = hot;
         Invalidate(FALSE);
     }
-    return CLibListView::OnChildNotify(msg, wp, lp, pResult);
+    return CMouseReportingListView::OnChildNotify(msg, wp, lp, pResult);
 }

@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include "Program/Component/BaseListView.h"
 #include "Program/Library/ListNotify.h"
 
 // Sent to the owner in browser mode: the selection may have changed; a second
@@ -12,7 +11,7 @@
 #define WM_OPEN_PLAYBACK 0xC53
 #define WM_BROWSER_SEL_CHANGED 0xC54
 
-class CMediaListView : public CLibListView
+class CMediaListView : public CMouseReportingListView
 {
 public:
     CMediaListView(int viewId, CWnd* owner);
@@ -35,20 +34,15 @@ public:
 
 protected:
     DECLARE_MESSAGE_MAP()
-    void OnLButtonDown(UINT flags, CPoint pt);
-    void OnLButtonUp(UINT flags, CPoint pt);
-    void OnMouseMove(UINT flags, CPoint pt);
-    BOOL OnMouseWheel(UINT flags, short delta, CPoint pt);
     void OnRButtonDown(UINT flags, CPoint pt);
     BOOL OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* pResult) override;
 
-private:
-    HWND __Owner() const { return m_pOwner ? m_pOwner->GetSafeHwnd() : NULL; }
+    HWND GetReportWindow() override { return m_pOwner ? m_pOwner->GetSafeHwnd() : NULL; }
 
+private:
     int m_nHoveredIcon;
     HBITMAP m_hFolderOpenIcon;
     HBITMAP m_hFolderClosedIcon;
-    BOOL m_bMouseDown;
     CWnd* m_pOwner;
     BOOL m_bBrowserMode;
     int m_nLastClicked;
