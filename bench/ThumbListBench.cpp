@@ -14,7 +14,7 @@
 #include "Program/Component/BaseListView.h"
 #include "Program/Component/ItemOrderDecorator.h"
 #include "Program/Component/SmoothScrollDecorator.h"
-#include "Program/Core/LibItem.h"
+#include "Program/Library/LibItem.h"
 
 #include "bench/BenchTiming.h"
 
@@ -37,7 +37,15 @@ class CBenchItem : public CLibItem
 {
 public:
     CBenchItem(int i, HBITMAP thumb) : m_nIndex(i), m_hThumb(thumb) { m_name.Format(L"clip%04d", i); }
-    CString GetName() override { return m_name; }
+    int GetType() override { return 4; }
+    HBITMAP GetThumbnail() override { return m_hThumb; }
+    BOOL IsPlaceholder() override { return FALSE; }
+    using CLibItem::GetName;
+    CString& GetName(CString& out) override
+    {
+        out = m_name;
+        return out;
+    }
     int m_nIndex;
     HBITMAP m_hThumb;
     CString m_name;

@@ -290,6 +290,19 @@ HBITMAP ScaleBitmap(HBITMAP source, const RECT* sourceRect, int cx, int cy, BOOL
     return scaled;
 }
 
+HBITMAP LoadBitmapScaled(LPCWSTR path, int cx, int cy)
+{
+    HBITMAP picture = LoadBitmapFromFile(path, NULL, NULL);
+    if (!picture)
+        return NULL;
+    UINT width = 0, height = 0;
+    GetBitmapSize(picture, &width, &height);
+    RECT whole = {0, 0, (LONG)width, (LONG)height};
+    HBITMAP scaled = (width && height) ? ScaleBitmap(picture, &whole, cx, cy, FALSE, 0) : NULL;
+    DeleteObject(picture);
+    return scaled;
+}
+
 HBITMAP ScaleBitmapToSize(HBITMAP source, int width, int height, BOOL limitArea, UINT maxArea)
 {
     RECT rc = {0, 0, width, height};

@@ -13,6 +13,9 @@ class Bitmap;
 BOOL CreateDIB32(int width, int height, HBITMAP* out, void** bits);
 // The picture decoded through GDI+ (background colour 0); NULL when the file is missing.
 HBITMAP LoadBitmapFromFile(LPCWSTR path, UINT* width, UINT* height);
+// The whole picture of the file scaled into a new cx x cy 32-bit DIB section; NULL
+// when it cannot be decoded (GDI+ must be running).
+HBITMAP LoadBitmapScaled(LPCWSTR path, int cx, int cy);
 // The picture's size through GDI+; 0 when it cannot be loaded.
 void GetImageFileSize(LPCWSTR path, UINT* width, UINT* height);
 void GetBitmapSize(HBITMAP bitmap, UINT* width, UINT* height);

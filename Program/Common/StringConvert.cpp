@@ -1,5 +1,7 @@
 #include "Program/Common/StringConvert.h"
 
+#include <wctype.h>
+
 #include <new>
 
 BOOL MultiByteToWideNew(LPCSTR text, LPWSTR* out)
@@ -21,5 +23,29 @@ BOOL MultiByteToWideNew(LPCSTR text, LPWSTR* out)
         return FALSE;
     }
     *out = buffer;
+    return TRUE;
+}
+
+BOOL ReadDecimalInt(LPCWSTR& p, long* out)
+{
+    while (iswspace(*p))
+        ++p;
+    bool negative = false;
+    if (*p == L'+' || *p == L'-')
+        negative = *p++ == L'-';
+    if (*p < L'0' || *p > L'9')
+        return FALSE;
+    long long value = 0;
+    for (; *p >= L'0' && *p <= L'9'; ++p)
+    {
+        value = value * 10 + (*p - L'0');
+        if (value > 0x7FFFFFFFLL + 1)
+            return FALSE;
+    }
+    if (negative)
+        value = -value;
+    if (value > 0x7FFFFFFFLL)
+        return FALSE;
+    *out = (long)value;
     return TRUE;
 }

@@ -6,7 +6,7 @@
 
 #include "Program/Common/BitmapAux.h"
 #include "Program/Component/ListDrawAux.h"
-#include "Program/Core/LibItem.h"
+#include "Program/Library/LibItem.h"
 #include "Program/Definition/DefFunction.h"
 
 namespace

@@ -9,7 +9,7 @@
 
 #include "Program/Component/ListViewOps.h"
 #include "Program/Core/ItemOrderList.h"
-#include "Program/Core/LibItem.h"
+#include "Program/Library/LibItem.h"
 
 class CListViewDecorator : public IListViewOps
 {

@@ -8,6 +8,7 @@
 #include "Platform/Com/ComPtr.h"
 #include "Platform/Com/ComVariant.h"
 #include "Program/Common/DumpMsg.h"
+#include "Program/Common/StringConvert.h"
 
 
 namespace {
@@ -365,25 +366,10 @@ BOOL XML_Parser::GetAttributeNumber(IXMLDOMNode* node, LPCWSTR name, long minVal
     if (!out || !GetAttribute(node, name, text))
         return FALSE;
     LPCWSTR p = text;
-    while (*p == L' ' || *p == L'\t' || *p == L'\r' || *p == L'\n')
-        ++p;
-    bool negative = false;
-    if (*p == L'+' || *p == L'-')
-        negative = *p++ == L'-';
-    if (*p < L'0' || *p > L'9')
+    long value = 0;
+    if (!ReadDecimalInt(p, &value) || value < minValue || value > maxValue)
         return FALSE;
-    long long value = 0;
-    for (; *p >= L'0' && *p <= L'9'; ++p)
-    {
-        value = value * 10 + (*p - L'0');
-        if (value > 0x7FFFFFFFLL + 1)
-            return FALSE;
-    }
-    if (negative)
-        value = -value;
-    if (value < minValue || value > maxValue)
-        return FALSE;
-    *out = (long)value;
+    *out = value;
     return TRUE;
 }
 

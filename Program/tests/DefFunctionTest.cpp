@@ -171,9 +171,12 @@ TEST_F(DefFunctionTest, SkinTextColoursFollowThePreferences)
 TEST_F(DefFunctionTest, OutsideMediaClassesAreOptionalAndKeptOnce)
 {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(NULL)));
-    // Not installed here: NULL, and not tried again.
+    // The player is not installed here: NULL, and not tried again. The thumbnail
+    // component's stand-in is: one instance, kept.
     EXPECT_EQ(GetMediaPlayerSingleton(), nullptr);
-    EXPECT_EQ(GetMediaHelperSingleton(), nullptr);
+    IUnknown* helper = GetMediaHelperSingleton();
+    EXPECT_NE(helper, nullptr);
+    EXPECT_EQ(GetMediaHelperSingleton(), helper);
     EXPECT_EQ(GetMediaPlayerSingleton(), nullptr);
 
     // The creation steps on a class that exists: create, query, release the first.

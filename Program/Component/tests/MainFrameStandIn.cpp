@@ -18,7 +18,15 @@ class CNamedItem : public CLibItem
 {
 public:
     explicit CNamedItem(const CString& name) : m_name(name) {}
-    CString GetName() override { return m_name; }
+    int GetType() override { return 0; }
+    HBITMAP GetThumbnail() override { return NULL; }
+    BOOL IsPlaceholder() override { return FALSE; }
+    using CLibItem::GetName;
+    CString& GetName(CString& out) override
+    {
+        out = m_name;
+        return out;
+    }
     CString m_name;
 };
 

@@ -11,7 +11,7 @@
 
 #include "Program/Component/BaseListView.h"
 #include "Program/Core/FxRecWrapper.h"
-#include "Program/Core/LibItem.h"
+#include "Program/Library/LibItem.h"
 #include "Program/Core/IMMode.h"
 #include "Program/Core/MainFrame.h"
 #include "Program/Core/SettingSheetDlg.h"

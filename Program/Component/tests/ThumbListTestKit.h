@@ -16,7 +16,7 @@
 #include "Program/Component/ItemOrderDecorator.h"
 #include "Program/Component/SmoothScrollDecorator.h"
 #include "Program/Component/tests/ToolkitTestKit.h"
-#include "Program/Core/LibItem.h"
+#include "Program/Library/LibItem.h"
 
 namespace thumbtest
 {
@@ -29,8 +29,15 @@ class CTestItem : public CLibItem
 {
 public:
     CTestItem(const wchar_t* name, BOOL placeholder = FALSE) : m_name(name), m_bPlaceholder(placeholder) {}
+    int GetType() override { return 0; }
+    HBITMAP GetThumbnail() override { return NULL; }
     BOOL IsPlaceholder() override { return m_bPlaceholder; }
-    CString GetName() override { return m_name; }
+    using CLibItem::GetName;
+    CString& GetName(CString& out) override
+    {
+        out = m_name;
+        return out;
+    }
     CString m_name;
     BOOL m_bPlaceholder;
 };
