@@ -279,14 +279,16 @@ void CShareMemoryCommunicator::__WriterLoop()
             __WaitOrQuit(m_hQuitEvent, kWriterIdleMs);
             continue;
         }
+        // Taken before the pop: a synchronous record waits until a popped request was written.
+        CSingleLock lock(&m_csChannelOne, TRUE);
         if (pCurrent == NULL && m_pClient != NULL)
             pCurrent = m_pClient->PopRequest();
         if (pCurrent == NULL)
         {
+            lock.Unlock();
             __WaitOrQuit(m_hQuitEvent, kWriterIdleMs);
             continue;
         }
-        CSingleLock lock(&m_csChannelOne, TRUE);
         BOOL bAbandoned = FALSE;
         if (!__WaitOrQuit(m_hWriteMutex, INFINITE, &bAbandoned))
             continue;
@@ -325,8 +327,15 @@ void CShareMemoryCommunicator::SendSync()
     if (m_hWriteMutex == NULL || m_pWriteView == NULL || m_hWriteEvent == NULL || m_hProcessMsgEvent == NULL ||
         m_pClient == NULL || __Stopped())
         return;
-    // The writer thread may be waiting for the filter; the UI thread waits a bounded time only.
+    // Queued requests go first (a pen-down before its moves); the writer may be waiting for the
+    // filter, and the UI thread waits a bounded time only.
     DWORD start = GetTickCount();
+    while (m_pClient->HasPendingRequest())
+    {
+        if (GetTickCount() - start >= kSyncReplyMs)
+            return;
+        Sleep(1);
+    }
     while (!TryEnterCriticalSection(&m_csChannelOne.m_sect))
     {
         if (GetTickCount() - start >= kSyncReplyMs)

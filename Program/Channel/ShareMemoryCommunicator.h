@@ -21,8 +21,8 @@ public:
     CShareMemoryCommunicator& operator=(const CShareMemoryCommunicator&) = delete;
 
     BOOL Open(const ChannelNames& names);
-    // Writes the client's synchronous request on the calling thread and waits (bounded) until
-    // the filter has taken it.
+    // Writes the client's synchronous request on the calling thread once the queued requests
+    // were written, and waits until the filter has taken it; kSyncReplyMs in all at most.
     void SendSync();
     // With bWait, gives the queue up to 1000 ms to empty; then tells both threads to end.
     void Stop(BOOL bWait);

@@ -111,6 +111,15 @@ std::vector<UINT> CFrameWindow::Order() const
     return order;
 }
 
+std::vector<const FrameMessage*> CFrameWindow::All(UINT msg) const
+{
+    std::vector<const FrameMessage*> all;
+    for (const FrameMessage& m : m_messages)
+        if (m.msg == msg)
+            all.push_back(&m);
+    return all;
+}
+
 std::wstring TempFileName(const wchar_t* prefix, const wchar_t* extension)
 {
     static LONG counter = 0;

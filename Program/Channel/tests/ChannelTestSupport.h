@@ -39,6 +39,7 @@ public:
     // The last record of msg (and dwData code for WM_COPYDATA), or NULL.
     const FrameMessage* Last(UINT msg, ULONG_PTR code = 0) const;
     std::vector<UINT> Order() const;
+    std::vector<const FrameMessage*> All(UINT msg) const;
     void Clear() { m_messages.clear(); }
 
 private:

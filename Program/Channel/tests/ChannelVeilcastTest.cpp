@@ -116,6 +116,34 @@ TEST(ChannelWithVeilcast, DevicesAndGetRequests)
     EXPECT_GT(resolution.width, 0);
     EXPECT_GT(resolution.height, 0);
 
+    // Requests of one priority reach the filter in the order they were made.
+    s.frame.Clear();
+    std::vector<CString> names = s.effect.GetClient()->GetDeviceNames();
+    const size_t asked = names.size() < 4 ? names.size() : 4;
+    for (size_t i = 0; i < asked; ++i) {
+        const uint32_t ask[2] = { (uint32_t)(asked - 1 - i), window };
+        s.effect.SendRequest(E_GET_PATH_AND_NAME, ask);
+    }
+    ASSERT_TRUE(s.frame.PumpUntil([&] { return s.frame.Count(WM_COPYDATA) >= (int)asked; }, kReplyMs));
+    s.frame.Pump(300);
+    std::vector<std::wstring> got, expected;
+    for (size_t i = 0; i < asked; ++i)
+        expected.push_back(names[asked - 1 - i].GetString());
+    for (const FrameMessage* m : s.frame.All(WM_COPYDATA)) {
+        WcsReplyDeviceInfo r;
+        memset(&r, 0, sizeof(r));
+        memcpy(&r, m->data.data(), m->data.size() < sizeof(r) ? m->data.size() : sizeof(r));
+        r.device.friendlyName[255] = 0;
+        got.push_back(r.device.friendlyName);
+    }
+    EXPECT_EQ(got, expected);
+
+    // A second file read replaces client and channels; the list is read again.
+    ASSERT_TRUE(s.effect.Initialize(s.messenger.Rendezvous().c_str(), s.frame.Handle()));
+    EXPECT_EQ(s.effect.GetClient()->GetDeviceNames().size(), names.size());
+    s.frame.Clear();
+    ASSERT_TRUE(s.frame.PumpUntil([&] { return s.frame.Count(WM_IM_MODE_DEVICE_LIST) > 0; }, kReplyMs));
+
     // Selecting the other camera: the filter's answer moves the client's selection.
     s.frame.Clear();
     const uint32_t index = (uint32_t)extra;
@@ -125,6 +153,55 @@ TEST(ChannelWithVeilcast, DevicesAndGetRequests)
     s.effect.Stop();
     s.effect.Uninitialize();
     EXPECT_EQ(s.messenger.Quit(), 0) << "the messenger's COM objects went with their last Release";
+}
+
+// A stroke drawn with the pen-down queued and the moves sent from the UI thread reaches the
+// picture in order.
+TEST(ChannelWithVeilcast, DrawingStrokeReachesThePicture)
+{
+    CImSession s;
+    ASSERT_FALSE(s.messenger.Rendezvous().empty());
+    ASSERT_TRUE(s.effect.Initialize(s.messenger.Rendezvous().c_str(), s.frame.Handle()));
+    const uint32_t size[2] = { 320, 240 };
+    const BYTE on = 1;
+    s.effect.SendRequest(E_SET_OUTPUT_FRAME_FORMAT, size);
+    s.effect.SendRequest(E_ENABLE_OUTPUT_FRAME, &on);
+    s.effect.SendRequest(E_ENABLE_FREEHAND, &on);
+    const uint32_t red = 0xFFFF0000;
+    const float width = 12.0f;
+    s.effect.SendRequest(E_FREEHAND_PEN_COLOR, &red);
+    s.effect.SendRequest(E_FREEHAND_PEN_WIDTH, &width);
+    // An L: right along the top, then down; moves that overtook the pen-down would be lost and
+    // leave a straight line from the pen-down to the pen-up.
+    const float down[2] = { 0.1f, 0.2f };
+    s.effect.SendRequest(E_FREEHAND_PEN_DOWN, down);
+    for (int i = 1; i <= 20; ++i) {
+        const float at[2] = { 0.1f + 0.02f * i, 0.2f };
+        s.effect.SendSyncRequest(E_FREEHAND_MOVE, at);
+    }
+    for (int i = 1; i <= 30; ++i) {
+        const float at[2] = { 0.5f, 0.2f + 0.02f * i };
+        s.effect.SendSyncRequest(E_FREEHAND_MOVE, at);
+    }
+    const float up[2] = { 0.5f, 0.8f };
+    s.effect.SendRequest(E_FREEHAND_PEN_UP, up);
+    auto redAt = [](const Picture& p, int x, int y) {
+        const TestPattern::Rgb& c = p.At(x, y);
+        return c.r > 200 && c.g < 60 && c.b < 60;
+    };
+    bool drawn = false;
+    for (int i = 0; i < 20 && !drawn; ++i) {
+        s.frame.Pump(150);
+        s.frame.Clear();
+        if (s.effect.ReadOutputFrame() != S_OK)
+            continue;
+        Picture p = FromImage(*s.frame.Last(WM_OUTPUT_FRAME));
+        // Both legs of the L, and nothing on the diagonal between its ends.
+        drawn = !p.Empty() && redAt(p, 96, 48) && redAt(p, 160, 120) && redAt(p, 160, 180) && !redAt(p, 96, 120);
+    }
+    EXPECT_TRUE(drawn);
+    s.effect.Uninitialize();
+    EXPECT_EQ(s.messenger.Quit(), 0);
 }
 
 // A snapshot written by the filter (message 0x1018 seen), the snapshot image and output frames
