@@ -164,6 +164,22 @@ CMessengerProcess::CMessengerProcess(const std::wstring& camera)
         CloseHandle(file);
         m_strRendezvous = text;
     }
+    // The file that reserves the instance's suffix ("WCSMutex1-<suffix>"), left behind by a kill.
+    ChannelInfoFixed fixed;
+    HANDLE file = CreateFileW(m_strRendezvous.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              NULL, OPEN_EXISTING, 0, NULL);
+    DWORD read = 0;
+    if (file != INVALID_HANDLE_VALUE) {
+        if (ReadFile(file, &fixed, sizeof(fixed), &read, NULL) && read == sizeof(fixed)) {
+            fixed.names.wszWriteMutexName[WCS_OBJECT_NAME_CHARS - 1] = 0;
+            const wchar_t* dash = wcschr(fixed.names.wszWriteMutexName, L'-');
+            WCHAR temp[MAX_PATH] = L"";
+            GetTempPathW(MAX_PATH, temp);
+            if (dash != NULL && dash[1] != 0)
+                m_strSuffixFile = std::wstring(temp) + (dash + 1) + L".tmp";
+        }
+        CloseHandle(file);
+    }
 }
 
 int CMessengerProcess::Quit()
@@ -203,8 +219,10 @@ CMessengerProcess::~CMessengerProcess()
         CloseHandle(m_hQuit);
     DeleteFileW(m_strOut.c_str());
     // A killed messenger leaves its rendezvous file behind.
-    if (!m_strRendezvous.empty())
+    if (m_nExitCode == 98 || m_nExitCode == -1) {
         DeleteFileW(m_strRendezvous.c_str());
+        DeleteFileW(m_strSuffixFile.c_str());
+    }
     RemoveHostChoice();
 }
 

@@ -69,6 +69,7 @@ private:
     HANDLE m_hQuit = NULL;
     std::wstring m_strOut;
     std::wstring m_strRendezvous;
+    std::wstring m_strSuffixFile;
     int m_nExitCode = -1;
 };
 
