@@ -1,6 +1,7 @@
 #include "Program/Channel/VideoEffect.h"
 
 #include "Program/Channel/ChannelMessages.h"
+#include "Program/Channel/ChannelText.h"
 #include "Program/Channel/ShareMemoryCommunicator.h"
 #include "Program/Channel/VideoEffectClient.h"
 #include "Program/Channel/VideoEffectRequests.h"
@@ -17,13 +18,6 @@ BOOL ReadExact(HANDLE hFile, void* pBuffer, DWORD cb)
     return ReadFile(hFile, pBuffer, cb, &dwRead, NULL) && dwRead == cb;
 }
 
-template <size_t N> CString FieldText(const WCHAR (&field)[N])
-{
-    size_t n = 0;
-    while (n < N && field[n] != L'\0')
-        ++n;
-    return CString(field, (int)n);
-}
 
 class CFileHandle
 {
@@ -117,8 +111,8 @@ BOOL CVideoEffect::__ParseIniFileInfo(LPCWSTR pszInfoPath, HWND hFrame)
                 CaptureDeviceRecord record;
                 if (!ReadExact(file.Get(), &record, sizeof(record)))
                     break;
-                CString strName = FieldText(record.friendlyName);
-                m_pClient->AddDeviceName(strName, FieldText(record.devicePath));
+                CString strName = ChannelFieldText(record.friendlyName);
+                m_pClient->AddDeviceName(strName, ChannelFieldText(record.devicePath));
                 DUMP_MSG(L"CVideoEffect::__ParseIniFileInfo() : AddDeviceName(%s)\n", strName.GetString());
             }
         }

@@ -1,6 +1,7 @@
 #include "Program/Channel/VideoEffectClient.h"
 
 #include "Program/Channel/ChannelMessages.h"
+#include "Program/Channel/ChannelText.h"
 #include "Program/Channel/VideoEffectRequests.h"
 #include "Program/Channel/WebCameraRequestFactory.h"
 #include "Program/Common/DumpMsg.h"
@@ -32,14 +33,6 @@ private:
     CCriticalSection* m_pLock;
 };
 
-// A fixed WCHAR field as a string, ending inside the field.
-template <size_t N> CString FieldText(const WCHAR (&field)[N])
-{
-    size_t n = 0;
-    while (n < N && field[n] != L'\0')
-        ++n;
-    return CString(field, (int)n);
-}
 
 }  // namespace
 
@@ -199,11 +192,11 @@ int CVideoEffectClient::__OnDeviceInfo(const BYTE* pPayload, uint32_t cbPayload)
     {
         CaptureDeviceRecord record;
         memcpy(&record, pRecords + (size_t)i * sizeof(record), sizeof(record));
-        CString strName = FieldText(record.friendlyName);
-        AddDeviceName(strName, FieldText(record.devicePath));
+        CString strName = ChannelFieldText(record.friendlyName);
+        AddDeviceName(strName, ChannelFieldText(record.devicePath));
         DUMP_MSG(L"GETDEVICEINFO : AddDeviceName(%s)\n", strName.GetString());
         if (!m_strLostDeviceName.IsEmpty() && strName.CompareNoCase(m_strLostDeviceName) == 0 &&
-            FieldText(record.monikerName).CompareNoCase(strMoniker) == 0)
+            ChannelFieldText(record.monikerName).CompareNoCase(strMoniker) == 0)
         {
             nFound = i;
             m_nSelectedDevice = i;

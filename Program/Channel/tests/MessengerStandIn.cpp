@@ -12,38 +12,14 @@
 
 #include "Platform/Com/ComPtr.h"
 #include "Program/Channel/tests/StandInHost.h"
+#include "TestSupport/Lib/DeviceEnum.h"
 #include "TestSupport/Lib/GrabberGraph.h"
+#include "TestSupport/Lib/PinHelpers.h"
 #include "Veilcast/ISetWebCameraProperty.h"
 #include "Veilcast/tests/camera/ChannelClientDriver.h"
 
 namespace
 {
-
-HRESULT OpenVirtualCamera(IBaseFilter** filter)
-{
-    CComPtr<ICreateDevEnum> enumerator;
-    HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, NULL, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                  reinterpret_cast<void**>(&enumerator));
-    if (FAILED(hr))
-        return hr;
-    CComPtr<IEnumMoniker> monikers;
-    if (enumerator->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) != S_OK)
-        return E_FAIL;
-    CComPtr<IMoniker> moniker;
-    while (monikers->Next(1, &moniker, NULL) == S_OK) {
-        CComPtr<IPropertyBag> bag;
-        VARIANT name;
-        VariantInit(&name);
-        bool match = SUCCEEDED(moniker->BindToStorage(NULL, NULL, IID_IPropertyBag, reinterpret_cast<void**>(&bag))) &&
-                     SUCCEEDED(bag->Read(L"FriendlyName", &name, NULL)) && name.vt == VT_BSTR &&
-                     wcscmp(name.bstrVal, L"Valdrex Web Camera Filter") == 0;
-        VariantClear(&name);
-        if (match)
-            return moniker->BindToObject(NULL, NULL, IID_IBaseFilter, reinterpret_cast<void**>(filter));
-        moniker.Release();
-    }
-    return E_FAIL;
-}
 
 bool WriteText(const std::wstring& path, const std::wstring& text)
 {
@@ -75,16 +51,10 @@ void WaitPumping(HANDLE event)
 // The virtual camera's pin at 320 x 240 RGB24, the size the tests compare at.
 HRESULT SetPinFormat(IBaseFilter* filter)
 {
-    CComPtr<IEnumPins> pins;
-    CComPtr<IPin> pin;
+    CComPtr<IPin> pin = TestSupport::FirstPinOf(filter, PINDIR_OUTPUT);
     CComPtr<IAMStreamConfig> config;
-    HRESULT hr = filter->EnumPins(&pins);
-    if (SUCCEEDED(hr))
-        hr = pins->Next(1, &pin, NULL) == S_OK ? S_OK : E_FAIL;
-    if (SUCCEEDED(hr))
-        hr = pin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config));
-    if (FAILED(hr))
-        return hr;
+    if (!pin || FAILED(pin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config))))
+        return E_FAIL;
     CMediaType mt;
     mt.SetType(&MEDIATYPE_Video);
     mt.SetSubtype(&MEDIASUBTYPE_RGB24);
@@ -113,7 +83,7 @@ int Run(const std::wstring& camera, const std::wstring& out, const std::wstring&
     {
         std::set<std::wstring> before = VeilcastTest::RendezvousFiles();
         IBaseFilter* veilcast = NULL;
-        if (FAILED(OpenVirtualCamera(&veilcast)))
+        if (FAILED(TestSupport::CreateDeviceFilter(CLSID_VideoInputDeviceCategory, L"Valdrex Web Camera Filter", &veilcast)))
             return 4;
         {
             CComPtr<ISetWebCameraProperty> property;
