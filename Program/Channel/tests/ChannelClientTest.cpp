@@ -13,6 +13,8 @@
 #include "Program/Channel/VideoEffectRequests.h"
 #include "Program/Channel/WebCameraRequest.h"
 #include "Program/Common/Preference.h"
+#include "Program/Helper/IniSection.h"
+#include "Program/tests/RegistrySandbox.h"
 #include "Program/Channel/tests/ChannelTestSupport.h"
 
 using namespace ChannelTest;
@@ -49,6 +51,7 @@ std::vector<BYTE> Words(std::initializer_list<uint32_t> words)
 }
 
 }  // namespace
+
 
 // Every request value writes its command code and payload; the table in one place.
 TEST(VideoEffectRequests, EveryValueWritesItsRecord)
@@ -245,6 +248,7 @@ TEST(VideoEffectRequests, FileSharingPictureRows)
 // Channel-2 messages as the reader thread hands them over, posted to a real window.
 TEST(VideoEffectClientMessages, DeviceListsSelectionsAndSnapshots)
 {
+    CRegistrySandbox sandbox(false);
     CFrameWindow frame;
     CVideoEffectClient client(frame.Handle());
     std::vector<BYTE> view(0x4000, 0);
@@ -322,7 +326,50 @@ TEST(VideoEffectClientMessages, DeviceListsSelectionsAndSnapshots)
     EXPECT_EQ(orphan.OnReceive(view.data()), 1);
     write(WCS_MSG_QUIT, {});
     EXPECT_EQ(client.OnReceive(view.data()), 1);
-    SetCaptureDeviceMonikerName(CString(L""));
+}
+
+
+// A device whose path holds a camera id that DevicePID.ini lists gets the display name from there.
+TEST(VideoEffectClientMessages, BuiltInCameraName)
+{
+    GetDevicePidIni().SetValue(CString(L"USB#VID_1111&PID_2222"), CString(L"Built-in Camera"));
+    CVideoEffectClient client(NULL);
+    client.AddDeviceName(CString(L"USB Video Device"), CString(L"\\\\?\\usb#vid_1111&pid_2222&mi_00#7&1"));
+    client.AddDeviceName(CString(L"Other"), CString(L"\\\\?\\usb#vid_3333&pid_4444#1"));
+    EXPECT_EQ(client.GetDeviceNames().size(), 2u);
+    EXPECT_EQ(client.GetBuiltInDeviceName(), CString(L"USB Video Device"));
+    EXPECT_EQ(client.GetBuiltInDisplayName(), CString(L"Built-in Camera"));
+}
+
+// Initialize queues the re-enumeration, and the avatar speed-up pair only when its size is stored.
+TEST(VideoEffectRendezvous, StartUpRequests)
+{
+    CRegistrySandbox sandbox(false);
+    CRendezvousFileGuard file(RendezvousBytes(1, 2, L"WCnone4", {}, -1));
+    auto codes = [](CVideoEffectClient* client) {
+        std::vector<uint32_t> out;
+        while (client->HasPendingRequest()) {
+            std::unique_ptr<CWebCameraRequest> request(client->PopRequest());
+            std::vector<BYTE> record = Record(request.get());
+            out.push_back(*(uint32_t*)record.data());
+            if (out.back() == WCS_CMD_SET_SPEEDUP_AVATAR_SIZE) {
+                EXPECT_EQ(record, Expected(WCS_CMD_SET_SPEEDUP_AVATAR_SIZE, Words({ 176, 144 })));
+            }
+        }
+        return out;
+    };
+    {
+        CVideoEffect effect;
+        ASSERT_TRUE(effect.Initialize(file.Path().c_str(), NULL));
+        EXPECT_EQ(codes(effect.GetClient()), (std::vector<uint32_t>{ WCS_CMD_RE_ENUM_DEVICES }));
+    }
+    SetPrefString(CString(L"176 x 144"), L"CustomizeAvatarSize");
+    {
+        CVideoEffect effect;
+        ASSERT_TRUE(effect.Initialize(file.Path().c_str(), NULL));
+        EXPECT_EQ(codes(effect.GetClient()), (std::vector<uint32_t>{ WCS_CMD_RE_ENUM_DEVICES, WCS_CMD_SET_SPEEDUP_AVATAR_SIZE,
+                                                                     WCS_CMD_ENABLE_SPEEDUP_AVATAR }));
+    }
 }
 
 // Rendezvous files that are missing, short, without devices, cut inside the devices, or that

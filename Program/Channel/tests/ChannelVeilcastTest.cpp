@@ -5,12 +5,15 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 
 #include "Program/Channel/ShareMemoryCommunicator.h"
 #include "Program/Channel/VideoEffect.h"
 #include "Program/Channel/VideoEffectClient.h"
+#include "Program/Channel/ShareMemoryClient.h"
 #include "Program/Channel/VideoEffectRequests.h"
+#include "Program/Channel/WebCameraRequest.h"
 #include "Program/Channel/tests/ChannelTestSupport.h"
 #include "TestSupport/Lib/PatternCheck.h"
 #include "TestSupport/Lib/Picture.h"
@@ -80,7 +83,106 @@ struct CImSession
     }
 };
 
+// A client that queues its own requests and answers each channel-2 message as told.
+class CRecordingClient : public IShareMemoryClient
+{
+public:
+    bool HasPendingRequest() override
+    {
+        CSingleLock lock(&m_cs, TRUE);
+        return !m_pending.empty();
+    }
+    CWebCameraRequest* PopRequest() override
+    {
+        CSingleLock lock(&m_cs, TRUE);
+        if (m_pending.empty())
+            return NULL;
+        CWebCameraRequest* request = m_pending.front();
+        m_pending.erase(m_pending.begin());
+        return request;
+    }
+    void WriteSyncRequest(BYTE*) override {}
+    int OnReceive(const BYTE* view) override
+    {
+        CSingleLock lock(&m_cs, TRUE);
+        uint32_t code = 0;
+        memcpy(&code, view, 4);
+        m_received.push_back(code);
+        return m_nAnswer;
+    }
+    ~CRecordingClient() override
+    {
+        for (CWebCameraRequest* request : m_pending)
+            delete request;
+    }
+    void Queue(CWebCameraRequest* request)
+    {
+        CSingleLock lock(&m_cs, TRUE);
+        m_pending.push_back(request);
+    }
+    int Received(uint32_t code)
+    {
+        CSingleLock lock(&m_cs, TRUE);
+        return (int)std::count(m_received.begin(), m_received.end(), code);
+    }
+    // Sets the answer; the messages of code received until now.
+    int Answer(int answer, uint32_t code = 0)
+    {
+        CSingleLock lock(&m_cs, TRUE);
+        m_nAnswer = answer;
+        return (int)std::count(m_received.begin(), m_received.end(), code);
+    }
+
+private:
+    CCriticalSection m_cs;
+    std::vector<CWebCameraRequest*> m_pending;
+    std::vector<uint32_t> m_received;
+    int m_nAnswer = 0;
+};
+
+ChannelNames ReadNames(const std::wstring& path)
+{
+    ChannelInfoFixed fixed;
+    memset(&fixed, 0, sizeof(fixed));
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                              OPEN_EXISTING, 0, NULL);
+    DWORD read = 0;
+    if (file != INVALID_HANDLE_VALUE) {
+        ReadFile(file, &fixed, sizeof(fixed), &read, NULL);
+        CloseHandle(file);
+    }
+    return fixed.names;
+}
+
 }  // namespace
+
+// The communicator on its own against the filter: a message left unconsumed is offered again,
+// one answered -1 ends the reader and the writer, whose later requests stay queued.
+TEST(ChannelWithVeilcast, CommunicatorKeepsAndStops)
+{
+    CImSession s;
+    ASSERT_FALSE(s.messenger.Rendezvous().empty());
+    CRecordingClient client;
+    client.Answer(1);
+    CShareMemoryCommunicator channels(ReadNames(s.messenger.Rendezvous()), &client);
+    ASSERT_TRUE(channels.IsOpen());
+    std::wstring shot = TempFileName(L"Snapshot", L".jpg");
+    WcsPayloadSnapshot snapshot;
+    memset(&snapshot, 0, sizeof(snapshot));
+    wcsncpy(snapshot.path, shot.c_str(), WCS_PATH_CHARS - 1);
+    client.Queue(new CSnapshotRequest(&snapshot, sizeof(snapshot)));
+    ASSERT_TRUE(s.frame.PumpUntil([&] { return client.Received(WCS_MSG_SNAPSHOT_DONE) >= 3; }, 5000))
+        << "a kept message is offered on every poll";
+    const int seen = client.Answer(-1, WCS_MSG_SNAPSHOT_DONE);
+    s.frame.Pump(1200);
+    EXPECT_EQ(client.Received(WCS_MSG_SNAPSHOT_DONE), seen + 1) << "consumed once more, then the reader ended";
+    client.Queue(new CReEnumCaptureDeviceRequest());
+    s.frame.Pump(300);
+    EXPECT_TRUE(client.HasPendingRequest()) << "the writer ended too";
+    channels.Close();
+    DeleteFileW(shot.c_str());
+    EXPECT_EQ(s.messenger.Quit(), 0);
+}
 
 // Initialise from the filter's file, device list, device info to a reply window, selection,
 // resolution.
