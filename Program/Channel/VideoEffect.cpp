@@ -143,6 +143,10 @@ HRESULT CVideoEffect::__SendImage(const BYTE* pView, uint32_t uStatus, uint32_t 
     const WcsImageBlockHeader* pHeader = reinterpret_cast<const WcsImageBlockHeader*>(pView + WCS_IMAGE_BLOCK_OFFSET);
     if (pHeader->status != uStatus || pHeader->code != uCode)
         return E_FAIL;
+    // The handler reads stride x height pixel bytes: they must lie inside the section.
+    if (!WcsImageFits(pHeader->width, pHeader->height) || pHeader->stride < pHeader->width * 4 ||
+        (uint64_t)(uint32_t)pHeader->stride * (uint32_t)pHeader->height > WCS_MAX_IMAGE_BYTES)
+        return E_FAIL;
     if (m_hFrame == NULL || !IsWindow(m_hFrame))
         return E_FAIL;
     SendMessageW(m_hFrame, uMsg, (WPARAM)(pView + WCS_IMAGE_PIXELS_OFFSET),

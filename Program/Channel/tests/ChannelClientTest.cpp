@@ -429,3 +429,97 @@ TEST(VideoEffectRendezvous, BadAndAbsentFiles)
         EXPECT_EQ(effect.GetClient()->GetSelectedDevice(), -1);
     }
 }
+
+namespace
+{
+
+// The ten objects a virtual camera creates, made by the test in its place.
+class CFakeChannels
+{
+public:
+    explicit CFakeChannels(const std::vector<BYTE>& rendezvous)
+    {
+        ChannelInfoFixed fixed;
+        memcpy(&fixed, rendezvous.data(), sizeof(fixed));
+        const ChannelNames& n = fixed.names;
+        const WCHAR* mutexes[] = { n.wszWriteMutexName, n.wszReadMutexName, n.wszOutputFrameReadMutexName };
+        const WCHAR* events[] = { n.wszWriteEventName, n.wszReadEventName, n.wszProcessMsgEventName,
+                                  n.wszOutputFrameReadEventName };
+        const WCHAR* sections[] = { n.wszSharedWriteMemoryName, n.wszSharedReadMemoryName,
+                                    n.wszOutputFrameSharedReadMemoryName };
+        for (const WCHAR* name : mutexes)
+            m_handles.push_back(CreateMutexW(NULL, FALSE, name));
+        for (const WCHAR* name : events)
+            m_handles.push_back(CreateEventW(NULL, TRUE, FALSE, name));
+        for (int i = 0; i < 3; ++i) {
+            m_handles.push_back(CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, WCS_CHANNEL_SIZE, sections[i]));
+            m_views[i] = static_cast<BYTE*>(MapViewOfFile(m_handles.back(), FILE_MAP_WRITE, 0, 0, WCS_CHANNEL_SIZE));
+        }
+    }
+    ~CFakeChannels()
+    {
+        for (BYTE* view : m_views)
+            if (view != NULL)
+                UnmapViewOfFile(view);
+        for (HANDLE h : m_handles)
+            if (h != NULL)
+                CloseHandle(h);
+    }
+    // Channel 1, 2 or 3.
+    BYTE* View(int channel) const { return m_views[channel - 1]; }
+
+private:
+    std::vector<HANDLE> m_handles;
+    BYTE* m_views[3] = {};
+};
+
+}  // namespace
+
+// Image blocks are handed to the frame only when complete and inside the section.
+TEST(VideoEffectImages, OnlyCompleteBlocksThatFitReachTheFrame)
+{
+    CFrameWindow frame;
+    std::vector<BYTE> bytes = RendezvousBytes(1, 2, L"WCimg1", {}, -1);
+    CFakeChannels fake(bytes);
+    ASSERT_NE(fake.View(3), nullptr);
+    CRendezvousFileGuard file(bytes);
+    CVideoEffect effect;
+    ASSERT_TRUE(effect.Initialize(file.Path().c_str(), frame.Handle()));
+    ASSERT_TRUE(effect.GetCommunicator()->IsOpen());
+    struct Row { int channel; uint32_t status, code; int32_t width, height, stride; HRESULT expected; };
+    const Row rows[] = {
+        { 3, WCS_FRAME_READY, WCS_MSG_OUTPUT_FRAME, 8, 4, 32, S_OK },
+        { 3, 0, WCS_MSG_OUTPUT_FRAME, 8, 4, 32, E_FAIL },                  // being rewritten
+        { 3, WCS_SNAPSHOT_READY, WCS_MSG_OUTPUT_FRAME, 8, 4, 32, E_FAIL },  // the other block's status
+        { 3, WCS_FRAME_READY, WCS_MSG_SNAPSHOT_IMAGE, 8, 4, 32, E_FAIL },
+        { 3, WCS_FRAME_READY, WCS_MSG_OUTPUT_FRAME, 4000, 4000, 16000, E_FAIL },  // beyond the section
+        { 3, WCS_FRAME_READY, WCS_MSG_OUTPUT_FRAME, 8, 4, 0x7FFFFFFF, E_FAIL },
+        { 3, WCS_FRAME_READY, WCS_MSG_OUTPUT_FRAME, -8, 4, 32, E_FAIL },
+        { 2, WCS_SNAPSHOT_READY, WCS_MSG_SNAPSHOT_IMAGE, 80, 60, 320, S_OK },
+        { 2, WCS_FRAME_READY, WCS_MSG_OUTPUT_FRAME, 80, 60, 320, E_FAIL },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.channel << " " << row.width << "x" << row.height);
+        WcsImageBlockHeader header;
+        memset(&header, 0, sizeof(header));
+        header.status = row.status;
+        header.code = row.code;
+        header.headerSize = 40;
+        header.width = row.width;
+        header.height = row.height;
+        header.stride = row.stride;
+        memcpy(fake.View(row.channel) + WCS_IMAGE_BLOCK_OFFSET, &header, sizeof(header));
+        memset(fake.View(row.channel) + WCS_IMAGE_PIXELS_OFFSET, 0x5A, 320 * 60);
+        frame.Clear();
+        HRESULT hr = row.channel == 3 ? effect.ReadOutputFrame() : effect.ReadSnapshotImage();
+        EXPECT_EQ(hr, row.expected);
+        const FrameMessage* m = frame.Last(row.channel == 3 ? WM_OUTPUT_FRAME : WM_SNAPSHOT_IMAGE);
+        ASSERT_EQ(m != NULL, row.expected == S_OK);
+        if (m != NULL) {
+            EXPECT_EQ(m->format[0], (uint32_t)row.width);
+            EXPECT_EQ(m->format[1], (uint32_t)row.height);
+            EXPECT_EQ(m->format[2], (uint32_t)row.stride);
+            EXPECT_EQ(m->data, std::vector<BYTE>((size_t)row.stride * row.height, 0x5A));
+        }
+    }
+}
