@@ -5,6 +5,7 @@
 #include <strmif.h>
 #include <uuids.h>
 #include <amvideo.h>
+#include <dvdmedia.h>
 #include <vector>
 
 #include "Program/Common/LanguageSwitch.h"
@@ -147,14 +148,19 @@ HRESULT CProfileLoader::__ReadStream(IWMStreamConfig* config, STREAM_INFO* info,
         info->dwWord8 = wfx->nChannels;
         return S_OK;
     }
-    if ((mt->formattype != FORMAT_MPEGVideo && mt->formattype != FORMAT_VideoInfo && mt->formattype != FORMAT_MPEG2Video
-         && mt->formattype != FORMAT_VideoInfo2) || mt->cbFormat < sizeof(VIDEOINFOHEADER))
+    // The bitmap header sits after the VIDEOINFOHEADER2 fields in the second-version formats.
+    BOOL second = mt->formattype == FORMAT_VideoInfo2 || mt->formattype == FORMAT_MPEG2Video;
+    if (!second && mt->formattype != FORMAT_MPEGVideo && mt->formattype != FORMAT_VideoInfo)
         return E_FAIL;
-    const VIDEOINFOHEADER* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
-    info->pwszCodecName = DupProfileText(GetVideoCodecName(m_pManager, vih->bmiHeader.biCompression));
-    info->dwWord7 = static_cast<DWORD>(vih->bmiHeader.biWidth);
-    info->dwWord8 = static_cast<DWORD>(vih->bmiHeader.biHeight);
-    info->dwFrameRate = vih->AvgTimePerFrame ? static_cast<DWORD>(10000000LL / vih->AvgTimePerFrame) : 0;
+    if (mt->cbFormat < (second ? sizeof(VIDEOINFOHEADER2) : sizeof(VIDEOINFOHEADER)))
+        return E_FAIL;
+    const BITMAPINFOHEADER* bmi = second ? &reinterpret_cast<const VIDEOINFOHEADER2*>(mt->pbFormat)->bmiHeader
+                                         : &reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat)->bmiHeader;
+    REFERENCE_TIME perFrame = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat)->AvgTimePerFrame;   // same place in both
+    info->pwszCodecName = DupProfileText(GetVideoCodecName(m_pManager, bmi->biCompression));
+    info->dwWord7 = static_cast<DWORD>(bmi->biWidth);
+    info->dwWord8 = static_cast<DWORD>(bmi->biHeight);
+    info->dwFrameRate = perFrame ? static_cast<DWORD>(10000000LL / perFrame) : 0;
     CComPtr<IWMVideoMediaProps> video;
     if (FAILED(hr = config->QueryInterface(IID_IWMVideoMediaProps, reinterpret_cast<void**>(&video))))
         return hr;

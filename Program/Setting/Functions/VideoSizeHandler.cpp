@@ -226,17 +226,12 @@ VIDEO_SIZE_ENTRY CVideoSizeHandler::GetRegisteredSize()
 
 const VIDEO_SIZE_ENTRY& CVideoSizeHandler::__CurrentVideoEntry()
 {
-    int index = -1;
-    if (FAILED(m_pWrapper->GetVideoCap(&index)))
-        index = -1;
-    return FindByCapIndex(index, FALSE);
+    return FindByCapIndex(__CurrentCap(FALSE), FALSE);
 }
 
 VIDEO_SIZE_ENTRY CVideoSizeHandler::GetCurrentEntry()
 {
-    int index = -1;
-    if (FAILED(m_pWrapper->GetVideoCap(&index)))
-        index = -1;
+    int index = __CurrentCap(FALSE);
     const VIDEO_SIZE_ENTRY& found = FindByCapIndex(index, FALSE);
     if (!EntryEquals(found, kNone))
         return found;
@@ -318,47 +313,66 @@ BOOL CVideoSizeHandler::InitCombo(CQComboBox* combo, UINT maxW, UINT maxH)
 
 void CVideoSizeHandler::GetComboSize(CQComboBox* combo, UINT* cx, UINT* cy)
 {
-    int sel = combo->GetCurSel();
-    if (sel < 0)
-        return;
     CString text;
-    combo->GetLBText(sel, text);
+    if (!__SelectedText(combo, text))
+        return;
     const VIDEO_SIZE_ENTRY& e = FindByLabel(text);
     *cx = e.nWidth;
     *cy = e.nHeight;
 }
 
-void CVideoSizeHandler::__SelectVideo(const VIDEO_SIZE_ENTRY& e)
+int CVideoSizeHandler::__CurrentCap(BOOL still)
 {
-    int current = -1;
-    if (FAILED(m_pWrapper->GetVideoCap(&current)))
-        current = -1;
-    if (e.nCapIndex != current) {
-        int index = e.nCapIndex;
+    int index = -1;
+    if (FAILED(still ? m_pWrapper->GetStillCap(&index) : m_pWrapper->GetVideoCap(&index)))
+        index = -1;
+    return index;
+}
+
+void CVideoSizeHandler::__SwitchCap(const VIDEO_SIZE_ENTRY& e)
+{
+    if (e.nCapIndex == __CurrentCap(e.bStill))
+        return;
+    int index = e.nCapIndex;
+    if (e.bStill)
+        m_pWrapper->SetStillCap(&index);
+    else
         m_pWrapper->SetVideoCap(&index);
-    }
-    SetDeviceResolution(SizeLabel(e));
+}
+
+BOOL CVideoSizeHandler::__UseIfListed(const VIDEO_SIZE_ENTRY& e)
+{
+    if (!IsInList(e))
+        return FALSE;
+    int index = e.nCapIndex;
+    if (e.bStill)
+        m_pWrapper->SetStillCap(&index);
+    else
+        m_pWrapper->SetVideoCap(&index);
+    m_bResolutionChanged = TRUE;
+    return TRUE;
+}
+
+BOOL CVideoSizeHandler::__SelectedText(CQComboBox* combo, CString& text)
+{
+    int sel = combo->GetCurSel();
+    if (sel < 0)
+        return FALSE;
+    combo->GetLBText(sel, text);
+    return TRUE;
 }
 
 void CVideoSizeHandler::ApplyComboSelection(CQComboBox* combo)
 {
-    int sel = combo->GetCurSel();
-    if (sel < 0)
-        return;
     CString text;
-    combo->GetLBText(sel, text);
+    if (!__SelectedText(combo, text))
+        return;
     VIDEO_SIZE_ENTRY e = FindByLabel(text);
     VIDEO_SIZE_ENTRY reg = GetRegisteredSize();
     m_bResolutionChanged = !EntryEquals(e, reg);
     if (e.bStill) {
         m_bStillSize = TRUE;
-        int current = -1;
-        if (FAILED(m_pWrapper->GetStillCap(&current)))
-            current = -1;
-        if (e.nCapIndex != current) {
-            int index = e.nCapIndex;
-            m_pWrapper->SetStillCap(&index);
-        }
+        __SwitchCap(e);
         SetDeviceStillResolution(SizeLabel(e));
         SIZE bound = __ReadBound();
         e = FindBySizeReverse(bound.cx, bound.cy);
@@ -367,8 +381,10 @@ void CVideoSizeHandler::ApplyComboSelection(CQComboBox* combo)
         SetDeviceStillResolution(CString());
     }
     // A text or bound size that is not listed leaves the engine's capability as it is.
-    if (!EntryEquals(e, kNone))
-        __SelectVideo(e);
+    if (!EntryEquals(e, kNone)) {
+        __SwitchCap(e);
+        SetDeviceResolution(SizeLabel(e));
+    }
 }
 
 void CVideoSizeHandler::SetResolution(UINT cx, UINT cy)
@@ -378,7 +394,7 @@ void CVideoSizeHandler::SetResolution(UINT cx, UINT cy)
     if (curW == cx && curH == cy)
         return;
     const VIDEO_SIZE_ENTRY& e = FindBySize(cx, cy);
-    if (EntryEquals(e, kNone))
+    if (EntryEquals(e, kNone) || e.bStill)   // a still index is no video capability
         return;
     int index = e.nCapIndex;
     m_pWrapper->SetVideoCap(&index);
@@ -395,11 +411,8 @@ void CVideoSizeHandler::ApplyRegisteredSize()
         SIZE bound = __ReadBound();
         if (!__HasSize(cur, bound.cx, bound.cy)) {
             const VIDEO_SIZE_ENTRY& b = FindBySizeReverse(bound.cx, bound.cy);
-            if (!EntryEquals(b, kNone)) {
-                int index = b.nCapIndex;
-                m_pWrapper->SetVideoCap(&index);
+            if (__UseIfListed(b)) {
                 SetDeviceResolution(SizeLabel(b));
-                m_bResolutionChanged = TRUE;
                 cur = b;
             }
         }
@@ -408,13 +421,8 @@ void CVideoSizeHandler::ApplyRegisteredSize()
             const VIDEO_SIZE_ENTRY& s = FindByCapIndex(current, TRUE);
             if (EntryEquals(reg, s))
                 return;
-            if (IsInList(reg)) {
-                int index = reg.nCapIndex;
-                m_pWrapper->SetStillCap(&index);
-                m_bResolutionChanged = TRUE;
-            } else {
+            if (!__UseIfListed(reg))
                 SetDeviceStillResolution(SizeLabel(s));
-            }
             return;
         }
         SetDeviceStillResolution(CString());
@@ -425,11 +433,6 @@ void CVideoSizeHandler::ApplyRegisteredSize()
         reg = FindBySizeReverse(320, 240);
     if (EntryEquals(reg, cur))
         return;
-    if (IsInList(reg)) {
-        int index = reg.nCapIndex;
-        m_pWrapper->SetVideoCap(&index);
-        m_bResolutionChanged = TRUE;
-    } else {
+    if (!__UseIfListed(reg))
         SetDeviceResolution(SizeLabel(cur));
-    }
 }

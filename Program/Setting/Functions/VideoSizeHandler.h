@@ -70,8 +70,13 @@ private:
     CString __Suffix() const;
     // The entry of the engine's current video capability (none when it is not listed).
     const VIDEO_SIZE_ENTRY& __CurrentVideoEntry();
-    // Selects the video capability of e (listed, not none); stores its label.
-    void __SelectVideo(const VIDEO_SIZE_ENTRY& e);
+    // The engine's current video or still capability, -1 when it cannot tell.
+    int __CurrentCap(BOOL still);
+    // Makes the engine use e's capability (video or still) unless it does already.
+    void __SwitchCap(const VIDEO_SIZE_ENTRY& e);
+    // Makes the engine use e's capability when e's size is listed; sets resolution changed.
+    BOOL __UseIfListed(const VIDEO_SIZE_ENTRY& e);
+    static BOOL __SelectedText(CQComboBox* combo, CString& text);
 
     std::vector<VIDEO_SIZE_ENTRY> m_list;   // ascending by width, then height
     BOOL m_bHasStill;

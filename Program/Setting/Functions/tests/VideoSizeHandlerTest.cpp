@@ -227,6 +227,11 @@ TEST_F(VideoSizeTest, StillSizeKeepsThePreviewAtTheBoundSize)
     EXPECT_EQ(L"1600 x 1200", Pref(L"DeviceStillResolution"));
     EXPECT_EQ(0, VideoCap());
     EXPECT_EQ(1, StillCap());
+    // A still size is no video capability: asking for it leaves the engine as it is.
+    m_handler->SetResolutionChanged(FALSE);
+    m_handler->SetResolution(1600, 1200);
+    EXPECT_FALSE(m_handler->IsResolutionChanged());
+    EXPECT_EQ(0, VideoCap());
     UINT cx = 0, cy = 0;
     m_handler->GetComboSize(combo, &cx, &cy);
     EXPECT_EQ(1600u, cx);
