@@ -210,6 +210,8 @@ CString CUpdateChecker::GetOfferField(int field)
 
 BOOL CUpdateChecker::IsPackInstalled(LPCWSTR pack, LPCWSTR item, LPCWSTR version)
 {
+    if (!m_bDone)
+        __WaitForWorker();
     LPCWSTR root = lstrcmpW(pack, GetPackCatalogEntry(PACK_CATALOG_MAKER_PACK)) == 0 ? GetMakerKeyPath() : GetProductKeyPath();
     CString path;
     path.Format(L"%s\\%s\\%s\\%s", root, GetPackCatalogEntry(PACK_CATALOG_FOLDER), pack, item);
