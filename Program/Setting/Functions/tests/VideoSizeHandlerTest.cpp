@@ -99,8 +99,11 @@ protected:
         }
         m_engine.Release();
         m_camera.reset();
-        if (m_hResources)
+        if (m_hResources) {
+            AfxSetResourceHandle(GetModuleHandleW(NULL));
             FreeLibrary(m_hResources);
+            m_hResources = NULL;
+        }
     }
     // The engine applies a chosen capability when the preview starts (the caller's restart).
     int VideoCap()
