@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Veilcast/PixelConvert.h"
+#include "Veilcast/VgaLimit.h"
 #include "Veilcast/ScaleConverter.h"
 #include "Veilcast/ZVFrameRegulator.h"
 
@@ -365,10 +366,7 @@ bool CFaceTracker::Setup(int width, int height, BYTE speedup, int smallWidth, in
 {
     if (width < 1 || height < 1)
         return false;
-    if (width > 640 || height > 480) {
-        width = 640;
-        height = 480;
-    }
+    CapToVga(&width, &height);
     if (!GetHost())
         return false;
     ReleaseImages();

@@ -5,28 +5,20 @@
 #include "Outside/FrameRenderer/IFrameRendererControl.h"
 #include "Veilcast/PixelConvert.h"
 #include "Veilcast/PixelOps.h"
+#include "Veilcast/VgaLimit.h"
 #include "Veilcast/VideoOutputPin.h"
 #include "Veilcast/WebCamSourceFilter.h"
 
-namespace {
-
-bool IsLarge(int width, int height)
-{
-    return width >= 641 || height >= 481;
-}
-
-}  // namespace
-
 CFrameHandler* CreateInPlaceFrameHandler(CWebCamSourceFilter* filter)
 {
-    if (IsLarge(filter->OutputWidth(), filter->OutputHeight()))
+    if (IsAboveVga(filter->OutputWidth(), filter->OutputHeight()))
         return new (std::nothrow) CInPlaceLargeFrameHandler(filter);
     return new (std::nothrow) CInPlaceFrameHandler(filter);
 }
 
 CFrameHandler* CreateCopyFrameHandler(CWebCamSourceFilter* filter)
 {
-    if (IsLarge(filter->OutputWidth(), filter->OutputHeight()))
+    if (IsAboveVga(filter->OutputWidth(), filter->OutputHeight()))
         return new (std::nothrow) CCopyLargeFrameHandler(filter);
     return new (std::nothrow) CCopyFrameHandler(filter);
 }
@@ -285,7 +277,7 @@ void CFrameHandler::Finish(IMediaSample* sample, BYTE* bits, REFERENCE_TIME star
     f->__DeliverFrame(sample, start, stop);
     // A frame that carries the flash is no snapshot; the next one without it is handed over.
     if (!flashed) {
-        BYTE stamp = IsLarge(f->m_nOutputWidth, f->m_nOutputHeight) ? 0 : f->m_timeStamp.IsEnabled();
+        BYTE stamp = IsAboveVga(f->m_nOutputWidth, f->m_nOutputHeight) ? 0 : f->m_timeStamp.IsEnabled();
         f->__HandOverFrame(bits, f->m_nOutputStride * f->m_nOutputHeight, stamp);
     }
 }

@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <strmif.h>
 
+#include "Platform/Com/ComPtr.h"
+
 HRESULT CreateCaptureGraph(ICaptureGraphBuilder2** builder, IGraphBuilder** graph);
 // Creates clsid in-process and adds it to graph under name (NULL: the graph names it).
 HRESULT CreateAndAddFilter(IGraphBuilder* graph, REFCLSID clsid, LPCWSTR name, IBaseFilter** filter);
@@ -22,6 +24,20 @@ HRESULT GetMonikerDisplayName(IMoniker* moniker, WCHAR* name);
 // Binds a device moniker given by its display name, in-process. Succeeds with *filter NULL when
 // more than 256 characters of the name were parsed.
 HRESULT BindFilterByDisplayName(LPCWSTR displayName, IBaseFilter** filter);
-// Whether a capture device is an analog source with a crossbar.
-HRESULT HasCrossbar(IMoniker* moniker, BOOL* hasCrossbar);
-HRESULT ProbeCrossbar(IMoniker* moniker, IGraphBuilder* graph, ICaptureGraphBuilder2* builder, BOOL* hasCrossbar);
+// Whether a capture device is an analog source with a crossbar: the device is added to a scratch
+// graph as "Capture Source", asked for IAMCrossbar on its video capture pin and removed again.
+// One scratch graph serves every probe of its owner: a graph made per probe costs its creation
+// each time, and Wine's filter graph leaves an event handle behind when it goes.
+class CCrossbarProbe
+{
+public:
+    CCrossbarProbe() = default;
+    CCrossbarProbe(const CCrossbarProbe&) = delete;
+    CCrossbarProbe& operator=(const CCrossbarProbe&) = delete;
+
+    HRESULT HasCrossbar(IBaseFilter* device, BOOL* hasCrossbar);
+
+private:
+    CComPtr<IGraphBuilder> m_pGraph;
+    CComPtr<ICaptureGraphBuilder2> m_pBuilder;
+};

@@ -84,6 +84,8 @@ private:
     // The logo as delivered in IM mode: with the no-device text along its bottom (made once).
     Gdiplus::Bitmap* __GetIMModeLogo();
     HRESULT __SetFormatLocked(const CMediaType& type);
+    // The connection again with the pin's current type (after SetFormat on a connected pin).
+    HRESULT __ReconnectWithCurrentType(IPin* peer);
     // The types a camera-less pin offers (the fixed table) or the camera's, at position.
     HRESULT __GetOfferedType(int position, CMediaType* type);
 

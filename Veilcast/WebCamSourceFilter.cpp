@@ -1,5 +1,7 @@
 #include "Veilcast/WebCamSourceFilter.h"
 
+#include "Veilcast/VgaLimit.h"
+
 #include <new>
 #include <shlwapi.h>
 #include <string.h>
@@ -226,7 +228,7 @@ CWebCamSourceFilter::~CWebCamSourceFilter()
         m_deviceGraph.CloseDevice();
         m_bDeviceOpen = FALSE;
         m_deviceGraph.EnableStillPin(FALSE);
-        m_deviceGraph.Release();
+        m_deviceGraph.DestroyGraph();
         m_bDeviceListBuilt = FALSE;
         if (m_szChannelInfoPath[0] != L'\0' && CanonicalizeReadablePath(m_szChannelInfoPath))
             DeleteFileW(m_szChannelInfoPath);
@@ -372,10 +374,8 @@ HRESULT CWebCamSourceFilter::__StartCapture()
 
     int width = m_nOutputWidth;
     int height = m_nOutputHeight;
-    if ((width > 640 || height > 480) && !m_bAllowHighResolution) {
-        width = 640;
-        height = 480;
-    }
+    if (!m_bAllowHighResolution)
+        CapToVga(&width, &height);
     int needed = width * height * 4;
     if (m_nFrameBufferSize < needed) {
         BYTE* buffer = new (std::nothrow) BYTE[needed];
@@ -403,13 +403,7 @@ HRESULT CWebCamSourceFilter::__StartCapture()
     // A still format chosen earlier is applied again to the camera in use.
     if (m_mtStill.majortype != GUID_NULL && m_deviceGraph.IsStillTriggerSupported())
         m_deviceGraph.SetStillStreamFormat(&m_mtStill);
-    m_deviceGraph.SetSampleCallbacks(&CWebCamSourceFilter::__OnFrame24Callback,
-                                     &CWebCamSourceFilter::__OnFrame32Callback,
-                                     &CWebCamSourceFilter::__OnMjpgCallback, this);
-    {
-        CAutoLock timeLock(&m_csSampleTime);
-        m_rtSampleTimeBase = -1;
-    }
+    __NewSampleTimeBase();
     m_bCapturing = TRUE;
 
     if (m_bIMMode && !mainWindowFound)

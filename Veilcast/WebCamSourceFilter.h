@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <gdiplus.h>
 
+#include <atomic>
+
 #include "Platform/DShow/Streams.h"
 #include "Veilcast/AvatarRateMonitor.h"
 #include "Veilcast/CameraSettings.h"
@@ -14,6 +16,7 @@
 #include "Veilcast/FaceTracker.h"
 #include "Veilcast/FastAccessLink.h"
 #include "Veilcast/FreeHandDrawer.h"
+#include "Veilcast/GraphUtilities.h"
 #include "Veilcast/ISetWebCameraProperty.h"
 #include "Veilcast/IStillStreamConfig.h"
 #include "Veilcast/IWebCamEffectSetting.h"
@@ -297,10 +300,12 @@ private:
     static DWORD __OnFrame24Callback(void* context, void* record);
     static DWORD __OnFrame32Callback(void* context, void* record);
     static DWORD __OnMjpgCallback(void* context, void* record);
-    int __OnFrame24(void* record);
-    int __OnFrame32(void* record);
+    // A frame of the first (24-bit) or second (32-bit) renderer callback to its handler.
+    int __OnFrame(int slot, void* record);
     int __OnMjpgFrame(void* record);
     BOOL __RebaseSampleTime(REFERENCE_TIME* start, REFERENCE_TIME* stop);
+    // The next camera frame takes a new sample time base.
+    void __NewSampleTimeBase();
     // The outer graph's stream time while it runs on a clock.
     BOOL __OuterStreamTime(REFERENCE_TIME* now);
     void __SetRunClock(IReferenceClock* clock, REFERENCE_TIME start);
@@ -324,7 +329,11 @@ private:
     ULONG_PTR m_gdiplusToken;
     BOOL m_bInitialized;
     CDeviceGraph m_deviceGraph;
-    CFrameHandler* m_pFrameHandlers[2];  // the frame pipeline's handlers, made when a camera is used
+    // The frame pipeline's handlers: made when the output pin connects with a camera in use,
+    // deleted when it disconnects, under m_csFrameHandlers, which the camera thread holds while
+    // it hands a frame to one.
+    CFrameHandler* m_pFrameHandlers[2];
+    CCritSec m_csFrameHandlers;
     CFaceTracker m_faceTracker;
     BOOL m_bDeviceListBuilt;
     Gdiplus::Bitmap* m_pLogo;           // 24 bits per pixel, owned
@@ -339,8 +348,9 @@ private:
     BOOL m_bDeviceOpen;
     CVideoOutputPin* m_pOutputPin;
     CCaptureDeviceList m_devices;
+    CCrossbarProbe m_crossbarProbe;     // the enumeration's scratch graph (under m_csDevice)
     int m_nSelectedDevice;
-    BOOL m_bCapturing;
+    std::atomic<BOOL> m_bCapturing;     // read on the camera thread
     CCritSec m_csFilter;
     CCritSec m_csDevice;
     CCritSec m_csEffect;
@@ -378,7 +388,7 @@ private:
     int m_nBrightenStep;
     int m_nShutterStep;
     REFERENCE_TIME m_rtReferenceBase;
-    REFERENCE_TIME m_rtLastDelivered;
+    std::atomic<REFERENCE_TIME> m_rtLastDelivered;   // written on the camera thread
     BYTE m_bSyncWithOuterRC;
     BYTE m_bSpeedupAvatar;
     int m_nAvatarSmallWidth;
@@ -386,7 +396,7 @@ private:
     int m_nOutputStride;
     int m_nColourFactor;
     float m_fColourScale;
-    BOOL m_bHoldDevice;
+    std::atomic<BOOL> m_bHoldDevice;    // read on the camera thread and in the pins
     REFERENCE_TIME m_rtSampleTimeBase;
     CCritSec m_csSampleTime;            // the sample time base, taken on the inner graph's thread
     IReferenceClock* m_pRunClock;       // the outer graph's clock while it runs
@@ -470,7 +480,7 @@ private:
     void __PublishOutputFrame(CChannelSet& channels);
     CChannelServer m_ipc;
     CFilterChannelPublisher* m_pPublisher;
-    BYTE m_bOutputFrameEnabled;
+    std::atomic<BYTE> m_bOutputFrameEnabled;         // read on the output-frame thread
     CScaleConverter m_outputScaler;    // the output-frame thread's
 public:
     // Read by tests: the rendezvous file and the main program's path.

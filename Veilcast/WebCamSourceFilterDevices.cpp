@@ -80,12 +80,14 @@ BOOL CWebCamSourceFilter::__EnumDevices()
             delete record;
             continue;
         }
-        BOOL crossbar = FALSE;
-        HasCrossbar(current, &crossbar);
+        // One binding serves the crossbar probe and the format check.
         CComPtr<IBaseFilter> device;
-        bool usable = !crossbar
-                      && SUCCEEDED(current->BindToObject(NULL, NULL, IID_IBaseFilter, reinterpret_cast<void**>(&device)))
-                      && device != NULL && HasUsableVideoFormat(device) == S_OK;
+        BOOL crossbar = FALSE;
+        bool usable = SUCCEEDED(current->BindToObject(NULL, NULL, IID_IBaseFilter, reinterpret_cast<void**>(&device)))
+                      && device != NULL;
+        if (usable)
+            m_crossbarProbe.HasCrossbar(device, &crossbar);
+        usable = usable && !crossbar && HasUsableVideoFormat(device) == S_OK;
         if (!usable || FAILED(GetMonikerDisplayName(current, record->monikerName))) {
             delete record;
             continue;

@@ -9,12 +9,12 @@
 
 DWORD CWebCamSourceFilter::__OnFrame24Callback(void* context, void* record)
 {
-    return context != NULL ? static_cast<CWebCamSourceFilter*>(context)->__OnFrame24(record) : 0;
+    return context != NULL ? static_cast<CWebCamSourceFilter*>(context)->__OnFrame(0, record) : 0;
 }
 
 DWORD CWebCamSourceFilter::__OnFrame32Callback(void* context, void* record)
 {
-    return context != NULL ? static_cast<CWebCamSourceFilter*>(context)->__OnFrame32(record) : 0;
+    return context != NULL ? static_cast<CWebCamSourceFilter*>(context)->__OnFrame(1, record) : 0;
 }
 
 DWORD CWebCamSourceFilter::__OnMjpgCallback(void* context, void* record)
@@ -22,7 +22,7 @@ DWORD CWebCamSourceFilter::__OnMjpgCallback(void* context, void* record)
     return context != NULL ? static_cast<CWebCamSourceFilter*>(context)->__OnMjpgFrame(record) : 0;
 }
 
-int CWebCamSourceFilter::__OnFrame24(void* frame)
+int CWebCamSourceFilter::__OnFrame(int slot, void* frame)
 {
     ZVFrameRecord* record = static_cast<ZVFrameRecord*>(frame);
     if (!m_bCapturing)
@@ -31,20 +31,10 @@ int CWebCamSourceFilter::__OnFrame24(void* frame)
     REFERENCE_TIME stop = record->stop;
     if (__RebaseSampleTime(&start, &stop))
         return 1;
-    CFrameHandler* handler = m_pFrameHandlers[0];
-    return handler != NULL ? handler->Process(record, start, stop) : 0;
-}
-
-int CWebCamSourceFilter::__OnFrame32(void* frame)
-{
-    ZVFrameRecord* record = static_cast<ZVFrameRecord*>(frame);
-    if (!m_bCapturing)
-        return 1;
-    REFERENCE_TIME start = record->start;
-    REFERENCE_TIME stop = record->stop;
-    if (__RebaseSampleTime(&start, &stop))
-        return 1;
-    CFrameHandler* handler = m_pFrameHandlers[1];
+    // The output pin's disconnection deletes the handlers under this lock: a frame in hand ends
+    // first, and no frame reaches a handler that went.
+    CAutoLock handlers(&m_csFrameHandlers);
+    CFrameHandler* handler = m_pFrameHandlers[slot];
     return handler != NULL ? handler->Process(record, start, stop) : 0;
 }
 
@@ -109,6 +99,12 @@ BOOL CWebCamSourceFilter::__RebaseSampleTime(REFERENCE_TIME* start, REFERENCE_TI
     return FALSE;
 }
 
+void CWebCamSourceFilter::__NewSampleTimeBase()
+{
+    CAutoLock timeLock(&m_csSampleTime);
+    m_rtSampleTimeBase = -1;
+}
+
 BOOL CWebCamSourceFilter::__OuterStreamTime(REFERENCE_TIME* now)
 {
     // Called under m_csSampleTime; the filter lock is not taken on the camera's thread (Stop holds
@@ -141,7 +137,7 @@ void CWebCamSourceFilter::__SetRunClock(IReferenceClock* clock, REFERENCE_TIME s
     m_pRunClock = clock;
     m_rtRunStart = start;
     // The first frame of each run takes a new base.
-    m_rtSampleTimeBase = -1;
+    __NewSampleTimeBase();
 }
 
 void CWebCamSourceFilter::__DeliverFrame(IMediaSample* sample, REFERENCE_TIME start, REFERENCE_TIME stop)
@@ -183,6 +179,7 @@ HRESULT CWebCamSourceFilter::__GetOutputBuffer(IMediaSample** sample, int* size,
 
 void CWebCamSourceFilter::__CreateFrameHandlers()
 {
+    CAutoLock handlers(&m_csFrameHandlers);
     __DeleteFrameHandlers();
     m_pFrameHandlers[0] = CreateInPlaceFrameHandler(this);
     m_pFrameHandlers[1] = CreateCopyFrameHandler(this);
@@ -190,6 +187,7 @@ void CWebCamSourceFilter::__CreateFrameHandlers()
 
 void CWebCamSourceFilter::__DeleteFrameHandlers()
 {
+    CAutoLock handlers(&m_csFrameHandlers);
     for (CFrameHandler*& handler : m_pFrameHandlers) {
         delete handler;
         handler = NULL;

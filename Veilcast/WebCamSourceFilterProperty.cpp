@@ -1,6 +1,8 @@
 // ISetWebCameraProperty of the virtual camera filter.
 #include "Veilcast/WebCamSourceFilter.h"
 
+#include "Veilcast/VgaLimit.h"
+
 #include <strsafe.h>
 #include <wchar.h>
 
@@ -85,19 +87,13 @@ STDMETHODIMP CWebCamSourceFilter::SelectVideoDevice(int index)
         m_fastAccess.SetSwitched(FALSE);
     }
 
-    if (m_nOutputWidth < 641 && m_nOutputHeight < 481)
+    if (!IsAboveVga(m_nOutputWidth, m_nOutputHeight))
         hr = m_deviceGraph.SelectCaptureFormat(m_nOutputWidth, m_nOutputHeight, m_rtOutputFrameDuration);
     else if (!m_bAllowHighResolution)
-        hr = m_deviceGraph.SelectCaptureFormat(640, 480, m_rtOutputFrameDuration);
+        hr = m_deviceGraph.SelectCaptureFormat(kVgaWidth, kVgaHeight, m_rtOutputFrameDuration);
 
     if (wasCapturing) {
-        m_deviceGraph.SetSampleCallbacks(&CWebCamSourceFilter::__OnFrame24Callback,
-                                         &CWebCamSourceFilter::__OnFrame32Callback,
-                                         &CWebCamSourceFilter::__OnMjpgCallback, this);
-        {
-            CAutoLock timeLock(&m_csSampleTime);
-            m_rtSampleTimeBase = -1;
-        }
+        __NewSampleTimeBase();
         hr = m_deviceGraph.BuildCaptureGraph(m_bIMMode);
         if (FAILED(hr)) {
             m_bCapturing = FALSE;
