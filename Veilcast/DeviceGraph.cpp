@@ -9,6 +9,7 @@
 
 #include "Outside/FrameRenderer/IFrameRendererControl.h"
 #include "Platform/DShow/MediaType.h"
+#include "Veilcast/BitmapStride.h"
 #include "Veilcast/CameraSettings.h"
 #include "Veilcast/GraphConnector.h"
 #include "Veilcast/GraphUtilities.h"
@@ -526,48 +527,45 @@ HRESULT CDeviceGraph::SetSupportMJPEG(BYTE prefer)
 
 HRESULT CDeviceGraph::SetHorizontalFlip(BOOL flip)
 {
-    m_bHorizontalFlip = flip ? 1 : 0;
-    if (m_pRendererControl == NULL)
-        return S_FALSE;
-    return m_pRendererControl->SetHorizontalFlip(m_bHorizontalFlip);
+    return __SetFlip(&m_bHorizontalFlip, flip, &IFrameRendererControl::SetHorizontalFlip);
 }
 
 HRESULT CDeviceGraph::GetHorizontalFlip(BYTE* flip)
 {
-    if (flip == NULL)
-        return E_POINTER;
-    *flip = m_bHorizontalFlip;
-    if (m_pRendererControl == NULL)
-        return S_FALSE;
-    // The renderer's own value wins.
-    BYTE value = m_bHorizontalFlip;
-    HRESULT hr = m_pRendererControl->GetHorizontalFlip(&value);
-    if (SUCCEEDED(hr))
-        m_bHorizontalFlip = value;
-    *flip = m_bHorizontalFlip;
-    return hr;
+    return __GetFlip(&m_bHorizontalFlip, flip, &IFrameRendererControl::GetHorizontalFlip);
 }
 
 HRESULT CDeviceGraph::SetVerticalFlip(BOOL flip)
 {
-    m_bVerticalFlip = flip ? 1 : 0;
-    if (m_pRendererControl == NULL)
-        return S_FALSE;
-    return m_pRendererControl->SetVerticalFlip(m_bVerticalFlip);
+    return __SetFlip(&m_bVerticalFlip, flip, &IFrameRendererControl::SetVerticalFlip);
 }
 
 HRESULT CDeviceGraph::GetVerticalFlip(BYTE* flip)
 {
-    if (flip == NULL)
-        return E_POINTER;
-    *flip = m_bVerticalFlip;
+    return __GetFlip(&m_bVerticalFlip, flip, &IFrameRendererControl::GetVerticalFlip);
+}
+
+HRESULT CDeviceGraph::__SetFlip(BYTE* kept, BOOL flip, FlipSetter set)
+{
+    *kept = flip ? 1 : 0;
     if (m_pRendererControl == NULL)
         return S_FALSE;
-    BYTE value = m_bVerticalFlip;
-    HRESULT hr = m_pRendererControl->GetVerticalFlip(&value);
+    return (m_pRendererControl->*set)(*kept);
+}
+
+HRESULT CDeviceGraph::__GetFlip(BYTE* kept, BYTE* flip, FlipGetter get)
+{
+    if (flip == NULL)
+        return E_POINTER;
+    *flip = *kept;
+    if (m_pRendererControl == NULL)
+        return S_FALSE;
+    // The renderer's own value wins.
+    BYTE value = *kept;
+    HRESULT hr = (m_pRendererControl->*get)(&value);
     if (SUCCEEDED(hr))
-        m_bVerticalFlip = value;
-    *flip = m_bVerticalFlip;
+        *kept = value;
+    *flip = *kept;
     return hr;
 }
 
@@ -738,7 +736,7 @@ HRESULT CDeviceGraph::GetOutputStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE*
             h->biBitCount = 24;
             h->biCompression = BI_RGB;
             // Rows of a 24-bit DIB are padded to four bytes.
-            h->biSizeImage = static_cast<DWORD>(abs(h->biHeight)) * static_cast<DWORD>(((h->biWidth * 3) + 3) & ~3);
+            h->biSizeImage = static_cast<DWORD>(abs(h->biHeight)) * static_cast<DWORD>(Rgb24Stride(h->biWidth));
             h->biXPelsPerMeter = h->biYPelsPerMeter = 100;
             h->biClrUsed = h->biClrImportant = 0;
             t->lSampleSize = h->biSizeImage;

@@ -119,6 +119,11 @@ private:
     };
 
     void __ClearCapsLists();
+    // A flip flag kept here and on the renderer when there is one; the renderer's value wins.
+    typedef HRESULT (STDMETHODCALLTYPE IFrameRendererControl::*FlipSetter)(BYTE);
+    typedef HRESULT (STDMETHODCALLTYPE IFrameRendererControl::*FlipGetter)(BYTE*);
+    HRESULT __SetFlip(BYTE* kept, BOOL flip, FlipSetter set);
+    HRESULT __GetFlip(BYTE* kept, BYTE* flip, FlipGetter get);
     // Flips to the renderer, motion settings to the Track Filter.
     HRESULT __ApplyRendererSettings();
     static DWORD __VideoTrampoline(void* context, void* record);

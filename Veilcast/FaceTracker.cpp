@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Veilcast/BitmapStride.h"
 #include "Veilcast/PixelConvert.h"
 #include "Veilcast/VgaLimit.h"
 #include "Veilcast/ScaleConverter.h"
@@ -164,7 +165,7 @@ int CHostImage::FormatCode(Gdiplus::PixelFormat format)
 int CHostImage::StrideFor(int width, Gdiplus::PixelFormat format)
 {
     if (format == PixelFormat24bppRGB)
-        return (width * 3 + 3) & ~3;
+        return Rgb24Stride(width);
     return width * 4;
 }
 

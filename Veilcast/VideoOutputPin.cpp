@@ -207,7 +207,13 @@ HRESULT CVideoOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PR
     if (allocator == NULL || request == NULL)
         return E_POINTER;
     CAutoLock lock(&m_pFilter->m_csFilter);
-    DWORD size = ImageSize(m_mt);
+    return DecideFrameBuffers(allocator, request, m_mt);
+}
+
+HRESULT CVideoOutputPin::DecideFrameBuffers(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request,
+                                            const CMediaType& type)
+{
+    DWORD size = ImageSize(type);
     if (size == 0)
         return E_FAIL;
     request->cBuffers = kOutputBufferCount;
@@ -642,7 +648,7 @@ STDMETHODIMP CVideoOutputPin::GetFormat(AM_MEDIA_TYPE** type)
             h.biPlanes = 1;
             h.biBitCount = 24;
             h.biCompression = BI_RGB;
-            h.biSizeImage = static_cast<DWORD>(abs(h.biHeight)) * static_cast<DWORD>((h.biWidth * 3 + 3) & ~3);
+            h.biSizeImage = static_cast<DWORD>(abs(h.biHeight)) * static_cast<DWORD>(Rgb24Stride(h.biWidth));
             h.biXPelsPerMeter = h.biYPelsPerMeter = 100;
             h.biClrUsed = h.biClrImportant = 0;
             current->subtype = MEDIASUBTYPE_RGB24;

@@ -67,9 +67,6 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
       m_bIPCStop(FALSE),
       m_hIPCStopEvent(NULL),
       m_hGraphEventThread(NULL),
-      m_hAvatarMonitorThread(NULL),
-      m_hAvatarMonitorStop(NULL),
-      m_fPreviousAvatarRate(30.0f),
       m_nAspectX(4),
       m_nAspectY(3),
       m_rtSampleFrameDuration(333333),
@@ -119,10 +116,6 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
     if (phr == NULL)
         phr = &localHr;
     m_pFrameHandlers[0] = m_pFrameHandlers[1] = NULL;
-    m_nOutputFrameFormat[0] = 80;
-    m_nOutputFrameFormat[1] = 60;
-    m_nSnapshotFormat[0] = 80;
-    m_nSnapshotFormat[1] = 60;
     m_szHostName[0] = m_szFilterFolder[0] = m_szMainProgramPath[0] = L'\0';
     m_szChannelInfoPath[0] = m_szInstanceSuffix[0] = m_szSuffixFile[0] = L'\0';
 
@@ -137,7 +130,6 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
         return;
 
     m_hIPCStopEvent = CreateEventW(NULL, TRUE, FALSE, NULL);
-    m_hAvatarMonitorStop = CreateEventW(NULL, TRUE, FALSE, NULL);
     m_hFrameMutex = CreateMutexW(NULL, FALSE, NULL);
     m_hFrameRequestEvent = CreateEventW(NULL, TRUE, FALSE, NULL);
     m_hFrameReadyEvent = CreateEventW(NULL, TRUE, FALSE, NULL);
@@ -204,12 +196,6 @@ CWebCamSourceFilter::~CWebCamSourceFilter()
         ResetEvent(m_hFrameReadyEvent);
     if (m_hFrameMutex != NULL)
         ReleaseMutex(m_hFrameMutex);
-    if (m_hAvatarMonitorThread != NULL) {
-        SetEvent(m_hAvatarMonitorStop);
-        WaitForSingleObject(m_hAvatarMonitorThread, 5000);
-        CloseHandle(m_hAvatarMonitorThread);
-        m_hAvatarMonitorThread = NULL;
-    }
 
     // Threads that use the inner graph and the pins end before either goes away.
     m_bIPCStop = TRUE;
@@ -261,7 +247,7 @@ CWebCamSourceFilter::~CWebCamSourceFilter()
     FreeMediaType(m_mtStill);
     delete[] m_pFrameBlock;
     delete[] m_pFrameBuffer;
-    HANDLE handles[] = { m_hIPCStopEvent, m_hAvatarMonitorStop, m_hFrameMutex, m_hFrameRequestEvent,
+    HANDLE handles[] = { m_hIPCStopEvent, m_hFrameMutex, m_hFrameRequestEvent,
                          m_hFrameReadyEvent };
     for (HANDLE h : handles) {
         if (h != NULL)

@@ -1,6 +1,18 @@
 // The virtual camera: a DirectShow video capture source that runs the real camera in a private
 // graph, processes its frames and delivers them on its output pin. Before a camera is in use it
 // delivers the logo picture.
+//
+// Lock order. A path that holds more than one of these locks takes them in this order:
+//   1. m_csFilter, the filter lock: state changes, the pins' connections and formats
+//   2. CVideoOutputPin::m_csPin: the format requested through IAMStreamConfig
+//   3. m_csDevice: the device list, the inner graph and the camera
+//   4. m_csFrameHandlers: the frame handlers, held by the camera thread around each frame
+//   5. m_csEffect: effects, face tracker, drawing and overlay
+//   6. the leaves, under which nothing else is taken: m_csFlash, m_csFrameBuffer (the
+//      output-frame thread takes m_hFrameMutex before it), m_csSampleTime, the two image
+//      formats' locks (CImageSizeSetting), m_csLogo, m_csCallback, the device graph's event lock.
+// The camera thread takes only 4 and below: Stop, a device switch and the pin's disconnection
+// hold 1 or 3 while they wait for that thread to leave its callback.
 #pragma once
 #include <windows.h>
 #include <gdiplus.h>
@@ -18,6 +30,7 @@
 #include "Veilcast/FreeHandDrawer.h"
 #include "Veilcast/GraphUtilities.h"
 #include "Veilcast/ISetWebCameraProperty.h"
+#include "Veilcast/ImageSizeSetting.h"
 #include "Veilcast/IStillStreamConfig.h"
 #include "Veilcast/IWebCamEffectSetting.h"
 #include "Veilcast/IZVMotionDetect.h"
@@ -239,15 +252,19 @@ public:
     Gdiplus::Bitmap* Logo() const { return m_pLogo; }
 
 private:
-    // IAMVideoProcAmp and IAMCameraControl have methods of the same signatures; each lives in its
-    // own part that hands IUnknown to the filter.
-    class CProcAmpPart : public IAMVideoProcAmp
+    // IAMVideoProcAmp and IAMCameraControl have methods of the same signatures; each lives in a
+    // part of its own that hands IUnknown to the filter and routes its calls (__RouteControl).
+    template <class I>
+    class CControlPart : public I
     {
     public:
-        explicit CProcAmpPart(CWebCamSourceFilter* filter) : m_pFilter(filter) {}
-        STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-        STDMETHODIMP_(ULONG) AddRef() override;
-        STDMETHODIMP_(ULONG) Release() override;
+        explicit CControlPart(CWebCamSourceFilter* filter) : m_pFilter(filter) {}
+        STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+        {
+            return m_pFilter->GetOwner()->QueryInterface(riid, ppv);
+        }
+        STDMETHODIMP_(ULONG) AddRef() override { return m_pFilter->GetOwner()->AddRef(); }
+        STDMETHODIMP_(ULONG) Release() override { return m_pFilter->GetOwner()->Release(); }
         STDMETHODIMP GetRange(long property, long* min, long* max, long* step, long* defaultValue,
                               long* flags) override;
         STDMETHODIMP Set(long property, long value, long flags) override;
@@ -256,26 +273,17 @@ private:
     private:
         CWebCamSourceFilter* m_pFilter;
     };
-    class CCameraControlPart : public IAMCameraControl
-    {
-    public:
-        explicit CCameraControlPart(CWebCamSourceFilter* filter) : m_pFilter(filter) {}
-        STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-        STDMETHODIMP_(ULONG) AddRef() override;
-        STDMETHODIMP_(ULONG) Release() override;
-        STDMETHODIMP GetRange(long property, long* min, long* max, long* step, long* defaultValue,
-                              long* flags) override;
-        STDMETHODIMP Set(long property, long value, long flags) override;
-        STDMETHODIMP Get(long property, long* value, long* flags) override;
-
-    private:
-        CWebCamSourceFilter* m_pFilter;
-    };
+    typedef CControlPart<IAMVideoProcAmp> CProcAmpPart;
+    typedef CControlPart<IAMCameraControl> CCameraControlPart;
 
     // Start of capture on the first pause (under m_csDevice).
     HRESULT __StartCapture();
     // First use of the device list.
     HRESULT __InitDevices();
+    // read (const CaptureDeviceRecord&) on the entry at index under the device lock; E_FAIL
+    // without one.
+    template <typename Read>
+    HRESULT __ReadDevice(int index, Read read);
     // Opens the entry at index in the inner graph.
     HRESULT __OpenDevice(int index);
     // Rebuilds the device list under the host-program rules; TRUE when it holds a device.
@@ -319,6 +327,9 @@ private:
     HRESULT __LoadLogo();
     // Forwarder of the inner graph's still-saved callback to the client callback.
     static void __OnStillSaved(void* context, HRESULT result, LPCWSTR path);
+    // One of the face tracker's layout rectangles, clamped when set, under the effect lock.
+    void __SetLayoutRect(LayoutRect CFaceTracker::*rect, float left, float right, float top, float bottom);
+    void __GetLayoutRect(LayoutRect CFaceTracker::*rect, float* left, float* right, float* top, float* bottom);
     // The free-hand colour after the host program's colour remap.
     Gdiplus::ARGB __RemapColour(Gdiplus::ARGB colour) const;
 
@@ -354,14 +365,10 @@ private:
     CCritSec m_csFilter;
     CCritSec m_csDevice;
     CCritSec m_csEffect;
-    CCritSec m_csOutputFormat;
-    int m_nOutputFrameFormat[2];
+    CImageSizeSetting m_outputFrameFormat{ 80, 60 };   // channel 3's image
     BOOL m_bIPCStop;
     HANDLE m_hIPCStopEvent;
     HANDLE m_hGraphEventThread;
-    HANDLE m_hAvatarMonitorThread;
-    HANDLE m_hAvatarMonitorStop;
-    float m_fPreviousAvatarRate;
     CCameraSettings m_settings;
     WCHAR m_szHostName[MAX_PATH];
     WCHAR m_szFilterFolder[MAX_PATH];
@@ -369,8 +376,7 @@ private:
     WCHAR m_szChannelInfoPath[MAX_PATH];
     WCHAR m_szInstanceSuffix[MAX_PATH];
     WCHAR m_szSuffixFile[MAX_PATH];
-    CCritSec m_csSnapshotFormat;
-    int m_nSnapshotFormat[2];
+    CImageSizeSetting m_snapshotFormat{ 80, 60 };      // channel 2's image
     int m_nAspectX;
     int m_nAspectY;
     REFERENCE_TIME m_rtSampleFrameDuration;
@@ -467,6 +473,13 @@ private:
     HRESULT __StartIPC();
     HRESULT __StopIPC();
     void __RegisterCommands(CCommandDispatcher& dispatcher);
+    typedef std::function<void(uint32_t, CommandHandler)> CommandRegistrar;
+    void __RegisterEffectCommands(CCommandDispatcher& dispatcher, const CommandRegistrar& on);
+    void __RegisterDeviceCommands(const CommandRegistrar& on);
+    void __RegisterControlCommands(const CommandRegistrar& on);
+    void __RegisterDrawerCommands(const CommandRegistrar& on);
+    void __RegisterImageCommands(const CommandRegistrar& on);
+    WcsReplyResolution __ResolutionReply();
     // Channel-2 notice of a selection: index, or -1 when it failed or left the graph stopped.
     void __PostSelectNotice(int index, HRESULT result);
     void __PostDeviceList();

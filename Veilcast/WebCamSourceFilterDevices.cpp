@@ -8,6 +8,7 @@
 #include <wchar.h>
 
 #include "Platform/Com/ComPtr.h"
+#include "Veilcast/BitmapStride.h"
 #include "Veilcast/DeviceGraph.h"
 #include "Veilcast/GraphUtilities.h"
 #include "Veilcast/RegDwordValue.h"
@@ -166,7 +167,7 @@ void CWebCamSourceFilter::__TakeOutputFormatFromDevice()
         const VIDEOINFOHEADER* info = reinterpret_cast<const VIDEOINFOHEADER*>(type->pbFormat);
         m_nOutputWidth = info->bmiHeader.biWidth;
         m_nOutputHeight = abs(info->bmiHeader.biHeight);
-        m_nOutputStride = (m_nOutputWidth * 3 + 3) & ~3;
+        m_nOutputStride = Rgb24Stride(m_nOutputWidth);
         m_rtSampleFrameDuration = info->AvgTimePerFrame;
         m_nAspectX = m_nOutputWidth;
         m_nAspectY = m_nOutputHeight;

@@ -121,28 +121,38 @@ STDMETHODIMP_(int) CWebCamSourceFilter::GetFileSharingMode()
     return m_faceTracker.m_nFileSharingMode;
 }
 
-STDMETHODIMP_(void) CWebCamSourceFilter::SetSharingExtraRect(float left, float right, float top, float bottom)
+void CWebCamSourceFilter::__SetLayoutRect(LayoutRect CFaceTracker::*rect, float left, float right, float top,
+                                          float bottom)
 {
     CAutoLock lock(&m_csEffect);
-    CFaceTracker::ClampRect(&m_faceTracker.m_sharingExtraRect, left, right, top, bottom);
+    CFaceTracker::ClampRect(&(m_faceTracker.*rect), left, right, top, bottom);
+}
+
+void CWebCamSourceFilter::__GetLayoutRect(LayoutRect CFaceTracker::*rect, float* left, float* right, float* top,
+                                          float* bottom)
+{
+    CAutoLock lock(&m_csEffect);
+    ReadRect(m_faceTracker.*rect, left, right, top, bottom);
+}
+
+STDMETHODIMP_(void) CWebCamSourceFilter::SetSharingExtraRect(float left, float right, float top, float bottom)
+{
+    __SetLayoutRect(&CFaceTracker::m_sharingExtraRect, left, right, top, bottom);
 }
 
 STDMETHODIMP_(void) CWebCamSourceFilter::GetSharingExtraRect(float* left, float* right, float* top, float* bottom)
 {
-    CAutoLock lock(&m_csEffect);
-    ReadRect(m_faceTracker.m_sharingExtraRect, left, right, top, bottom);
+    __GetLayoutRect(&CFaceTracker::m_sharingExtraRect, left, right, top, bottom);
 }
 
 STDMETHODIMP_(void) CWebCamSourceFilter::SetSharingImageRect(float left, float right, float top, float bottom)
 {
-    CAutoLock lock(&m_csEffect);
-    CFaceTracker::ClampRect(&m_faceTracker.m_sharingImageRect, left, right, top, bottom);
+    __SetLayoutRect(&CFaceTracker::m_sharingImageRect, left, right, top, bottom);
 }
 
 STDMETHODIMP_(void) CWebCamSourceFilter::GetSharingImageRect(float* left, float* right, float* top, float* bottom)
 {
-    CAutoLock lock(&m_csEffect);
-    ReadRect(m_faceTracker.m_sharingImageRect, left, right, top, bottom);
+    __GetLayoutRect(&CFaceTracker::m_sharingImageRect, left, right, top, bottom);
 }
 
 STDMETHODIMP CWebCamSourceFilter::SetFileSharingImage(int width, int height, const BYTE* bits, BYTE topDown,
@@ -156,26 +166,22 @@ STDMETHODIMP CWebCamSourceFilter::SetFileSharingImage(int width, int height, con
 
 STDMETHODIMP_(void) CWebCamSourceFilter::SetSharingVideoRect(float left, float right, float top, float bottom)
 {
-    CAutoLock lock(&m_csEffect);
-    CFaceTracker::ClampRect(&m_faceTracker.m_sharingVideoRect, left, right, top, bottom);
+    __SetLayoutRect(&CFaceTracker::m_sharingVideoRect, left, right, top, bottom);
 }
 
 STDMETHODIMP_(void) CWebCamSourceFilter::GetSharingVideoRect(float* left, float* right, float* top, float* bottom)
 {
-    CAutoLock lock(&m_csEffect);
-    ReadRect(m_faceTracker.m_sharingVideoRect, left, right, top, bottom);
+    __GetLayoutRect(&CFaceTracker::m_sharingVideoRect, left, right, top, bottom);
 }
 
 STDMETHODIMP_(void) CWebCamSourceFilter::SetVideoRect(float left, float right, float top, float bottom)
 {
-    CAutoLock lock(&m_csEffect);
-    CFaceTracker::ClampRect(&m_faceTracker.m_videoRect, left, right, top, bottom);
+    __SetLayoutRect(&CFaceTracker::m_videoRect, left, right, top, bottom);
 }
 
 STDMETHODIMP_(void) CWebCamSourceFilter::GetVideoRect(float* left, float* right, float* top, float* bottom)
 {
-    CAutoLock lock(&m_csEffect);
-    ReadRect(m_faceTracker.m_videoRect, left, right, top, bottom);
+    __GetLayoutRect(&CFaceTracker::m_videoRect, left, right, top, bottom);
 }
 
 STDMETHODIMP CWebCamSourceFilter::StartAvatar(const BYTE params[520])

@@ -18,18 +18,24 @@ STDMETHODIMP CWebCamSourceFilter::GetDeviceCount(int* count)
     return S_OK;
 }
 
+template <typename Read>
+HRESULT CWebCamSourceFilter::__ReadDevice(int index, Read read)
+{
+    if (!m_bDeviceListBuilt)
+        __InitDevices();
+    CAutoLock lock(&m_csDevice);
+    const CaptureDeviceRecord* record = m_devices.At(index);
+    if (record == NULL)
+        return E_FAIL;
+    read(*record);
+    return S_OK;
+}
+
 STDMETHODIMP CWebCamSourceFilter::GetDeviceName(int index, WCHAR* name)
 {
     if (name == NULL)
         return E_POINTER;
-    if (!m_bDeviceListBuilt)
-        __InitDevices();
-    CAutoLock lock(&m_csDevice);
-    CaptureDeviceRecord* record = m_devices.At(index);
-    if (record == NULL)
-        return E_FAIL;
-    StringCchCopyW(name, 256, record->friendlyName);
-    return S_OK;
+    return __ReadDevice(index, [name](const CaptureDeviceRecord& r) { StringCchCopyW(name, 256, r.friendlyName); });
 }
 
 STDMETHODIMP CWebCamSourceFilter::GetCurrentDevice(int* index)
@@ -152,17 +158,12 @@ STDMETHODIMP CWebCamSourceFilter::ShowDevicePropertyPageEx(HWND parent, BOOL sho
 
 STDMETHODIMP CWebCamSourceFilter::GetDeviceNameAndPath(int index, WCHAR* name, WCHAR* path)
 {
-    if (!m_bDeviceListBuilt)
-        __InitDevices();
-    CAutoLock lock(&m_csDevice);
-    CaptureDeviceRecord* record = m_devices.At(index);
-    if (record == NULL)
-        return E_FAIL;
-    if (name != NULL)
-        StringCchCopyW(name, 256, record->friendlyName);
-    if (path != NULL)
-        StringCchCopyW(path, 260, record->devicePath);
-    return S_OK;
+    return __ReadDevice(index, [name, path](const CaptureDeviceRecord& r) {
+        if (name != NULL)
+            StringCchCopyW(name, 256, r.friendlyName);
+        if (path != NULL)
+            StringCchCopyW(path, 260, r.devicePath);
+    });
 }
 
 STDMETHODIMP CWebCamSourceFilter::EnumVideoDevice()
@@ -301,14 +302,7 @@ STDMETHODIMP CWebCamSourceFilter::GetDeviceMonikerName(int index, WCHAR* name)
 {
     if (name == NULL)
         return E_POINTER;
-    if (!m_bDeviceListBuilt)
-        __InitDevices();
-    CAutoLock lock(&m_csDevice);
-    CaptureDeviceRecord* record = m_devices.At(index);
-    if (record == NULL)
-        return E_FAIL;
-    StringCchCopyW(name, 260, record->monikerName);
-    return S_OK;
+    return __ReadDevice(index, [name](const CaptureDeviceRecord& r) { StringCchCopyW(name, 260, r.monikerName); });
 }
 
 STDMETHODIMP CWebCamSourceFilter::SetRestoreFastAccess(BOOL restore)

@@ -222,10 +222,12 @@ TEST_F(FreeHandDrawer, AClickLeavesARoundDotOfThePenWidth)
         for (int y = box.top; y < box.bottom; ++y)
             for (int x = box.left; x < box.right; ++x) {
                 const double d = hypot(x - 100.25, y - 50.25);
-                if (d < r - 2.0)
+                if (d < r - 2.0) {
                     EXPECT_EQ(red, canvas.At(x, y)) << x << "," << y;
-                if (d > r + 2.0)
+                }
+                if (d > r + 2.0) {
                     EXPECT_EQ(0, canvas.Alpha(x, y)) << x << "," << y;
+                }
             }
         EXPECT_EQ(0, canvas.Alpha(box.left, box.top));
         EXPECT_EQ(0, canvas.Alpha(box.right - 1, box.bottom - 1));
@@ -674,8 +676,9 @@ TEST_F(FreeHandDrawer, DrawingWhileTheCanvasIsCopiedAndResized)
     ASSERT_NE(nullptr, thread);
     CTestFrame layer(320, 240, 4, false);
     for (int i = 0; i < 200; ++i) {
-        if (i % 25 == 0)
+        if (i % 25 == 0) {
             EXPECT_EQ(S_OK, drawer->CreateCanvas(i % 50 == 0 ? 640 : 160, i % 50 == 0 ? 480 : 120));
+        }
         HRESULT hr = object->CopyCanvasTo(layer.Bits(), 320, 240, layer.Stride());
         EXPECT_TRUE(hr == S_OK || hr == S_FALSE) << HrText(hr);
     }

@@ -281,8 +281,9 @@ TEST(TimeStampMaker, DrawsTheStampAtItsPlaceInItsColour)
                 EXPECT_LE(p[0], 8) << x << "," << y;
                 EXPECT_LE(p[1], 8) << x << "," << y;
                 strongest = std::max(strongest, static_cast<int>(p[2]));
-                if (c.alpha && p[3] != 0)
+                if (c.alpha && p[3] != 0) {
                     EXPECT_GE(p[2], 200) << "a drawn ARGB pixel keeps the text colour";
+                }
             }
         EXPECT_GE(strongest, 240);
     }

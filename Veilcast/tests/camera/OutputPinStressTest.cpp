@@ -25,26 +25,6 @@ namespace {
 
 const wchar_t kRgbCamera[] = L"Valdrex Test Camera RGB24";
 
-CMediaType Rgb24(int width, int height)
-{
-    CMediaType mt;
-    mt.SetType(&MEDIATYPE_Video);
-    mt.SetSubtype(&MEDIASUBTYPE_RGB24);
-    mt.SetFormatType(&FORMAT_VideoInfo);
-    VIDEOINFOHEADER* info = reinterpret_cast<VIDEOINFOHEADER*>(mt.AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-    ZeroMemory(info, sizeof(*info));
-    info->AvgTimePerFrame = 333333;
-    info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info->bmiHeader.biWidth = width;
-    info->bmiHeader.biHeight = height;
-    info->bmiHeader.biPlanes = 1;
-    info->bmiHeader.biBitCount = 24;
-    info->bmiHeader.biSizeImage = ((width * 3 + 3) & ~3) * height;
-    mt.SetSampleSize(info->bmiHeader.biSizeImage);
-    mt.SetTemporalCompression(FALSE);
-    return mt;
-}
-
 IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION direction)
 {
     CComPtr<IEnumPins> pins;
@@ -144,7 +124,16 @@ TEST(OutputPinStress, AThousandReconnectionsWithTheDeviceHeldWhileChannelCommand
         out.Attach(FirstPin(veilcast, PINDIR_OUTPUT));
         in.Attach(FirstPin(renderer, PINDIR_INPUT));
         ASSERT_TRUE(out != NULL && in != NULL);
-        const CMediaType type = Rgb24(320, 240);
+        // The pin's first offered type, as a plain connection would take it.
+        CMediaType type;
+        {
+            CComPtr<IEnumMediaTypes> types;
+            ASSERT_HRESULT_SUCCEEDED(out->EnumMediaTypes(&types));
+            AM_MEDIA_TYPE* first = NULL;
+            ASSERT_EQ(S_OK, types->Next(1, &first, NULL));
+            type = *first;
+            DeleteMediaType(first);
+        }
 
         CChannelClientProcess client(rendezvous);
         ASSERT_TRUE(client.Ready() && client.IsOpen());
