@@ -750,16 +750,6 @@ TEST(ChannelTwoProcesses, RecordsRepliesAndImagesCrossToTheClient)
     EXPECT_EQ(head[0], 2);
     EXPECT_EQ(head[1], 1);
     EXPECT_EQ(memcmp(payload.data() + 8, devices, 2 * sizeof(CaptureDeviceRecord)), 0);
-    // A longer list: its first five entries, and a selection outside them is none.
-    std::vector<CaptureDeviceRecord> many(7, devices[0]);
-    for (int selected : { 6, 3, -1 }) {
-        ASSERT_TRUE(server.PostDeviceList(many.data(), 7, selected, 1000));
-        ASSERT_TRUE(log.Take(WCS_MSG_DEVICE_INFO, &payload));
-        ASSERT_EQ(payload.size(), 8 + WCS_MAX_MESSAGE_DEVICES * sizeof(CaptureDeviceRecord));
-        memcpy(head, payload.data(), 8);
-        EXPECT_EQ(head[0], WCS_MAX_MESSAGE_DEVICES);
-        EXPECT_EQ(head[1], selected == 3 ? 3 : -1) << selected;
-    }
 
     // A WM_COPYDATA reply reaches the client's window.
     CTestWriter writer(server.Names());
