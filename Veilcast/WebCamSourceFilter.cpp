@@ -93,12 +93,10 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
       m_fColourScale(160.0f / 180.0f),
       m_bHoldDevice(FALSE),
       m_rtSampleTimeBase(-1),
-      m_pRunClock(NULL),
       m_rtRunStart(0),
       m_pInstanceName(NULL),
       m_nLeftShiftFrames(0),
       m_nSkipFrames(0),
-      m_pCallback(NULL),
       m_bDumpInfo(0),
       m_bDisplayTracking(0),
       m_dwOutputFrameInterval(100),
@@ -240,10 +238,7 @@ CWebCamSourceFilter::~CWebCamSourceFilter()
         delete m_pInstanceName;
         m_pInstanceName = NULL;
     }
-    if (m_pCallback != NULL) {
-        m_pCallback->Release();
-        m_pCallback = NULL;
-    }
+    m_pCallback.Release();
     FreeMediaType(m_mtStill);
     delete[] m_pFrameBlock;
     delete[] m_pFrameBuffer;
@@ -654,18 +649,10 @@ void CWebCamSourceFilter::__OnStillSaved(void* context, HRESULT result, LPCWSTR 
     auto* filter = static_cast<CWebCamSourceFilter*>(context);
     if (filter == NULL)
         return;
-    IWebCamEffectCallback* callback = NULL;
-    {
-        CAutoLock lock(&filter->m_csCallback);
-        callback = filter->m_pCallback;
-        if (callback != NULL)
-            callback->AddRef();
-    }
     // Called without the lock: the client may unregister from inside its callback.
-    if (callback != NULL) {
+    CComPtr<IWebCamEffectCallback> callback = filter->__AcquireCallback();
+    if (callback != NULL)
         callback->OnStillSaved(result, path);
-        callback->Release();
-    }
 }
 
 Gdiplus::ARGB CWebCamSourceFilter::__RemapColour(Gdiplus::ARGB colour) const

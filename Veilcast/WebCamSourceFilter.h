@@ -19,6 +19,7 @@
 
 #include <atomic>
 
+#include "Platform/Com/ComPtr.h"
 #include "Platform/DShow/Streams.h"
 #include "Veilcast/AvatarRateMonitor.h"
 #include "Veilcast/CameraSettings.h"
@@ -325,6 +326,8 @@ private:
     void __DeleteFrameHandlers();
     // Loads the logo picture from beside the filter module.
     HRESULT __LoadLogo();
+    // The client callback, with a reference for the caller (NULL without one).
+    CComPtr<IWebCamEffectCallback> __AcquireCallback();
     // Forwarder of the inner graph's still-saved callback to the client callback.
     static void __OnStillSaved(void* context, HRESULT result, LPCWSTR path);
     // One of the face tracker's layout rectangles, clamped when set, under the effect lock.
@@ -405,12 +408,12 @@ private:
     std::atomic<BOOL> m_bHoldDevice;    // read on the camera thread and in the pins
     REFERENCE_TIME m_rtSampleTimeBase;
     CCritSec m_csSampleTime;            // the sample time base, taken on the inner graph's thread
-    IReferenceClock* m_pRunClock;       // the outer graph's clock while it runs
+    CComPtr<IReferenceClock> m_pRunClock;   // the outer graph's clock while it runs
     REFERENCE_TIME m_rtRunStart;        // the outer graph's start time of that run
     CInstanceName* m_pInstanceName;
     int m_nLeftShiftFrames;
     int m_nSkipFrames;
-    IWebCamEffectCallback* m_pCallback;
+    CComPtr<IWebCamEffectCallback> m_pCallback;   // under m_csCallback
     BYTE m_bDumpInfo;
     BYTE m_bDisplayTracking;
     DWORD m_dwOutputFrameInterval;

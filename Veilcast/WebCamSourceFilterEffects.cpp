@@ -234,7 +234,6 @@ STDMETHODIMP CWebCamSourceFilter::RegisterCallback(IWebCamEffectCallback* callba
     CAutoLock lock(&m_csCallback);
     if (m_pCallback != NULL)
         return E_UNEXPECTED;
-    callback->AddRef();
     m_pCallback = callback;
     *cookie = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(callback));
     return S_OK;
@@ -242,16 +241,14 @@ STDMETHODIMP CWebCamSourceFilter::RegisterCallback(IWebCamEffectCallback* callba
 
 STDMETHODIMP CWebCamSourceFilter::UnregisterCallback(DWORD cookie)
 {
-    IWebCamEffectCallback* callback = NULL;
+    // The last reference may go outside the lock.
+    CComPtr<IWebCamEffectCallback> callback;
     {
         CAutoLock lock(&m_csCallback);
-        if (cookie != static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(m_pCallback)))
+        if (cookie != static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(m_pCallback.p)))
             return E_UNEXPECTED;
-        callback = m_pCallback;
-        m_pCallback = NULL;
+        callback.Attach(m_pCallback.Detach());
     }
-    if (callback != NULL)
-        callback->Release();
     return S_OK;
 }
 
@@ -426,11 +423,13 @@ HWND CWebCamSourceFilter::CRateSource::FindMainWindow()
 
 IWebCamEffectCallback* CWebCamSourceFilter::CRateSource::AcquireCallback()
 {
-    CAutoLock lock(&m_pFilter->m_csCallback);
-    IWebCamEffectCallback* callback = m_pFilter->m_pCallback;
-    if (callback != NULL)
-        callback->AddRef();
-    return callback;
+    return m_pFilter->__AcquireCallback().Detach();
+}
+
+CComPtr<IWebCamEffectCallback> CWebCamSourceFilter::__AcquireCallback()
+{
+    CAutoLock lock(&m_csCallback);
+    return m_pCallback;
 }
 
 void CWebCamSourceFilter::__SetupTracker()

@@ -130,10 +130,6 @@ STDMETHODIMP CWebCamSourceFilter::Run(REFERENCE_TIME start)
 void CWebCamSourceFilter::__SetRunClock(IReferenceClock* clock, REFERENCE_TIME start)
 {
     CAutoLock timeLock(&m_csSampleTime);
-    if (clock != NULL)
-        clock->AddRef();
-    if (m_pRunClock != NULL)
-        m_pRunClock->Release();
     m_pRunClock = clock;
     m_rtRunStart = start;
     // The first frame of each run takes a new base.
