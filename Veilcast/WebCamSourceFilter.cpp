@@ -92,8 +92,6 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
       m_nColourFactor(256),
       m_fColourScale(160.0f / 180.0f),
       m_bHoldDevice(FALSE),
-      m_rtSampleTimeBase(-1),
-      m_rtRunStart(0),
       m_pInstanceName(NULL),
       m_nLeftShiftFrames(0),
       m_nSkipFrames(0),
@@ -227,7 +225,7 @@ CWebCamSourceFilter::~CWebCamSourceFilter()
     m_pLogo = NULL;
 
     __DeleteFrameHandlers();
-    __SetRunClock(NULL, 0);
+    m_sampleClock.SetRunClock(NULL, 0);
     delete m_pMjpgPin;
     m_pMjpgPin = NULL;
     delete m_pOutputPin;
@@ -345,10 +343,7 @@ HRESULT CWebCamSourceFilter::__StartCapture()
     int state = m_deviceGraph.State();
     if (state == CDeviceGraph::kPaused || state == CDeviceGraph::kRunning) {
         HRESULT hr = state == CDeviceGraph::kPaused ? m_deviceGraph.Run() : S_OK;
-        {
-            CAutoLock timeLock(&m_csSampleTime);
-            m_rtSampleTimeBase = -1;
-        }
+        m_sampleClock.NewBase();
         m_bCapturing = TRUE;
         return SUCCEEDED(hr) ? S_OK : hr;
     }
@@ -384,7 +379,7 @@ HRESULT CWebCamSourceFilter::__StartCapture()
     // A still format chosen earlier is applied again to the camera in use.
     if (m_mtStill.majortype != GUID_NULL && m_deviceGraph.IsStillTriggerSupported())
         m_deviceGraph.SetStillStreamFormat(&m_mtStill);
-    __NewSampleTimeBase();
+    m_sampleClock.NewBase();
     m_bCapturing = TRUE;
 
     if (m_bIMMode && !mainWindowFound)
@@ -445,7 +440,7 @@ STDMETHODIMP CWebCamSourceFilter::Stop()
     CAutoLock lock(&m_csFilter);
     if (m_State == State_Stopped)
         return S_OK;
-    __SetRunClock(NULL, 0);
+    m_sampleClock.SetRunClock(NULL, 0);
     HRESULT hr = CBaseFilter::Stop();
     if (m_bInitialized) {
         // A camera fixed at a manual exposure gets its own setting back.
@@ -457,8 +452,7 @@ STDMETHODIMP CWebCamSourceFilter::Stop()
             delete[] m_pFrameBuffer;
             m_pFrameBuffer = NULL;
             m_nFrameBufferSize = 0;
-            CAutoLock timeLock(&m_csSampleTime);
-            m_rtSampleTimeBase = -1;
+            m_sampleClock.NewBase();
             hr = graphHr;
         } else if (m_dwOptionFlag != 0) {
             hr = m_deviceGraph.Pause();

@@ -9,7 +9,7 @@
 //   4. m_csFrameHandlers: the frame handlers, held by the camera thread around each frame
 //   5. m_csEffect: effects, face tracker, drawing and overlay
 //   6. the leaves, under which nothing else is taken: m_csFlash, m_csFrameBuffer (the
-//      output-frame thread takes m_hFrameMutex before it), m_csSampleTime, the two image
+//      output-frame thread takes m_hFrameMutex before it), the sample clock's lock, the two image
 //      formats' locks (CImageSizeSetting), m_csLogo, m_csCallback, the device graph's event lock.
 // The camera thread takes only 4 and below: Stop, a device switch and the pin's disconnection
 // hold 1 or 3 while they wait for that thread to leave its callback.
@@ -36,6 +36,7 @@
 #include "Veilcast/IWebCamEffectSetting.h"
 #include "Veilcast/IZVMotionDetect.h"
 #include "Veilcast/InstanceName.h"
+#include "Veilcast/SampleClock.h"
 #include "Veilcast/ScaleConverter.h"
 #include "Veilcast/TimeStampMaker.h"
 #include "Veilcast/VeilcastIds.h"
@@ -313,11 +314,6 @@ private:
     int __OnFrame(int slot, void* record);
     int __OnMjpgFrame(void* record);
     BOOL __RebaseSampleTime(REFERENCE_TIME* start, REFERENCE_TIME* stop);
-    // The next camera frame takes a new sample time base.
-    void __NewSampleTimeBase();
-    // The outer graph's stream time while it runs on a clock.
-    BOOL __OuterStreamTime(REFERENCE_TIME* now);
-    void __SetRunClock(IReferenceClock* clock, REFERENCE_TIME start);
     void __DeliverFrame(IMediaSample* sample, REFERENCE_TIME start, REFERENCE_TIME stop);
     HRESULT __GetOutputBuffer(IMediaSample** sample, int* size, BYTE** bits);
     void __CreateFrameHandlers();
@@ -406,10 +402,7 @@ private:
     int m_nColourFactor;
     float m_fColourScale;
     std::atomic<BOOL> m_bHoldDevice;    // read on the camera thread and in the pins
-    REFERENCE_TIME m_rtSampleTimeBase;
-    CCritSec m_csSampleTime;            // the sample time base, taken on the inner graph's thread
-    CComPtr<IReferenceClock> m_pRunClock;   // the outer graph's clock while it runs
-    REFERENCE_TIME m_rtRunStart;        // the outer graph's start time of that run
+    CSampleClock m_sampleClock;         // the camera's sample times on the outer graph's clock
     CInstanceName* m_pInstanceName;
     int m_nLeftShiftFrames;
     int m_nSkipFrames;

@@ -64,58 +64,9 @@ int CWebCamSourceFilter::__OnMjpgFrame(void* frame)
 
 BOOL CWebCamSourceFilter::__RebaseSampleTime(REFERENCE_TIME* start, REFERENCE_TIME* stop)
 {
-    const REFERENCE_TIME none = ZVFR_NO_TIME;
-    const REFERENCE_TIME d = m_rtOutputFrameDuration;
-    CAutoLock lock(&m_csSampleTime);
-    if (m_rtSampleTimeBase == -1) {
-        if (*start == none)
-            return FALSE;
-        REFERENCE_TIME base = m_nLeftShiftFrames * d;
-        if (!m_bIMMode && !m_bSyncWithOuterRC)
-            base += *start;
-        // While the outer graph runs, the first frame after each run takes the outer stream
-        // time of its arrival, so that a pause of the outer graph shifts no frame into the future.
-        REFERENCE_TIME outerNow = 0;
-        if (__OuterStreamTime(&outerNow))
-            base = *start - outerNow + m_nLeftShiftFrames * d;
-        m_rtSampleTimeBase = base;
-    }
-    REFERENCE_TIME base = m_rtSampleTimeBase;
-    if (*start == none) {
-        if (*stop != none)
-            *stop -= base;
-        return FALSE;
-    }
-    *start -= base;
-    if (!m_bIMMode && m_bSyncWithOuterRC) {
-        if (*stop != none)
-            *stop -= base;
-        return FALSE;
-    }
-    if (*start < static_cast<REFERENCE_TIME>(m_nSkipFrames) * d)
-        return TRUE;
-    if (*stop != none)
-        *stop -= base;
-    return FALSE;
-}
-
-void CWebCamSourceFilter::__NewSampleTimeBase()
-{
-    CAutoLock timeLock(&m_csSampleTime);
-    m_rtSampleTimeBase = -1;
-}
-
-BOOL CWebCamSourceFilter::__OuterStreamTime(REFERENCE_TIME* now)
-{
-    // Called under m_csSampleTime; the filter lock is not taken on the camera's thread (Stop holds
-    // it while it waits for that thread).
-    if (m_pRunClock == NULL)
-        return FALSE;
-    REFERENCE_TIME clock = 0;
-    if (FAILED(m_pRunClock->GetTime(&clock)))
-        return FALSE;
-    *now = clock - m_rtRunStart;
-    return TRUE;
+    SampleTiming timing = { m_rtOutputFrameDuration, m_nLeftShiftFrames, m_nSkipFrames, m_bIMMode,
+                            m_bSyncWithOuterRC };
+    return m_sampleClock.Rebase(timing, start, stop);
 }
 
 STDMETHODIMP CWebCamSourceFilter::Run(REFERENCE_TIME start)
@@ -123,17 +74,8 @@ STDMETHODIMP CWebCamSourceFilter::Run(REFERENCE_TIME start)
     CAutoLock lock(&m_csFilter);
     HRESULT hr = CBaseFilter::Run(start);
     if (SUCCEEDED(hr))
-        __SetRunClock(m_pClock, start);
+        m_sampleClock.SetRunClock(m_pClock, start);
     return hr;
-}
-
-void CWebCamSourceFilter::__SetRunClock(IReferenceClock* clock, REFERENCE_TIME start)
-{
-    CAutoLock timeLock(&m_csSampleTime);
-    m_pRunClock = clock;
-    m_rtRunStart = start;
-    // The first frame of each run takes a new base.
-    __NewSampleTimeBase();
 }
 
 void CWebCamSourceFilter::__DeliverFrame(IMediaSample* sample, REFERENCE_TIME start, REFERENCE_TIME stop)

@@ -99,7 +99,7 @@ STDMETHODIMP CWebCamSourceFilter::SelectVideoDevice(int index)
         hr = m_deviceGraph.SelectCaptureFormat(kVgaWidth, kVgaHeight, m_rtOutputFrameDuration);
 
     if (wasCapturing) {
-        __NewSampleTimeBase();
+        m_sampleClock.NewBase();
         hr = m_deviceGraph.BuildCaptureGraph(m_bIMMode);
         if (FAILED(hr)) {
             m_bCapturing = FALSE;
