@@ -270,8 +270,7 @@ BYTE CFrameHandler::DrawStamp(BYTE* bits, int width, int height, Gdiplus::PixelF
 void CFrameHandler::Finish(IMediaSample* sample, BYTE* bits, REFERENCE_TIME start, REFERENCE_TIME stop)
 {
     CWebCamSourceFilter* f = m_pFilter;
-    BOOL flashed = f->m_nFlashMode != 0
-                   && f->__ApplyFlash(bits, f->m_nOutputWidth, f->m_nOutputHeight, f->m_nOutputStride, start);
+    BOOL flashed = f->__ApplyFlash(bits, f->m_nOutputWidth, f->m_nOutputHeight, f->m_nOutputStride);
     if (f->m_nColourFactor != 256)
         DesaturateRGB24(bits, f->m_nOutputWidth, f->m_nOutputHeight, f->m_nOutputStride, f->m_nColourFactor);
     f->__DeliverFrame(sample, start, stop);

@@ -79,9 +79,6 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
       m_bSizeRequested(FALSE),
       m_bIMMode(TRUE),
       m_dwOptionFlag(1),
-      m_nFlashMode(0),
-      m_nBrightenStep(0),
-      m_nShutterStep(0),
       m_rtReferenceBase(-1),
       m_rtLastDelivered(0),
       m_bSyncWithOuterRC(1),
@@ -331,7 +328,7 @@ HRESULT CWebCamSourceFilter::__StartCapture()
         if (SUCCEEDED(m_pClock->GetTime(&now)))
             m_rtReferenceBase = now;
     }
-    m_nFlashMode = m_nBrightenStep = m_nShutterStep = 0;
+    m_flash.Start(0);
     if (!m_bInitialized)
         return S_OK;
 

@@ -8,7 +8,7 @@
 //   3. m_csDevice: the device list, the inner graph and the camera
 //   4. m_csFrameHandlers: the frame handlers, held by the camera thread around each frame
 //   5. m_csEffect: effects, face tracker, drawing and overlay
-//   6. the leaves, under which nothing else is taken: m_csFlash, m_csFrameBuffer (the
+//   6. the leaves, under which nothing else is taken: the flash's lock, m_csFrameBuffer (the
 //      output-frame thread takes m_hFrameMutex before it), the sample clock's lock, the two image
 //      formats' locks (CImageSizeSetting), m_csLogo, m_csCallback, the device graph's event lock.
 // The camera thread takes only 4 and below: Stop, a device switch and the pin's disconnection
@@ -28,6 +28,7 @@
 #include "Veilcast/DeviceGraph.h"
 #include "Veilcast/FaceTracker.h"
 #include "Veilcast/FastAccessLink.h"
+#include "Veilcast/FrameFlash.h"
 #include "Veilcast/FreeHandDrawer.h"
 #include "Veilcast/GraphUtilities.h"
 #include "Veilcast/ISetWebCameraProperty.h"
@@ -389,9 +390,7 @@ private:
     BOOL m_bIMMode;
     CMediaType m_mtStill;
     DWORD m_dwOptionFlag;
-    int m_nFlashMode;
-    int m_nBrightenStep;
-    int m_nShutterStep;
+    CSnapshotFlash m_flash;             // the flash after a snapshot
     REFERENCE_TIME m_rtReferenceBase;
     std::atomic<REFERENCE_TIME> m_rtLastDelivered;   // written on the camera thread
     BYTE m_bSyncWithOuterRC;
@@ -423,7 +422,7 @@ private:
     // (WebCamSourceFilterSnapshot.cpp, WebCamSourceFilterEffects.cpp, WebCamSourceFilterControls.cpp).
     friend class CFrameLease;
     // The flash on an output frame (bottom-up RGB24) while one runs; TRUE when it was applied.
-    BOOL __ApplyFlash(BYTE* bits, int width, int height, int stride, REFERENCE_TIME start);
+    BOOL __ApplyFlash(BYTE* bits, int width, int height, int stride);
     // The output frame (bottom-up RGB24 of the output size) for a waiting frame consumer.
     void __HandOverFrame(const BYTE* bits, int size, BYTE stampFlag);
     // Starts the flash that follows a snapshot (0: none).
@@ -460,7 +459,6 @@ private:
     BYTE m_bFrameStampFlag = 0;      // the handed-over frame already shows the time stamp
     CCritSec m_csLogo;               // the logo bitmap between snapshot callers
     CCritSec m_csCallback;           // the client callback slot against its users' threads
-    CCritSec m_csFlash;              // the flash mode and steps between snapshots and frames
     CRateSource m_rateSource{ this };
     CAvatarRateMonitor m_rateMonitor{ &m_rateSource };
 
