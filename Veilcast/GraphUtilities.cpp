@@ -208,6 +208,7 @@ HRESULT CCrossbarProbe::HasCrossbar(IBaseFilter* device, BOOL* hasCrossbar)
     if (hasCrossbar == NULL || device == NULL)
         return E_POINTER;
     *hasCrossbar = FALSE;
+    CAutoLock lock(&m_cs);
     if (m_pGraph == NULL || m_pBuilder == NULL) {
         m_pGraph.Release();
         m_pBuilder.Release();
@@ -229,4 +230,17 @@ HRESULT CCrossbarProbe::HasCrossbar(IBaseFilter* device, BOOL* hasCrossbar)
         *hasCrossbar = TRUE;
     m_pGraph->RemoveFilter(device);
     return hr;
+}
+
+std::shared_ptr<CCrossbarProbe> SharedCrossbarProbe()
+{
+    static CCritSec s_cs;
+    static std::weak_ptr<CCrossbarProbe> s_probe;
+    CAutoLock lock(&s_cs);
+    std::shared_ptr<CCrossbarProbe> probe = s_probe.lock();
+    if (!probe) {
+        probe = std::make_shared<CCrossbarProbe>();
+        s_probe = probe;
+    }
+    return probe;
 }

@@ -359,7 +359,7 @@ private:
     BOOL m_bDeviceOpen;
     CVideoOutputPin* m_pOutputPin;
     CCaptureDeviceList m_devices;
-    CCrossbarProbe m_crossbarProbe;     // the enumeration's scratch graph (under m_csDevice)
+    std::shared_ptr<CCrossbarProbe> m_pCrossbarProbe;   // the enumeration's scratch graph
     int m_nSelectedDevice;
     std::atomic<BOOL> m_bCapturing;     // read on the camera thread
     CCritSec m_csFilter;

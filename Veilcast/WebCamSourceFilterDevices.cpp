@@ -86,8 +86,10 @@ BOOL CWebCamSourceFilter::__EnumDevices()
         BOOL crossbar = FALSE;
         bool usable = SUCCEEDED(current->BindToObject(NULL, NULL, IID_IBaseFilter, reinterpret_cast<void**>(&device)))
                       && device != NULL;
-        if (usable)
-            m_crossbarProbe.HasCrossbar(device, &crossbar);
+        if (usable && !m_pCrossbarProbe)
+            m_pCrossbarProbe = SharedCrossbarProbe();
+        if (usable && m_pCrossbarProbe)
+            m_pCrossbarProbe->HasCrossbar(device, &crossbar);
         usable = usable && !crossbar && HasUsableVideoFormat(device) == S_OK;
         if (!usable || FAILED(GetMonikerDisplayName(current, record->monikerName))) {
             delete record;

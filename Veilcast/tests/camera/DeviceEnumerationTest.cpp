@@ -83,7 +83,9 @@ struct CEnumeratedFilter
 
 } // namespace
 
-TEST(DeviceReEnumeration, TenThousandThroughChannelOneLeaveTheHostsHandleCountWhereItWas)
+// About four minutes: registered as a ctest entry of its own with a longer time-out
+// (Veilcast/CMakeLists.txt), so the discovered cases keep theirs.
+TEST(DeviceReEnumeration, DISABLED_TenThousandThroughChannelOneLeaveTheHostsHandleCountWhereItWas)
 {
     CEnumeratedFilter f;
     ASSERT_HRESULT_SUCCEEDED(f.Create(kRgbCamera));

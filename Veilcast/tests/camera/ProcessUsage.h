@@ -33,15 +33,17 @@ inline DWORD HandleCount()
     return count;
 }
 
-// The open handles but the registry keys of video input devices. Wine 8's system device
-// enumerator leaves one such key open for every device it lists, in any program (a bare
-// CreateClassEnumerator and walk of the monikers shows it); those are not the caller's to close.
+// The open handles but the registry keys of the system device enumerator. Wine 8's enumerator
+// leaves one key open for every device it lists, and its own ActiveMovie\devenum key of the
+// user once that exists, at each enumeration in any program (a bare CreateClassEnumerator and
+// walk of the monikers shows it); those are not the caller's to close.
 inline DWORD HandleCountBesideDeviceKeys()
 {
     typedef LONG(NTAPI * QueryObject)(HANDLE, int, PVOID, ULONG, PULONG);
     static const QueryObject query =
         reinterpret_cast<QueryObject>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject"));
     const WCHAR deviceKeys[] = L"\\{860BB310-5D01-11D0-BD3B-00A0C911CE86}\\Instance\\";
+    const WCHAR enumeratorKey[] = L"\\Software\\Microsoft\\ActiveMovie\\devenum";
     DWORD count = 0;
     ForEachHandle([&](HANDLE handle) {
         // OBJECT_NAME_INFORMATION: a UNICODE_STRING and the text after it.
@@ -50,7 +52,8 @@ inline DWORD HandleCountBesideDeviceKeys()
         if (query != NULL && query(handle, 1, &info, sizeof(info) - sizeof(WCHAR), &size) >= 0 &&
             info.name.text != NULL) {
             std::wstring name(info.name.text, info.name.length / sizeof(WCHAR));
-            if (_wcsnicmp(name.c_str(), L"\\REGISTRY\\", 10) == 0 && wcsstr(name.c_str(), deviceKeys) != NULL)
+            if (_wcsnicmp(name.c_str(), L"\\REGISTRY\\", 10) == 0 &&
+                (wcsstr(name.c_str(), deviceKeys) != NULL || wcsstr(name.c_str(), enumeratorKey) != NULL))
                 return;
         }
         ++count;
