@@ -280,7 +280,7 @@ STDMETHODIMP DumpInputPin::Receive(IMediaSample* pSample)
 
 HRESULT DumpInputPin::__DeliverOne(IMediaSample* pSample, const BYTE* pData, long cbData, REFERENCE_TIME tStart,
                                    REFERENCE_TIME tStop, BOOL bMediaTime, LONGLONG mStart, LONGLONG mStop,
-                                   BOOL bFirstPart)
+                                   BOOL bFirstPart, BOOL* pHandedOver)
 {
     IMediaSample* pBuffer = NULL;
     HRESULT hr = GetDeliveryBuffer(&pBuffer);
@@ -316,7 +316,11 @@ HRESULT DumpInputPin::__DeliverOne(IMediaSample* pSample, const BYTE* pData, lon
         pBuffer->SetMediaTime(NULL, NULL);
 
     DummySrcOutputPin* pDummy = __DummyPin();
-    hr = pDummy ? pDummy->Deliver(pBuffer) : E_UNEXPECTED;
+    hr = E_UNEXPECTED;
+    if (pDummy) {
+        hr = pDummy->Deliver(pBuffer);
+        *pHandedOver = TRUE;
+    }
     TapewellLog(L"%d Deliver : StartPTS = %I64d, EndPTS = %I64d, StartMTS = %I64d, EndMTS = %I64d, hr = 0x%x", m_nIndex,
                 tStart, tStop, bMediaTime ? mStart : 0, bMediaTime ? mStop : 0, hr);
     pBuffer->Release();
@@ -345,6 +349,7 @@ HRESULT DumpInputPin::TransferSample(IMediaSample* pSample, REFERENCE_TIME tStar
     const long cbBuffer = props.cbBuffer;
 
     HRESULT hr = S_OK;
+    BOOL bHandedOver = FALSE;
     if (cbData <= cbBuffer || cbBuffer <= 0) {
         if (cbData > cbBuffer && m_nIndex == 0) {
             // A frame cut short would be a broken picture: drop it instead.
@@ -352,7 +357,7 @@ HRESULT DumpInputPin::TransferSample(IMediaSample* pSample, REFERENCE_TIME tStar
                         static_cast<int>(cbData), static_cast<int>(cbBuffer));
             hr = E_OUTOFMEMORY;
         } else {
-            hr = __DeliverOne(pSample, pData, cbData, tStart, tStop, bMediaTime, mStart, mStop, TRUE);
+            hr = __DeliverOne(pSample, pData, cbData, tStart, tStop, bMediaTime, mStart, mStop, TRUE, &bHandedOver);
         }
     } else if (m_nIndex == 0) {
         TapewellLog(L"%d TransferSample : frame of %d bytes larger than the buffer (%d), dropped", m_nIndex,
@@ -371,12 +376,12 @@ HRESULT DumpInputPin::TransferSample(IMediaSample* pSample, REFERENCE_TIME tStar
             const REFERENCE_TIME t1 = tStart + tSpan * (cbDone + cbPart) / cbData;
             const LONGLONG m0 = mStart + mSpan * cbDone / cbData;
             const LONGLONG m1 = mStart + mSpan * (cbDone + cbPart) / cbData;
-            hr = __DeliverOne(pSample, pData + cbDone, cbPart, t0, t1, bMediaTime, m0, m1, cbDone == 0);
+            hr = __DeliverOne(pSample, pData + cbDone, cbPart, t0, t1, bMediaTime, m0, m1, cbDone == 0, &bHandedOver);
             cbDone += cbPart;
         }
     }
 
-    m_pOwnerFilter->OnTransferred(m_nIndex, hr);
+    m_pOwnerFilter->OnTransferred(m_nIndex, hr, bHandedOver);
     TapewellLog(L"%d TransferSample end", m_nIndex);
     return hr;
 }

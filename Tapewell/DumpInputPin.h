@@ -47,8 +47,10 @@ public:
     LONGLONG FrameTime();
 
 private:
+    // One buffer to the dummy source; *pHandedOver becomes TRUE once its Deliver was called.
     HRESULT __DeliverOne(IMediaSample* pSample, const BYTE* pData, long cbData, REFERENCE_TIME tStart,
-                         REFERENCE_TIME tStop, BOOL bMediaTime, LONGLONG mStart, LONGLONG mStop, BOOL bFirstPart);
+                         REFERENCE_TIME tStop, BOOL bMediaTime, LONGLONG mStart, LONGLONG mStop, BOOL bFirstPart,
+                         BOOL* pHandedOver);
     void __CompleteIfDue();
     DummySrcOutputPin* __DummyPin();
 

@@ -580,13 +580,12 @@ BOOL CTapewell::HasRoomFor(long cbSample)
     return FALSE;
 }
 
-void CTapewell::OnTransferred(int nPin, HRESULT hrDeliver)
+void CTapewell::OnTransferred(int nPin, HRESULT hrDeliver, BOOL bHandedOver)
 {
     InterlockedIncrement(&m_lDelivered[nPin ? 1 : 0]);
-    if (hrDeliver != S_OK)
-        return;
-    InterlockedIncrement(&m_lAccepted[nPin ? 1 : 0]);
-    if (m_bVideoDelivered && m_bAudioDelivered)
+    if (hrDeliver == S_OK)
+        InterlockedIncrement(&m_lAccepted[nPin ? 1 : 0]);
+    if (!bHandedOver || (m_bVideoDelivered && m_bAudioDelivered))
         return;
     const DWORD dwFlags = m_dwEffectiveFlags;
     if (nPin == 0) {

@@ -72,6 +72,11 @@ public:
     HRESULT BuildInnerGraph(DWORD dwFlags);
     void ResetTiming();
     HRESULT PostNotify(UINT uMsg, WPARAM wParam, LPARAM lParam);
+    // A transfer of the pin's sample to the inner graph has ended. bHandedOver: the sample reached
+    // the dummy source's Deliver (hrDeliver is its result); FALSE when it was dropped before.
+    // The first-data flags and WM_WDC_DATA_SENT follow every handed-over sample, whatever the
+    // inner graph answered: a refused first sample still means that data flows.
+    void OnTransferred(int nPin, HRESULT hrDeliver, BOOL bHandedOver);
 
 private:
     CTapewell(LPUNKNOWN pUnk, HRESULT* phr);
@@ -87,7 +92,6 @@ private:
 
     // Pin side.
     HRESULT CheckInnerMediaType(const AM_MEDIA_TYPE* pmt, int nPin);
-    void OnTransferred(int nPin, HRESULT hrDeliver);
     // FALSE once the output volume is too full to go on (the recording stops there, once
     // reported to the outer graph as EC_STREAM_ERROR_STOPPED).
     BOOL HasRoomFor(long cbSample);

@@ -93,7 +93,7 @@ BOOL CChannelSet::PostDeviceList(const CaptureDeviceRecord* devices, int count, 
     if (count > WCS_MAX_MESSAGE_DEVICES)
         count = WCS_MAX_MESSAGE_DEVICES;
     std::vector<BYTE> payload(sizeof(WcsMsgDeviceInfoHead) + (size_t)count * sizeof(CaptureDeviceRecord));
-    WcsMsgDeviceInfoHead head = { count, selectedIndex };
+    WcsMsgDeviceInfoHead head = { count, WcsListedSelection(selectedIndex, count) };
     memcpy(payload.data(), &head, sizeof(head));
     if (count != 0)
         memcpy(payload.data() + sizeof(head), devices, (size_t)count * sizeof(CaptureDeviceRecord));

@@ -9,9 +9,11 @@
 
 #include "Outside/FrameRenderer/IFrameRendererControl.h"
 #include "Platform/DShow/MediaType.h"
+#include "Veilcast/BitmapStride.h"
 #include "Veilcast/CameraSettings.h"
 #include "Veilcast/GraphConnector.h"
 #include "Veilcast/GraphUtilities.h"
+#include "Veilcast/VgaLimit.h"
 #include "Outside/TrackFilter/TrackFilterIds.h"
 
 namespace {
@@ -75,11 +77,8 @@ int SubtypeKind(const GUID& subtype)
 }  // namespace
 
 CDeviceGraph::CDeviceGraph()
-    : m_pSettings(NULL), m_pfnStillSaved(NULL), m_pStillSavedContext(NULL), m_pStillConfig(NULL), m_pStillPin(NULL),
-      m_bStillEnabled(0), m_nState(kStopped), m_pBuilder(NULL), m_pGraph(NULL), m_pDevice(NULL), m_pRenderer(NULL),
-      m_pRendererControl(NULL), m_pTrackFilter(NULL), m_bMotionEnabled(0), m_pControl(NULL), m_pEvents(NULL),
-      m_pStreamConfig(NULL), m_pfnVideoSample(NULL), m_pfnSecondSample(NULL), m_pfnMjpgSample(NULL),
-      m_pSampleContext(NULL), m_dwRendererMode(0), m_pVideoCapsList(NULL), m_nVideoCapsCount(0), m_nVideoCapsSize(0),
+    : m_pSettings(NULL), m_pfnStillSaved(NULL), m_pStillSavedContext(NULL), m_bStillEnabled(0), m_nState(kStopped),
+      m_bMotionEnabled(0), m_pfnVideoSample(NULL), m_pfnSecondSample(NULL), m_pfnMjpgSample(NULL), m_pSampleContext(NULL), m_dwRendererMode(0), m_pVideoCapsList(NULL), m_nVideoCapsCount(0), m_nVideoCapsSize(0),
       m_pResolutionList(NULL), m_nResolutionCount(0), m_nResolutionCapsSize(0), m_fExposureRatio(3.0f),
       m_fIrisRatio(3.0f), m_bHorizontalFlip(0), m_bVerticalFlip(0), m_bConnectWithVR(0), m_bPreferMjpg(0),
       m_pMjpgRenderer(NULL)
@@ -99,11 +98,11 @@ CDeviceGraph::~CDeviceGraph()
 {
     // Saves still waiting for a picture end before the graph and the grabber callback go.
     EndStillSaves();
-    Release();
+    DestroyGraph();
     __ClearCapsLists();
     if (m_pMjpgRenderer != NULL) {
-        SafeRelease(m_pMjpgRenderer->control);
-        SafeRelease(m_pMjpgRenderer->filter);
+        m_pMjpgRenderer->control.Release();
+        m_pMjpgRenderer->filter.Release();
         delete m_pMjpgRenderer;
         m_pMjpgRenderer = NULL;
     }
@@ -150,8 +149,8 @@ HRESULT CDeviceGraph::CreateGraph()
 {
     if (m_pGraph != NULL && m_pBuilder != NULL)
         return S_OK;
-    SafeRelease(m_pGraph);
-    SafeRelease(m_pBuilder);
+    m_pGraph.Release();
+    m_pBuilder.Release();
     return CreateCaptureGraph(&m_pBuilder, &m_pGraph);
 }
 
@@ -165,25 +164,25 @@ HRESULT CDeviceGraph::OpenCaptureDevice(LPCWSTR friendlyName, LPCWSTR devicePath
     WCHAR pid[4] = { 0, 0, 0, 0 };
     ExtractProductId(devicePath, pid);
 
-    SafeRelease(m_pDevice);
+    m_pDevice.Release();
     HRESULT hr = BindFilterByDisplayName(monikerName, &m_pDevice);
     if (FAILED(hr))
         return hr;
     hr = m_pGraph->AddFilter(m_pDevice, friendlyName);
     if (FAILED(hr)) {
-        SafeRelease(m_pDevice);
+        m_pDevice.Release();
         return hr;
     }
 
     m_dwRendererMode = m_pSettings != NULL && m_pSettings->IsSpecialDevice(friendlyName) ? 1 : 0;
 
-    SafeRelease(m_pStreamConfig);
+    m_pStreamConfig.Release();
     hr = m_pBuilder->FindInterface(&PIN_CATEGORY_CAPTURE, NULL, m_pDevice, IID_IAMStreamConfig,
                                    reinterpret_cast<void**>(&m_pStreamConfig));
     if (FAILED(hr))
         return hr;
-    SafeRelease(m_pStillConfig);
-    SafeRelease(m_pStillPin);
+    m_pStillConfig.Release();
+    m_pStillPin.Release();
     if (FAILED(m_pBuilder->FindInterface(&PIN_CATEGORY_STILL, &MEDIATYPE_Video, m_pDevice, IID_IAMStreamConfig,
                                          reinterpret_cast<void**>(&m_pStillConfig))))
         m_pStillConfig = NULL;
@@ -225,10 +224,10 @@ void CDeviceGraph::CloseDevice()
     __ClearExposureState();
     if (m_pGraph != NULL && m_pDevice != NULL)
         m_pGraph->RemoveFilter(m_pDevice);
-    SafeRelease(m_pStreamConfig);
-    SafeRelease(m_pStillPin);
-    SafeRelease(m_pStillConfig);
-    SafeRelease(m_pDevice);
+    m_pStreamConfig.Release();
+    m_pStillPin.Release();
+    m_pStillConfig.Release();
+    m_pDevice.Release();
     m_szFriendlyName[0] = m_szDevicePath[0] = L'\0';
 }
 
@@ -262,8 +261,8 @@ HRESULT CDeviceGraph::BuildCaptureGraph(BOOL imMode)
         return E_UNEXPECTED;
     DWORD mode = imMode ? 1 : m_dwRendererMode;
 
-    SafeRelease(m_pRendererControl);
-    SafeRelease(m_pRenderer);
+    m_pRendererControl.Release();
+    m_pRenderer.Release();
     HRESULT hr = CoCreateInstance(CLSID_ZVFrameRenderer, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                   reinterpret_cast<void**>(&m_pRenderer));
     if (FAILED(hr))
@@ -280,7 +279,7 @@ HRESULT CDeviceGraph::BuildCaptureGraph(BOOL imMode)
     if (FAILED(hr))
         return hr;
 
-    SafeRelease(m_pControl);
+    m_pControl.Release();
     hr = m_pGraph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&m_pControl));
     if (FAILED(hr))
         return hr;
@@ -304,12 +303,10 @@ HRESULT CDeviceGraph::BuildCaptureGraph(BOOL imMode)
     if (kind == kKindMjpg) {
         if (m_pMjpgRenderer == NULL) {
             m_pMjpgRenderer = new (std::nothrow) MjpgRenderer;
-            if (m_pMjpgRenderer != NULL)
-                m_pMjpgRenderer->filter = NULL, m_pMjpgRenderer->control = NULL;
         }
         if (m_pMjpgRenderer != NULL) {
-            SafeRelease(m_pMjpgRenderer->control);
-            SafeRelease(m_pMjpgRenderer->filter);
+            m_pMjpgRenderer->control.Release();
+            m_pMjpgRenderer->filter.Release();
             if (SUCCEEDED(CoCreateInstance(CLSID_ZVFrameRenderer, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                            reinterpret_cast<void**>(&m_pMjpgRenderer->filter)))
                 && SUCCEEDED(m_pMjpgRenderer->filter->QueryInterface(
@@ -318,8 +315,8 @@ HRESULT CDeviceGraph::BuildCaptureGraph(BOOL imMode)
                 if (SUCCEEDED(m_pGraph->AddFilter(m_pMjpgRenderer->filter, kMjpgRendererName)))
                     m_pMjpgRenderer->control->SetMjpgSampleCallback(&CDeviceGraph::__MjpgTrampoline, this);
             } else {
-                SafeRelease(m_pMjpgRenderer->control);
-                SafeRelease(m_pMjpgRenderer->filter);
+                m_pMjpgRenderer->control.Release();
+                m_pMjpgRenderer->filter.Release();
             }
         }
     }
@@ -341,7 +338,7 @@ HRESULT CDeviceGraph::BuildCaptureGraph(BOOL imMode)
         if (FAILED(hr))
             return hr;
     }
-    SafeRelease(m_pEvents);
+    m_pEvents.Release();
     EnterCriticalSection(&m_csEvents);
     hr = m_pGraph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&m_pEvents));
     LeaveCriticalSection(&m_csEvents);
@@ -420,23 +417,23 @@ void CDeviceGraph::TearDown()
         m_pControl->Stop();
     m_nState = kStopped;
     __TearDownStill();
-    SafeRelease(m_pRendererControl);
-    SafeRelease(m_pRenderer);
+    m_pRendererControl.Release();
+    m_pRenderer.Release();
     EnterCriticalSection(&m_csEvents);
-    SafeRelease(m_pEvents);
+    m_pEvents.Release();
     LeaveCriticalSection(&m_csEvents);
-    SafeRelease(m_pControl);
+    m_pControl.Release();
     if (m_pGraph != NULL && m_pDevice != NULL)
         RemoveDownstream(m_pGraph, m_pDevice);
-    SafeRelease(m_pTrackFilter);
+    m_pTrackFilter.Release();
 }
 
-void CDeviceGraph::Release()
+void CDeviceGraph::DestroyGraph()
 {
     TearDown();
     CloseDevice();
-    SafeRelease(m_pGraph);
-    SafeRelease(m_pBuilder);
+    m_pGraph.Release();
+    m_pBuilder.Release();
 }
 
 HRESULT CDeviceGraph::GetEvent(long* code, LONG_PTR* param1, LONG_PTR* param2)
@@ -530,48 +527,45 @@ HRESULT CDeviceGraph::SetSupportMJPEG(BYTE prefer)
 
 HRESULT CDeviceGraph::SetHorizontalFlip(BOOL flip)
 {
-    m_bHorizontalFlip = flip ? 1 : 0;
-    if (m_pRendererControl == NULL)
-        return S_FALSE;
-    return m_pRendererControl->SetHorizontalFlip(m_bHorizontalFlip);
+    return __SetFlip(&m_bHorizontalFlip, flip, &IFrameRendererControl::SetHorizontalFlip);
 }
 
 HRESULT CDeviceGraph::GetHorizontalFlip(BYTE* flip)
 {
-    if (flip == NULL)
-        return E_POINTER;
-    *flip = m_bHorizontalFlip;
-    if (m_pRendererControl == NULL)
-        return S_FALSE;
-    // The renderer's own value wins.
-    BYTE value = m_bHorizontalFlip;
-    HRESULT hr = m_pRendererControl->GetHorizontalFlip(&value);
-    if (SUCCEEDED(hr))
-        m_bHorizontalFlip = value;
-    *flip = m_bHorizontalFlip;
-    return hr;
+    return __GetFlip(&m_bHorizontalFlip, flip, &IFrameRendererControl::GetHorizontalFlip);
 }
 
 HRESULT CDeviceGraph::SetVerticalFlip(BOOL flip)
 {
-    m_bVerticalFlip = flip ? 1 : 0;
-    if (m_pRendererControl == NULL)
-        return S_FALSE;
-    return m_pRendererControl->SetVerticalFlip(m_bVerticalFlip);
+    return __SetFlip(&m_bVerticalFlip, flip, &IFrameRendererControl::SetVerticalFlip);
 }
 
 HRESULT CDeviceGraph::GetVerticalFlip(BYTE* flip)
 {
-    if (flip == NULL)
-        return E_POINTER;
-    *flip = m_bVerticalFlip;
+    return __GetFlip(&m_bVerticalFlip, flip, &IFrameRendererControl::GetVerticalFlip);
+}
+
+HRESULT CDeviceGraph::__SetFlip(BYTE* kept, BOOL flip, FlipSetter set)
+{
+    *kept = flip ? 1 : 0;
     if (m_pRendererControl == NULL)
         return S_FALSE;
-    BYTE value = m_bVerticalFlip;
-    HRESULT hr = m_pRendererControl->GetVerticalFlip(&value);
+    return (m_pRendererControl->*set)(*kept);
+}
+
+HRESULT CDeviceGraph::__GetFlip(BYTE* kept, BYTE* flip, FlipGetter get)
+{
+    if (flip == NULL)
+        return E_POINTER;
+    *flip = *kept;
+    if (m_pRendererControl == NULL)
+        return S_FALSE;
+    // The renderer's own value wins.
+    BYTE value = *kept;
+    HRESULT hr = (m_pRendererControl->*get)(&value);
     if (SUCCEEDED(hr))
-        m_bVerticalFlip = value;
-    *flip = m_bVerticalFlip;
+        *kept = value;
+    *flip = *kept;
     return hr;
 }
 
@@ -666,7 +660,7 @@ HRESULT CDeviceGraph::BuildResolutionList(int* count, int* size)
                 entries[used++] = { width, height, i, kind };
                 continue;
             }
-            const int* table = m_bPreferMjpg && (width > 640 || height > 480) ? kTableB : kTableA;
+            const int* table = m_bPreferMjpg && IsAboveVga(width, height) ? kTableB : kTableA;
             int current = entries[e].kind;
             bool take = kind == table[0] || (kind == table[1] && current != table[0])
                         || (kind == table[2] && current != table[0] && current != table[1]);
@@ -742,7 +736,7 @@ HRESULT CDeviceGraph::GetOutputStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE*
             h->biBitCount = 24;
             h->biCompression = BI_RGB;
             // Rows of a 24-bit DIB are padded to four bytes.
-            h->biSizeImage = static_cast<DWORD>(abs(h->biHeight)) * static_cast<DWORD>(((h->biWidth * 3) + 3) & ~3);
+            h->biSizeImage = static_cast<DWORD>(abs(h->biHeight)) * static_cast<DWORD>(Rgb24Stride(h->biWidth));
             h->biXPelsPerMeter = h->biYPelsPerMeter = 100;
             h->biClrUsed = h->biClrImportant = 0;
             t->lSampleSize = h->biSizeImage;
@@ -842,7 +836,7 @@ HRESULT CDeviceGraph::__CreateTrackFilter(IBaseFilter** out)
 
 void CDeviceGraph::__SetTrackFilter(IBaseFilter* filter)
 {
-    SafeRelease(m_pTrackFilter);
+    m_pTrackFilter.Release();
     m_pTrackFilter = filter;
     if (filter != NULL)
         filter->AddRef();

@@ -6,13 +6,14 @@
 #include <strmif.h>
 #include <control.h>
 
+#include "Outside/FrameRenderer/IFrameRendererControl.h"
+#include "Platform/Com/ComPtr.h"
 #include "Veilcast/IZVMotionDetect.h"
 #include "Veilcast/StillGrabberCallback.h"
 
 #include <vector>
 
 class CCameraSettings;
-struct IFrameRendererControl;
 
 typedef void (*StillSavedCallback)(void* context, HRESULT result, LPCWSTR path);
 typedef DWORD (*SampleCallback)(void* context, void* frameRecord);
@@ -62,7 +63,8 @@ public:
     HRESULT Pause();
     HRESULT Stop();
     void TearDown();
-    void Release();
+    // Tears the graph down, closes the camera and lets the graph and its builder go.
+    void DestroyGraph();
     // Reads the graph's events without waiting until a completion or abort; S_FALSE without events.
     HRESULT GetEvent(long* code, LONG_PTR* param1, LONG_PTR* param2);
 
@@ -112,11 +114,16 @@ public:
 private:
     struct MjpgRenderer
     {
-        IBaseFilter* filter;
-        IFrameRendererControl* control;
+        CComPtr<IBaseFilter> filter;
+        CComPtr<IFrameRendererControl> control;
     };
 
     void __ClearCapsLists();
+    // A flip flag kept here and on the renderer when there is one; the renderer's value wins.
+    typedef HRESULT (STDMETHODCALLTYPE IFrameRendererControl::*FlipSetter)(BYTE);
+    typedef HRESULT (STDMETHODCALLTYPE IFrameRendererControl::*FlipGetter)(BYTE*);
+    HRESULT __SetFlip(BYTE* kept, BOOL flip, FlipSetter set);
+    HRESULT __GetFlip(BYTE* kept, BYTE* flip, FlipGetter get);
     // Flips to the renderer, motion settings to the Track Filter.
     HRESULT __ApplyRendererSettings();
     static DWORD __VideoTrampoline(void* context, void* record);
@@ -134,22 +141,22 @@ private:
     const CCameraSettings* m_pSettings;
     StillSavedCallback m_pfnStillSaved;
     void* m_pStillSavedContext;
-    IAMStreamConfig* m_pStillConfig;
-    IPin* m_pStillPin;
+    CComPtr<IAMStreamConfig> m_pStillConfig;
+    CComPtr<IPin> m_pStillPin;
     BYTE m_bStillEnabled;
     int m_nState;
-    ICaptureGraphBuilder2* m_pBuilder;
-    IGraphBuilder* m_pGraph;
-    IBaseFilter* m_pDevice;
-    IBaseFilter* m_pRenderer;
-    IFrameRendererControl* m_pRendererControl;
-    IBaseFilter* m_pTrackFilter;
+    CComPtr<ICaptureGraphBuilder2> m_pBuilder;
+    CComPtr<IGraphBuilder> m_pGraph;
+    CComPtr<IBaseFilter> m_pDevice;
+    CComPtr<IBaseFilter> m_pRenderer;
+    CComPtr<IFrameRendererControl> m_pRendererControl;
+    CComPtr<IBaseFilter> m_pTrackFilter;
     BYTE m_bMotionEnabled;
     MotionParameters m_motion;
-    IMediaControl* m_pControl;
-    IMediaEventEx* m_pEvents;
+    CComPtr<IMediaControl> m_pControl;
+    CComPtr<IMediaEventEx> m_pEvents;
     CRITICAL_SECTION m_csEvents;   // keeps the events interface valid during a poll
-    IAMStreamConfig* m_pStreamConfig;
+    CComPtr<IAMStreamConfig> m_pStreamConfig;
     WCHAR m_szFriendlyName[256];
     WCHAR m_szDevicePath[256];
     SampleCallback m_pfnVideoSample;
@@ -218,8 +225,8 @@ private:
     int* m_pStillCapsList = NULL;
     int m_nStillCapsCount = 0;
     int m_nStillCapsSize = 0;
-    IBaseFilter* m_pStillGrabber = NULL;
-    IBaseFilter* m_pStillRenderer = NULL;
+    CComPtr<IBaseFilter> m_pStillGrabber;
+    CComPtr<IBaseFilter> m_pStillRenderer;
     CStillGrabberCallback m_stillCallback;
     CCritSec m_csStillSaves;
     std::vector<HANDLE> m_stillSaves;     // threads of pending saves

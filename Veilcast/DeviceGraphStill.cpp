@@ -223,8 +223,8 @@ HRESULT CDeviceGraph::BuildStillBranch()
         DeleteMediaType(type);
     }
 
-    SafeRelease(m_pStillGrabber);
-    SafeRelease(m_pStillRenderer);
+    m_pStillGrabber.Release();
+    m_pStillRenderer.Release();
     if (FAILED(CreateAndAddFilter(m_pGraph, CLSID_SampleGrabber, L"Sample Grabber", &m_pStillGrabber)))
         return E_FAIL;
     ISampleGrabber* grabber = NULL;
@@ -253,8 +253,8 @@ void CDeviceGraph::__TearDownStill()
         }
     }
     // RemoveDownstream takes both filters out of the graph.
-    SafeRelease(m_pStillGrabber);
-    SafeRelease(m_pStillRenderer);
+    m_pStillGrabber.Release();
+    m_pStillRenderer.Release();
 }
 
 HRESULT CDeviceGraph::TriggerStill()

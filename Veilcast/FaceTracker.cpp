@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "Veilcast/BitmapStride.h"
 #include "Veilcast/PixelConvert.h"
+#include "Veilcast/VgaLimit.h"
 #include "Veilcast/ScaleConverter.h"
 #include "Veilcast/ZVFrameRegulator.h"
 
@@ -163,7 +165,7 @@ int CHostImage::FormatCode(Gdiplus::PixelFormat format)
 int CHostImage::StrideFor(int width, Gdiplus::PixelFormat format)
 {
     if (format == PixelFormat24bppRGB)
-        return (width * 3 + 3) & ~3;
+        return Rgb24Stride(width);
     return width * 4;
 }
 
@@ -365,10 +367,7 @@ bool CFaceTracker::Setup(int width, int height, BYTE speedup, int smallWidth, in
 {
     if (width < 1 || height < 1)
         return false;
-    if (width > 640 || height > 480) {
-        width = 640;
-        height = 480;
-    }
+    CapToVga(&width, &height);
     if (!GetHost())
         return false;
     ReleaseImages();

@@ -90,3 +90,36 @@ void CircleFrame(BYTE* bits, int width, int height, int stride, int bytesPerPixe
         memset(row + static_cast<size_t>(last + 1) * pixel, 0, static_cast<size_t>(width - 1 - last) * pixel);
     }
 }
+
+void CSnapshotFlash::Start(int flash)
+{
+    CAutoLock lock(&m_csFlash);
+    m_nBrightenStep = 0;
+    m_nShutterStep = 0;
+    m_nFlashMode = flash;
+}
+
+BOOL CSnapshotFlash::Apply(BYTE* bits, int width, int height, int stride)
+{
+    if (m_nFlashMode == 0)
+        return FALSE;
+    CAutoLock lock(&m_csFlash);
+    switch (m_nFlashMode) {
+    case 1:
+        BrightenFrame(bits, width, height, stride, m_nBrightenStep);
+        if (++m_nBrightenStep >= 2)
+            m_nFlashMode = m_nBrightenStep = 0;
+        return TRUE;
+    case 2:
+    case 3:
+        if (m_nFlashMode == 2)
+            ShutterFrame(bits, width, height, stride, 3, m_nShutterStep);
+        else
+            CircleFrame(bits, width, height, stride, 3, m_nShutterStep);
+        if (++m_nShutterStep >= 3)
+            m_nFlashMode = m_nShutterStep = 0;
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}

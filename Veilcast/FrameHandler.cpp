@@ -5,28 +5,20 @@
 #include "Outside/FrameRenderer/IFrameRendererControl.h"
 #include "Veilcast/PixelConvert.h"
 #include "Veilcast/PixelOps.h"
+#include "Veilcast/VgaLimit.h"
 #include "Veilcast/VideoOutputPin.h"
 #include "Veilcast/WebCamSourceFilter.h"
 
-namespace {
-
-bool IsLarge(int width, int height)
-{
-    return width >= 641 || height >= 481;
-}
-
-}  // namespace
-
 CFrameHandler* CreateInPlaceFrameHandler(CWebCamSourceFilter* filter)
 {
-    if (IsLarge(filter->OutputWidth(), filter->OutputHeight()))
+    if (IsAboveVga(filter->OutputWidth(), filter->OutputHeight()))
         return new (std::nothrow) CInPlaceLargeFrameHandler(filter);
     return new (std::nothrow) CInPlaceFrameHandler(filter);
 }
 
 CFrameHandler* CreateCopyFrameHandler(CWebCamSourceFilter* filter)
 {
-    if (IsLarge(filter->OutputWidth(), filter->OutputHeight()))
+    if (IsAboveVga(filter->OutputWidth(), filter->OutputHeight()))
         return new (std::nothrow) CCopyLargeFrameHandler(filter);
     return new (std::nothrow) CCopyFrameHandler(filter);
 }
@@ -278,14 +270,13 @@ BYTE CFrameHandler::DrawStamp(BYTE* bits, int width, int height, Gdiplus::PixelF
 void CFrameHandler::Finish(IMediaSample* sample, BYTE* bits, REFERENCE_TIME start, REFERENCE_TIME stop)
 {
     CWebCamSourceFilter* f = m_pFilter;
-    BOOL flashed = f->m_nFlashMode != 0
-                   && f->__ApplyFlash(bits, f->m_nOutputWidth, f->m_nOutputHeight, f->m_nOutputStride, start);
+    BOOL flashed = f->__ApplyFlash(bits, f->m_nOutputWidth, f->m_nOutputHeight, f->m_nOutputStride);
     if (f->m_nColourFactor != 256)
         DesaturateRGB24(bits, f->m_nOutputWidth, f->m_nOutputHeight, f->m_nOutputStride, f->m_nColourFactor);
     f->__DeliverFrame(sample, start, stop);
     // A frame that carries the flash is no snapshot; the next one without it is handed over.
     if (!flashed) {
-        BYTE stamp = IsLarge(f->m_nOutputWidth, f->m_nOutputHeight) ? 0 : f->m_timeStamp.IsEnabled();
+        BYTE stamp = IsAboveVga(f->m_nOutputWidth, f->m_nOutputHeight) ? 0 : f->m_timeStamp.IsEnabled();
         f->__HandOverFrame(bits, f->m_nOutputStride * f->m_nOutputHeight, stamp);
     }
 }

@@ -253,6 +253,14 @@ HRESULT STDMETHODCALLTYPE CFreeHandDrawer::GetCanvasBits(BYTE* dst)
     return CopyCanvasTo(dst, m_nWidth, m_nHeight, m_nWidth * 4);
 }
 
+BOOL CFreeHandDrawer::__LockCanvasBits(Gdiplus::BitmapData* data)
+{
+    if (m_pCanvas == NULL)
+        return FALSE;
+    Gdiplus::Rect rect(0, 0, m_nWidth, m_nHeight);
+    return m_pCanvas->LockBits(&rect, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, data) == Gdiplus::Ok;
+}
+
 HRESULT CFreeHandDrawer::CopyCanvasTo(BYTE* dst, int width, int height, int stride)
 {
     if (dst == NULL)
@@ -260,14 +268,11 @@ HRESULT CFreeHandDrawer::CopyCanvasTo(BYTE* dst, int width, int height, int stri
     if (width <= 0 || height <= 0 || stride < 0 || static_cast<LONGLONG>(width) * 4 > stride)
         return E_INVALIDARG;
     CAutoLock lock(&m_csDrawer);
-    if (m_pCanvas == NULL)
+    Gdiplus::BitmapData data;
+    if (!__LockCanvasBits(&data))
         return E_FAIL;
     const int rows = height < m_nHeight ? height : m_nHeight;
     const int columns = width < m_nWidth ? width : m_nWidth;
-    Gdiplus::Rect rect(0, 0, m_nWidth, m_nHeight);
-    Gdiplus::BitmapData data;
-    if (m_pCanvas->LockBits(&rect, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        return E_FAIL;
     const BYTE* src = static_cast<const BYTE*>(data.Scan0);
     for (int y = 0; y < height; ++y) {
         BYTE* row = dst + static_cast<INT_PTR>(y) * stride;
@@ -292,14 +297,11 @@ HRESULT CFreeHandDrawer::CompositeOnto(BYTE* frame, int width, int height, int s
         || static_cast<LONGLONG>(width) * bytesPerPixel > stride)
         return E_INVALIDARG;
     CAutoLock lock(&m_csDrawer);
-    if (m_pCanvas == NULL)
+    Gdiplus::BitmapData data;
+    if (!__LockCanvasBits(&data))
         return E_FAIL;
     const int rows = height < m_nHeight ? height : m_nHeight;
     const int columns = width < m_nWidth ? width : m_nWidth;
-    Gdiplus::Rect rect(0, 0, m_nWidth, m_nHeight);
-    Gdiplus::BitmapData data;
-    if (m_pCanvas->LockBits(&rect, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        return E_FAIL;
     const BYTE* src = static_cast<const BYTE*>(data.Scan0);
     // The canvas is top-down: its first row meets the frame's top row.
     BYTE* top = bottomUp ? frame + static_cast<INT_PTR>(height - 1) * stride : frame;
@@ -323,22 +325,32 @@ HRESULT STDMETHODCALLTYPE CFreeHandDrawer::SaveCanvas(LPCWSTR path)
     return SaveImageByExtension(m_pCanvas, path) ? S_OK : E_FAIL;
 }
 
-HRESULT STDMETHODCALLTYPE CFreeHandDrawer::SetPenWidth(float width)
+HRESULT CFreeHandDrawer::__SetWidth(Gdiplus::Pen* CFreeHandDrawer::*pen, float width)
 {
     Gdiplus::Status status = CheckPenWidth(width);
     if (status != Gdiplus::Ok)
         return static_cast<HRESULT>(status);
     CAutoLock lock(&m_csDrawer);
-    return static_cast<HRESULT>(m_pPen->SetWidth(width));
+    return static_cast<HRESULT>((this->*pen)->SetWidth(width));
 }
 
-HRESULT STDMETHODCALLTYPE CFreeHandDrawer::GetPenWidth(float* width)
+HRESULT CFreeHandDrawer::__GetWidth(Gdiplus::Pen* CFreeHandDrawer::*pen, float* width)
 {
     if (width == NULL)
         return E_POINTER;
     CAutoLock lock(&m_csDrawer);
-    *width = m_pPen->GetWidth();
+    *width = (this->*pen)->GetWidth();
     return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CFreeHandDrawer::SetPenWidth(float width)
+{
+    return __SetWidth(&CFreeHandDrawer::m_pPen, width);
+}
+
+HRESULT STDMETHODCALLTYPE CFreeHandDrawer::GetPenWidth(float* width)
+{
+    return __GetWidth(&CFreeHandDrawer::m_pPen, width);
 }
 
 HRESULT STDMETHODCALLTYPE CFreeHandDrawer::SetPenColor(const Gdiplus::ARGB* colour)
@@ -364,20 +376,12 @@ HRESULT STDMETHODCALLTYPE CFreeHandDrawer::GetPenColor(Gdiplus::ARGB* colour)
 
 HRESULT STDMETHODCALLTYPE CFreeHandDrawer::SetEraserWidth(float width)
 {
-    Gdiplus::Status status = CheckPenWidth(width);
-    if (status != Gdiplus::Ok)
-        return static_cast<HRESULT>(status);
-    CAutoLock lock(&m_csDrawer);
-    return static_cast<HRESULT>(m_pEraser->SetWidth(width));
+    return __SetWidth(&CFreeHandDrawer::m_pEraser, width);
 }
 
 HRESULT STDMETHODCALLTYPE CFreeHandDrawer::GetEraserWidth(float* width)
 {
-    if (width == NULL)
-        return E_POINTER;
-    CAutoLock lock(&m_csDrawer);
-    *width = m_pEraser->GetWidth();
-    return S_OK;
+    return __GetWidth(&CFreeHandDrawer::m_pEraser, width);
 }
 
 void CFreeHandDrawer::__EndStroke(Gdiplus::Pen* pen, const Gdiplus::PointF& p)

@@ -69,6 +69,11 @@ private:
     BOOL __ToPixels(float x, float y, Gdiplus::PointF* p) const;
     // The line that ends a stroke at p (a dot when the pointer hardly moved).
     void __EndStroke(Gdiplus::Pen* pen, const Gdiplus::PointF& p);
+    // The canvas's pixels locked for reading, under m_csDrawer; the caller unlocks them.
+    BOOL __LockCanvasBits(Gdiplus::BitmapData* data);
+    // The width of the pen or the eraser, checked when set.
+    HRESULT __SetWidth(Gdiplus::Pen* CFreeHandDrawer::*pen, float width);
+    HRESULT __GetWidth(Gdiplus::Pen* CFreeHandDrawer::*pen, float* width);
 
     ULONG_PTR m_gdiplusToken;
     Gdiplus::Graphics* m_pGraphics;

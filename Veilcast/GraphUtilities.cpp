@@ -203,46 +203,44 @@ HRESULT BindFilterByDisplayName(LPCWSTR displayName, IBaseFilter** filter)
     return moniker->BindToObject(context, NULL, IID_IBaseFilter, reinterpret_cast<void**>(filter));
 }
 
-HRESULT ProbeCrossbar(IMoniker* moniker, IGraphBuilder* graph, ICaptureGraphBuilder2* builder, BOOL* hasCrossbar)
+HRESULT CCrossbarProbe::HasCrossbar(IBaseFilter* device, BOOL* hasCrossbar)
 {
-    if (hasCrossbar == NULL || moniker == NULL || graph == NULL || builder == NULL)
+    if (hasCrossbar == NULL || device == NULL)
         return E_POINTER;
     *hasCrossbar = FALSE;
-    CComPtr<IBaseFilter> device;
-    if (FAILED(moniker->BindToObject(NULL, NULL, IID_IBaseFilter, reinterpret_cast<void**>(&device))) || device == NULL)
-        return E_FAIL;
-    ClearGraph(graph);
-    HRESULT hr = graph->AddFilter(device, L"Capture Source");
+    CAutoLock lock(&m_cs);
+    if (m_pGraph == NULL || m_pBuilder == NULL) {
+        m_pGraph.Release();
+        m_pBuilder.Release();
+        HRESULT hr = CreateCaptureGraph(&m_pBuilder, &m_pGraph);
+        if (FAILED(hr)) {
+            m_pGraph.Release();
+            m_pBuilder.Release();
+            return hr;
+        }
+    }
+    ClearGraph(m_pGraph);
+    HRESULT hr = m_pGraph->AddFilter(device, L"Capture Source");
     if (FAILED(hr))
         return hr;
-    IUnknown* crossbar = NULL;
-    hr = builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, device, IID_IAMCrossbar,
-                                reinterpret_cast<void**>(&crossbar));
-    if (SUCCEEDED(hr) && crossbar != NULL) {
+    CComPtr<IUnknown> crossbar;
+    hr = m_pBuilder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, device, IID_IAMCrossbar,
+                                   reinterpret_cast<void**>(&crossbar));
+    if (SUCCEEDED(hr) && crossbar != NULL)
         *hasCrossbar = TRUE;
-        crossbar->Release();
-    }
-    graph->RemoveFilter(device);
+    m_pGraph->RemoveFilter(device);
     return hr;
 }
 
-HRESULT HasCrossbar(IMoniker* moniker, BOOL* hasCrossbar)
+std::shared_ptr<CCrossbarProbe> SharedCrossbarProbe()
 {
-    if (hasCrossbar == NULL)
-        return E_POINTER;
-    *hasCrossbar = FALSE;
-    CComPtr<IGraphBuilder> graph;
-    CComPtr<ICaptureGraphBuilder2> builder;
-    HRESULT hr = CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                  reinterpret_cast<void**>(&graph));
-    if (FAILED(hr))
-        return hr;
-    hr = CoCreateInstance(CLSID_CaptureGraphBuilder2, NULL, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2,
-                          reinterpret_cast<void**>(&builder));
-    if (FAILED(hr))
-        return hr;
-    hr = builder->SetFiltergraph(graph);
-    if (FAILED(hr))
-        return hr;
-    return ProbeCrossbar(moniker, graph, builder, hasCrossbar);
+    static CCritSec s_cs;
+    static std::weak_ptr<CCrossbarProbe> s_probe;
+    CAutoLock lock(&s_cs);
+    std::shared_ptr<CCrossbarProbe> probe = s_probe.lock();
+    if (!probe) {
+        probe = std::make_shared<CCrossbarProbe>();
+        s_probe = probe;
+    }
+    return probe;
 }

@@ -186,18 +186,7 @@ HRESULT CMjpgOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PRO
     if (allocator == NULL || request == NULL)
         return E_POINTER;
     CAutoLock lock(&m_pFilter->m_csFilter);
-    DWORD size = CVideoOutputPin::ImageSize(m_mt);
-    if (size == 0)
-        return E_FAIL;
-    request->cBuffers = kOutputBufferCount;
-    request->cbBuffer = static_cast<long>(size);
-    if (request->cbAlign <= 0)
-        request->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual;
-    HRESULT hr = allocator->SetProperties(request, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer < request->cbBuffer ? E_FAIL : S_OK;
+    return CVideoOutputPin::DecideFrameBuffers(allocator, request, m_mt);
 }
 
 STDMETHODIMP CMjpgOutputPin::Notify(IBaseFilter* sender, Quality q)

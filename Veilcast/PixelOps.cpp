@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "Veilcast/BitmapStride.h"
 #include "Veilcast/PixelCpu.h"
 #include "Veilcast/PixelRows.h"
 #include "Veilcast/PixelSimd.h"
@@ -285,7 +286,7 @@ void MirrorRGB24InPlace(int width, int height, BYTE* bits)
     if (!bits || width <= 1 || width > INT_MAX / 4 || height == INT_MIN)
         return;
     const int rows = abs(height);
-    const int stride = (width * 3 + 3) & ~3;
+    const int stride = Rgb24Stride(width);
     void (*row)(BYTE*, int) = PixelSimdEnabled() ? MirrorRgb24RowSse2 : MirrorRgb24Row;
     for (int y = 0; y < rows; ++y)
         row(PixelRow(bits, y, stride), width);

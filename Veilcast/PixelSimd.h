@@ -41,15 +41,6 @@ PIXEL_SSE2_INLINE __m128i PixelPair16(int a, int b)
     return _mm_set1_epi32((int)(((unsigned)b << 16) | ((unsigned)a & 0xFFFFu)));
 }
 
-// Sums of adjacent 32-bit lanes: {a0 + a1, a2 + a3, b0 + b1, b2 + b3}.
-PIXEL_SSE2_INLINE __m128i PixelHaddPairs(__m128i a, __m128i b)
-{
-    __m128 fa = _mm_castsi128_ps(a), fb = _mm_castsi128_ps(b);
-    __m128i even = _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(2, 0, 2, 0)));
-    __m128i odd = _mm_castps_si128(_mm_shuffle_ps(fa, fb, _MM_SHUFFLE(3, 1, 3, 1)));
-    return _mm_add_epi32(even, odd);
-}
-
 // Four RGB24 pixels in the low 12 bytes of c to four RGB32 pixels with alpha 255.
 PIXEL_SSE2_INLINE __m128i PixelExpand4(__m128i c)
 {

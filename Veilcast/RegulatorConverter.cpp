@@ -69,7 +69,7 @@ HRESULT CRegulatorConverter::Convert(const BYTE* src, int srcWidth, int srcHeigh
 
     const BYTE* in = src;
     int inStride = srcStride;
-    if (srcBytesPerPixel == 3)
+    if (srcBytesPerPixel != 4)
     {
         HRESULT hr = EnsureBlock(m_pInBlock, m_nInWidth, m_nInHeight, m_nInStride,
             srcWidth, srcHeight);
@@ -82,7 +82,7 @@ HRESULT CRegulatorConverter::Convert(const BYTE* src, int srcWidth, int srcHeigh
 
     BYTE* out = dst;
     int outStride = dstStride;
-    if (dstBytesPerPixel == 3)
+    if (dstBytesPerPixel != 4)
     {
         HRESULT hr = EnsureBlock(m_pOutBlock, m_nOutWidth, m_nOutHeight, m_nOutStride,
             dstWidth, dstHeight);
@@ -99,7 +99,7 @@ HRESULT CRegulatorConverter::Convert(const BYTE* src, int srcWidth, int srcHeigh
     hr = m_pRegulator->Process(in, out);
     if (FAILED(hr))
         return hr;
-    if (dstBytesPerPixel == 3)
+    if (dstBytesPerPixel != 4)
         PackRGB32ToRGB24(out, dstWidth, dstHeight, outStride, dst, dstWidth, dstHeight, dstStride);
     return S_OK;
 }

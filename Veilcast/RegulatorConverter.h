@@ -18,7 +18,7 @@ public:
 
     BOOL HasRegulator() const { return m_pRegulator != NULL; }
 
-    // Bytes per pixel 3 is RGB24, every other value RGB32. Strides are signed. S_OK or the
+    // Bytes per pixel 4 is RGB32, every other value RGB24 (as for CScaleConverter). Strides are signed. S_OK or the
     // regulator's failure; E_FAIL without a regulator; E_POINTER, E_INVALIDARG,
     // E_OUTOFMEMORY. The destination is untouched on failure.
     HRESULT Convert(const BYTE* src, int srcWidth, int srcHeight, int srcBytesPerPixel,

@@ -9,22 +9,18 @@
 #include <dvdmedia.h>
 #include <uuids.h>
 
+#include "Veilcast/BitmapStride.h"
 #include "Veilcast/ImageFiles.h"
 #include "Veilcast/PixelConverter.h"
 #include "Veilcast/PixelOps.h"
 
 namespace {
 
-int Rgb24Bytes(int width)
-{
-    return (width * 3 + 3) & ~3;
-}
-
 // Rows of the still picture in the kind's layout; 0 for sizes no picture can have.
 LONGLONG RowBytes(int width, int kind)
 {
     switch (kind) {
-    case kStillRgb24: return Rgb24Bytes(width);
+    case kStillRgb24: return Rgb24Stride(width);
     case kStillRgb32: return static_cast<LONGLONG>(width) * 4;
     case kStillYuy2: return static_cast<LONGLONG>(width) * 2;
     default: return 0;
@@ -133,7 +129,7 @@ HRESULT CStillGrabberCallback::SetFormat(int width, int height, int kind)
     if (kind == kStillYuy2) {
         if (m_pConversion == NULL || m_nWidth != width || abs(m_nHeight) != abs(height) || m_nKind != kStillYuy2) {
             delete[] m_pConversion;
-            m_pConversion = new (std::nothrow) BYTE[static_cast<size_t>(Rgb24Bytes(width)) * abs(height) + 1];
+            m_pConversion = new (std::nothrow) BYTE[static_cast<size_t>(Rgb24Stride(width)) * abs(height) + 1];
         }
     } else {
         delete[] m_pConversion;
@@ -191,10 +187,10 @@ HRESULT CStillGrabberCallback::SaveStillImage(LPCWSTR path, BYTE mirror, BYTE fl
         bitmap = new Gdiplus::Bitmap(width, rows, fromLast ? -stride : stride, format, scan0);
     } else {
         if (m_pConversion == NULL)
-            m_pConversion = new (std::nothrow) BYTE[static_cast<size_t>(Rgb24Bytes(width)) * rows + 1];
+            m_pConversion = new (std::nothrow) BYTE[static_cast<size_t>(Rgb24Stride(width)) * rows + 1];
         if (m_pConversion == NULL)
             return E_OUTOFMEMORY;
-        const int dstStride = Rgb24Bytes(width);
+        const int dstStride = Rgb24Stride(width);
         CYuy2ToRgb24Converter converter;
         BYTE* dst = flip ? m_pConversion + static_cast<INT_PTR>(rows - 1) * dstStride : m_pConversion;
         converter.Convert(dst, bits, width, rows, flip ? -dstStride : dstStride, stride, 255);

@@ -1,10 +1,13 @@
 #include "Veilcast/VideoOutputPin.h"
 
+#include "Platform/Com/ComPtr.h"
+
 #include <new>
 #include <string.h>
 
 #include "Veilcast/ImageFiles.h"
 #include "Veilcast/MjpgOutputPin.h"
+#include "Veilcast/VgaLimit.h"
 #include "Veilcast/WebCamSourceFilter.h"
 
 const FixedVideoFormat kFixedFormats[kFixedFormatCount] = {
@@ -204,7 +207,13 @@ HRESULT CVideoOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PR
     if (allocator == NULL || request == NULL)
         return E_POINTER;
     CAutoLock lock(&m_pFilter->m_csFilter);
-    DWORD size = ImageSize(m_mt);
+    return DecideFrameBuffers(allocator, request, m_mt);
+}
+
+HRESULT CVideoOutputPin::DecideFrameBuffers(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request,
+                                            const CMediaType& type)
+{
+    DWORD size = ImageSize(type);
     if (size == 0)
         return E_FAIL;
     request->cBuffers = kOutputBufferCount;
@@ -244,15 +253,12 @@ HRESULT CVideoOutputPin::CompleteConnect(IPin* receivePin)
     }
     int width = f->m_nOutputWidth;
     int height = f->m_nOutputHeight;
-    if (width > 640 || height > 480) {
-        width = 640;
-        height = 480;
-    }
+    CapToVga(&width, &height);
     f->m_drawer.CreateCanvas(width, height);
     f->m_drawer.ClearCanvas();
     f->m_bCanvasRedraw = 1;
 
-    if (f->m_bSupportMJPEG && f->m_nOutputWidth >= 641 && f->m_nOutputHeight >= 481) {
+    if (f->m_bSupportMJPEG && IsAboveVgaBothWays(f->m_nOutputWidth, f->m_nOutputHeight)) {
         f->m_bMjpgPinInUse = 1;
         if (f->m_pMjpgPin == NULL) {
             HRESULT hr = S_OK;
@@ -642,7 +648,7 @@ STDMETHODIMP CVideoOutputPin::GetFormat(AM_MEDIA_TYPE** type)
             h.biPlanes = 1;
             h.biBitCount = 24;
             h.biCompression = BI_RGB;
-            h.biSizeImage = static_cast<DWORD>(abs(h.biHeight)) * static_cast<DWORD>((h.biWidth * 3 + 3) & ~3);
+            h.biSizeImage = static_cast<DWORD>(abs(h.biHeight)) * static_cast<DWORD>(Rgb24Stride(h.biWidth));
             h.biXPelsPerMeter = h.biYPelsPerMeter = 100;
             h.biClrUsed = h.biClrImportant = 0;
             current->subtype = MEDIASUBTYPE_RGB24;
@@ -685,7 +691,7 @@ STDMETHODIMP CVideoOutputPin::SetFormat(AM_MEDIA_TYPE* type)
         const BITMAPINFOHEADER& header = reinterpret_cast<const VIDEOINFOHEADER*>(requested.pbFormat)->bmiHeader;
         int count = 0;
         int capsSize = 0;
-        if (header.biWidth >= 641 && header.biHeight >= 481 && SUCCEEDED(GetNumberOfCapabilities(&count, &capsSize))
+        if (IsAboveVgaBothWays(header.biWidth, header.biHeight) && SUCCEEDED(GetNumberOfCapabilities(&count, &capsSize))
             && capsSize == sizeof(VIDEO_STREAM_CONFIG_CAPS)) {
             for (int i = 0; i < count; ++i) {
                 AM_MEDIA_TYPE* candidate = NULL;
@@ -694,7 +700,7 @@ STDMETHODIMP CVideoOutputPin::SetFormat(AM_MEDIA_TYPE* type)
                     continue;
                 const BITMAPINFOHEADER* h = VideoHeader(*candidate);
                 BOOL match = candidate->subtype == MEDIASUBTYPE_RGB24 && candidate->formattype == FORMAT_VideoInfo
-                             && h != NULL && h->biWidth == 640 && h->biHeight == 480;
+                             && h != NULL && h->biWidth == kVgaWidth && h->biHeight == kVgaHeight;
                 if (match)
                     requested.Set(*candidate);
                 DeleteMediaType(candidate);
@@ -757,21 +763,33 @@ HRESULT CVideoOutputPin::__SetFormatLocked(const CMediaType& type)
 
     if (peer != NULL) {
         // Reconnected with the type just set, so that the new size is what flows.
-        peer->AddRef();
-        if (peer->QueryAccept(&m_mt) == S_OK) {
-            m_pFilter->ReconnectPin(this, &m_mt);
-        } else if (IFilterGraph* graph = m_pFilter->GetFilterGraph()) {
-            IGraphBuilder* builder = NULL;
-            if (SUCCEEDED(graph->QueryInterface(IID_IGraphBuilder, reinterpret_cast<void**>(&builder)))) {
-                builder->Disconnect(peer);
-                builder->Disconnect(this);
-                builder->Connect(this, peer);
-                builder->Release();
-            }
-        }
-        peer->Release();
+        CComPtr<IPin> held(peer);
+        HRESULT reconnected = __ReconnectWithCurrentType(held);
+        if (FAILED(reconnected))
+            return reconnected;
     }
     return hr;
+}
+
+HRESULT CVideoOutputPin::__ReconnectWithCurrentType(IPin* peer)
+{
+    // The graph's own reconnection when the peer takes the type as it is; else, or when that
+    // fails, a disconnection and an intelligent connection that may put a converter between.
+    if (peer->QueryAccept(&m_mt) == S_OK && SUCCEEDED(m_pFilter->ReconnectPin(this, &m_mt)))
+        return S_OK;
+    IFilterGraph* graph = m_pFilter->GetFilterGraph();
+    if (graph == NULL)
+        return VFW_E_NOT_IN_GRAPH;
+    CComPtr<IGraphBuilder> builder;
+    HRESULT hr = graph->QueryInterface(IID_IGraphBuilder, reinterpret_cast<void**>(&builder));
+    if (FAILED(hr))
+        return hr;
+    hr = builder->Disconnect(peer);
+    if (SUCCEEDED(hr))
+        hr = builder->Disconnect(this);
+    if (FAILED(hr))
+        return hr;
+    return builder->Connect(this, peer);
 }
 
 STDMETHODIMP CVideoOutputPin::Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data,

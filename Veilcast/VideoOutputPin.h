@@ -6,6 +6,7 @@
 
 #include "Platform/DShow/Streams.h"
 #include <dvdmedia.h>
+#include "Veilcast/BitmapStride.h"
 #include "Veilcast/ScaleConverter.h"
 
 class CWebCamSourceFilter;
@@ -25,8 +26,6 @@ const REFERENCE_TIME kDevicelessFrameTime = 333667;
 // Buffers asked of the allocator.
 const long kOutputBufferCount = 16;
 
-// Bytes per row of a bottom-up RGB24 bitmap of this width.
-inline int Rgb24Stride(int width) { return (width * 3 + 3) & ~3; }
 
 class CVideoOutputPin : public CAMThread, public CBaseOutputPin, public IAMStreamConfig, public IKsPropertySet
 {
@@ -75,6 +74,8 @@ public:
 
     // The connection's image size in bytes (computed when the header leaves it 0).
     static DWORD ImageSize(const CMediaType& type);
+    // The allocator's buffers for frames of type: kOutputBufferCount of its image size.
+    static HRESULT DecideFrameBuffers(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request, const CMediaType& type);
 
 private:
     // The device-less production loop; returns when a stop arrives or a camera came into use.
@@ -84,6 +85,8 @@ private:
     // The logo as delivered in IM mode: with the no-device text along its bottom (made once).
     Gdiplus::Bitmap* __GetIMModeLogo();
     HRESULT __SetFormatLocked(const CMediaType& type);
+    // The connection again with the pin's current type (after SetFormat on a connected pin).
+    HRESULT __ReconnectWithCurrentType(IPin* peer);
     // The types a camera-less pin offers (the fixed table) or the camera's, at position.
     HRESULT __GetOfferedType(int position, CMediaType* type);
 

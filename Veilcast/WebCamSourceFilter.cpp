@@ -1,5 +1,7 @@
 #include "Veilcast/WebCamSourceFilter.h"
 
+#include "Veilcast/VgaLimit.h"
+
 #include <new>
 #include <shlwapi.h>
 #include <string.h>
@@ -66,9 +68,6 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
       m_bIPCStop(FALSE),
       m_hIPCStopEvent(NULL),
       m_hGraphEventThread(NULL),
-      m_hAvatarMonitorThread(NULL),
-      m_hAvatarMonitorStop(NULL),
-      m_fPreviousAvatarRate(30.0f),
       m_nAspectX(4),
       m_nAspectY(3),
       m_rtSampleFrameDuration(333333),
@@ -81,9 +80,6 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
       m_bSizeRequested(FALSE),
       m_bIMMode(TRUE),
       m_dwOptionFlag(1),
-      m_nFlashMode(0),
-      m_nBrightenStep(0),
-      m_nShutterStep(0),
       m_rtReferenceBase(-1),
       m_rtLastDelivered(0),
       m_bSyncWithOuterRC(1),
@@ -94,13 +90,9 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
       m_nColourFactor(256),
       m_fColourScale(160.0f / 180.0f),
       m_bHoldDevice(FALSE),
-      m_rtSampleTimeBase(-1),
-      m_pRunClock(NULL),
-      m_rtRunStart(0),
       m_pInstanceName(NULL),
       m_nLeftShiftFrames(0),
       m_nSkipFrames(0),
-      m_pCallback(NULL),
       m_bDumpInfo(0),
       m_bDisplayTracking(0),
       m_dwOutputFrameInterval(100),
@@ -118,10 +110,6 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
     if (phr == NULL)
         phr = &localHr;
     m_pFrameHandlers[0] = m_pFrameHandlers[1] = NULL;
-    m_nOutputFrameFormat[0] = 80;
-    m_nOutputFrameFormat[1] = 60;
-    m_nSnapshotFormat[0] = 80;
-    m_nSnapshotFormat[1] = 60;
     m_szHostName[0] = m_szFilterFolder[0] = m_szMainProgramPath[0] = L'\0';
     m_szChannelInfoPath[0] = m_szInstanceSuffix[0] = m_szSuffixFile[0] = L'\0';
 
@@ -136,7 +124,6 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
         return;
 
     m_hIPCStopEvent = CreateEventW(NULL, TRUE, FALSE, NULL);
-    m_hAvatarMonitorStop = CreateEventW(NULL, TRUE, FALSE, NULL);
     m_hFrameMutex = CreateMutexW(NULL, FALSE, NULL);
     m_hFrameRequestEvent = CreateEventW(NULL, TRUE, FALSE, NULL);
     m_hFrameReadyEvent = CreateEventW(NULL, TRUE, FALSE, NULL);
@@ -203,12 +190,6 @@ CWebCamSourceFilter::~CWebCamSourceFilter()
         ResetEvent(m_hFrameReadyEvent);
     if (m_hFrameMutex != NULL)
         ReleaseMutex(m_hFrameMutex);
-    if (m_hAvatarMonitorThread != NULL) {
-        SetEvent(m_hAvatarMonitorStop);
-        WaitForSingleObject(m_hAvatarMonitorThread, 5000);
-        CloseHandle(m_hAvatarMonitorThread);
-        m_hAvatarMonitorThread = NULL;
-    }
 
     // Threads that use the inner graph and the pins end before either goes away.
     m_bIPCStop = TRUE;
@@ -227,7 +208,7 @@ CWebCamSourceFilter::~CWebCamSourceFilter()
         m_deviceGraph.CloseDevice();
         m_bDeviceOpen = FALSE;
         m_deviceGraph.EnableStillPin(FALSE);
-        m_deviceGraph.Release();
+        m_deviceGraph.DestroyGraph();
         m_bDeviceListBuilt = FALSE;
         if (m_szChannelInfoPath[0] != L'\0' && CanonicalizeReadablePath(m_szChannelInfoPath))
             DeleteFileW(m_szChannelInfoPath);
@@ -242,7 +223,7 @@ CWebCamSourceFilter::~CWebCamSourceFilter()
     m_pLogo = NULL;
 
     __DeleteFrameHandlers();
-    __SetRunClock(NULL, 0);
+    m_sampleClock.SetRunClock(NULL, 0);
     delete m_pMjpgPin;
     m_pMjpgPin = NULL;
     delete m_pOutputPin;
@@ -253,14 +234,11 @@ CWebCamSourceFilter::~CWebCamSourceFilter()
         delete m_pInstanceName;
         m_pInstanceName = NULL;
     }
-    if (m_pCallback != NULL) {
-        m_pCallback->Release();
-        m_pCallback = NULL;
-    }
+    m_pCallback.Release();
     FreeMediaType(m_mtStill);
     delete[] m_pFrameBlock;
     delete[] m_pFrameBuffer;
-    HANDLE handles[] = { m_hIPCStopEvent, m_hAvatarMonitorStop, m_hFrameMutex, m_hFrameRequestEvent,
+    HANDLE handles[] = { m_hIPCStopEvent, m_hFrameMutex, m_hFrameRequestEvent,
                          m_hFrameReadyEvent };
     for (HANDLE h : handles) {
         if (h != NULL)
@@ -351,7 +329,7 @@ HRESULT CWebCamSourceFilter::__StartCapture()
         if (SUCCEEDED(m_pClock->GetTime(&now)))
             m_rtReferenceBase = now;
     }
-    m_nFlashMode = m_nBrightenStep = m_nShutterStep = 0;
+    m_flash.Start(0);
     if (!m_bInitialized)
         return S_OK;
 
@@ -363,20 +341,15 @@ HRESULT CWebCamSourceFilter::__StartCapture()
     int state = m_deviceGraph.State();
     if (state == CDeviceGraph::kPaused || state == CDeviceGraph::kRunning) {
         HRESULT hr = state == CDeviceGraph::kPaused ? m_deviceGraph.Run() : S_OK;
-        {
-            CAutoLock timeLock(&m_csSampleTime);
-            m_rtSampleTimeBase = -1;
-        }
+        m_sampleClock.NewBase();
         m_bCapturing = TRUE;
         return SUCCEEDED(hr) ? S_OK : hr;
     }
 
     int width = m_nOutputWidth;
     int height = m_nOutputHeight;
-    if ((width > 640 || height > 480) && !m_bAllowHighResolution) {
-        width = 640;
-        height = 480;
-    }
+    if (!m_bAllowHighResolution)
+        CapToVga(&width, &height);
     int needed = width * height * 4;
     if (m_nFrameBufferSize < needed) {
         BYTE* buffer = new (std::nothrow) BYTE[needed];
@@ -404,13 +377,7 @@ HRESULT CWebCamSourceFilter::__StartCapture()
     // A still format chosen earlier is applied again to the camera in use.
     if (m_mtStill.majortype != GUID_NULL && m_deviceGraph.IsStillTriggerSupported())
         m_deviceGraph.SetStillStreamFormat(&m_mtStill);
-    m_deviceGraph.SetSampleCallbacks(&CWebCamSourceFilter::__OnFrame24Callback,
-                                     &CWebCamSourceFilter::__OnFrame32Callback,
-                                     &CWebCamSourceFilter::__OnMjpgCallback, this);
-    {
-        CAutoLock timeLock(&m_csSampleTime);
-        m_rtSampleTimeBase = -1;
-    }
+    m_sampleClock.NewBase();
     m_bCapturing = TRUE;
 
     if (m_bIMMode && !mainWindowFound)
@@ -471,7 +438,7 @@ STDMETHODIMP CWebCamSourceFilter::Stop()
     CAutoLock lock(&m_csFilter);
     if (m_State == State_Stopped)
         return S_OK;
-    __SetRunClock(NULL, 0);
+    m_sampleClock.SetRunClock(NULL, 0);
     HRESULT hr = CBaseFilter::Stop();
     if (m_bInitialized) {
         // A camera fixed at a manual exposure gets its own setting back.
@@ -483,8 +450,7 @@ STDMETHODIMP CWebCamSourceFilter::Stop()
             delete[] m_pFrameBuffer;
             m_pFrameBuffer = NULL;
             m_nFrameBufferSize = 0;
-            CAutoLock timeLock(&m_csSampleTime);
-            m_rtSampleTimeBase = -1;
+            m_sampleClock.NewBase();
             hr = graphHr;
         } else if (m_dwOptionFlag != 0) {
             hr = m_deviceGraph.Pause();
@@ -675,18 +641,10 @@ void CWebCamSourceFilter::__OnStillSaved(void* context, HRESULT result, LPCWSTR 
     auto* filter = static_cast<CWebCamSourceFilter*>(context);
     if (filter == NULL)
         return;
-    IWebCamEffectCallback* callback = NULL;
-    {
-        CAutoLock lock(&filter->m_csCallback);
-        callback = filter->m_pCallback;
-        if (callback != NULL)
-            callback->AddRef();
-    }
     // Called without the lock: the client may unregister from inside its callback.
-    if (callback != NULL) {
+    CComPtr<IWebCamEffectCallback> callback = filter->__AcquireCallback();
+    if (callback != NULL)
         callback->OnStillSaved(result, path);
-        callback->Release();
-    }
 }
 
 Gdiplus::ARGB CWebCamSourceFilter::__RemapColour(Gdiplus::ARGB colour) const

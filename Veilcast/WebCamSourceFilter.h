@@ -1,10 +1,25 @@
 // The virtual camera: a DirectShow video capture source that runs the real camera in a private
 // graph, processes its frames and delivers them on its output pin. Before a camera is in use it
 // delivers the logo picture.
+//
+// Lock order. A path that holds more than one of these locks takes them in this order:
+//   1. m_csFilter, the filter lock: state changes, the pins' connections and formats
+//   2. CVideoOutputPin::m_csPin: the format requested through IAMStreamConfig
+//   3. m_csDevice: the device list, the inner graph and the camera
+//   4. m_csFrameHandlers: the frame handlers, held by the camera thread around each frame
+//   5. m_csEffect: effects, face tracker, drawing and overlay
+//   6. the leaves, under which nothing else is taken: the flash's lock, m_csFrameBuffer (the
+//      output-frame thread takes m_hFrameMutex before it), the sample clock's lock, the two image
+//      formats' locks (CImageSizeSetting), m_csLogo, m_csCallback, the device graph's event lock.
+// The camera thread takes only 4 and below: Stop, a device switch and the pin's disconnection
+// hold 1 or 3 while they wait for that thread to leave its callback.
 #pragma once
 #include <windows.h>
 #include <gdiplus.h>
 
+#include <atomic>
+
+#include "Platform/Com/ComPtr.h"
 #include "Platform/DShow/Streams.h"
 #include "Veilcast/AvatarRateMonitor.h"
 #include "Veilcast/CameraSettings.h"
@@ -13,12 +28,16 @@
 #include "Veilcast/DeviceGraph.h"
 #include "Veilcast/FaceTracker.h"
 #include "Veilcast/FastAccessLink.h"
+#include "Veilcast/FrameFlash.h"
 #include "Veilcast/FreeHandDrawer.h"
+#include "Veilcast/GraphUtilities.h"
 #include "Veilcast/ISetWebCameraProperty.h"
+#include "Veilcast/ImageSizeSetting.h"
 #include "Veilcast/IStillStreamConfig.h"
 #include "Veilcast/IWebCamEffectSetting.h"
 #include "Veilcast/IZVMotionDetect.h"
 #include "Veilcast/InstanceName.h"
+#include "Veilcast/SampleClock.h"
 #include "Veilcast/ScaleConverter.h"
 #include "Veilcast/TimeStampMaker.h"
 #include "Veilcast/VeilcastIds.h"
@@ -236,15 +255,19 @@ public:
     Gdiplus::Bitmap* Logo() const { return m_pLogo; }
 
 private:
-    // IAMVideoProcAmp and IAMCameraControl have methods of the same signatures; each lives in its
-    // own part that hands IUnknown to the filter.
-    class CProcAmpPart : public IAMVideoProcAmp
+    // IAMVideoProcAmp and IAMCameraControl have methods of the same signatures; each lives in a
+    // part of its own that hands IUnknown to the filter and routes its calls (__RouteControl).
+    template <class I>
+    class CControlPart : public I
     {
     public:
-        explicit CProcAmpPart(CWebCamSourceFilter* filter) : m_pFilter(filter) {}
-        STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-        STDMETHODIMP_(ULONG) AddRef() override;
-        STDMETHODIMP_(ULONG) Release() override;
+        explicit CControlPart(CWebCamSourceFilter* filter) : m_pFilter(filter) {}
+        STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+        {
+            return m_pFilter->GetOwner()->QueryInterface(riid, ppv);
+        }
+        STDMETHODIMP_(ULONG) AddRef() override { return m_pFilter->GetOwner()->AddRef(); }
+        STDMETHODIMP_(ULONG) Release() override { return m_pFilter->GetOwner()->Release(); }
         STDMETHODIMP GetRange(long property, long* min, long* max, long* step, long* defaultValue,
                               long* flags) override;
         STDMETHODIMP Set(long property, long value, long flags) override;
@@ -253,26 +276,17 @@ private:
     private:
         CWebCamSourceFilter* m_pFilter;
     };
-    class CCameraControlPart : public IAMCameraControl
-    {
-    public:
-        explicit CCameraControlPart(CWebCamSourceFilter* filter) : m_pFilter(filter) {}
-        STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-        STDMETHODIMP_(ULONG) AddRef() override;
-        STDMETHODIMP_(ULONG) Release() override;
-        STDMETHODIMP GetRange(long property, long* min, long* max, long* step, long* defaultValue,
-                              long* flags) override;
-        STDMETHODIMP Set(long property, long value, long flags) override;
-        STDMETHODIMP Get(long property, long* value, long* flags) override;
-
-    private:
-        CWebCamSourceFilter* m_pFilter;
-    };
+    typedef CControlPart<IAMVideoProcAmp> CProcAmpPart;
+    typedef CControlPart<IAMCameraControl> CCameraControlPart;
 
     // Start of capture on the first pause (under m_csDevice).
     HRESULT __StartCapture();
     // First use of the device list.
     HRESULT __InitDevices();
+    // read (const CaptureDeviceRecord&) on the entry at index under the device lock; E_FAIL
+    // without one.
+    template <typename Read>
+    HRESULT __ReadDevice(int index, Read read);
     // Opens the entry at index in the inner graph.
     HRESULT __OpenDevice(int index);
     // Rebuilds the device list under the host-program rules; TRUE when it holds a device.
@@ -297,13 +311,10 @@ private:
     static DWORD __OnFrame24Callback(void* context, void* record);
     static DWORD __OnFrame32Callback(void* context, void* record);
     static DWORD __OnMjpgCallback(void* context, void* record);
-    int __OnFrame24(void* record);
-    int __OnFrame32(void* record);
+    // A frame of the first (24-bit) or second (32-bit) renderer callback to its handler.
+    int __OnFrame(int slot, void* record);
     int __OnMjpgFrame(void* record);
     BOOL __RebaseSampleTime(REFERENCE_TIME* start, REFERENCE_TIME* stop);
-    // The outer graph's stream time while it runs on a clock.
-    BOOL __OuterStreamTime(REFERENCE_TIME* now);
-    void __SetRunClock(IReferenceClock* clock, REFERENCE_TIME start);
     void __DeliverFrame(IMediaSample* sample, REFERENCE_TIME start, REFERENCE_TIME stop);
     HRESULT __GetOutputBuffer(IMediaSample** sample, int* size, BYTE** bits);
     void __CreateFrameHandlers();
@@ -312,8 +323,13 @@ private:
     void __DeleteFrameHandlers();
     // Loads the logo picture from beside the filter module.
     HRESULT __LoadLogo();
+    // The client callback, with a reference for the caller (NULL without one).
+    CComPtr<IWebCamEffectCallback> __AcquireCallback();
     // Forwarder of the inner graph's still-saved callback to the client callback.
     static void __OnStillSaved(void* context, HRESULT result, LPCWSTR path);
+    // One of the face tracker's layout rectangles, clamped when set, under the effect lock.
+    void __SetLayoutRect(LayoutRect CFaceTracker::*rect, float left, float right, float top, float bottom);
+    void __GetLayoutRect(LayoutRect CFaceTracker::*rect, float* left, float* right, float* top, float* bottom);
     // The free-hand colour after the host program's colour remap.
     Gdiplus::ARGB __RemapColour(Gdiplus::ARGB colour) const;
 
@@ -324,7 +340,11 @@ private:
     ULONG_PTR m_gdiplusToken;
     BOOL m_bInitialized;
     CDeviceGraph m_deviceGraph;
-    CFrameHandler* m_pFrameHandlers[2];  // the frame pipeline's handlers, made when a camera is used
+    // The frame pipeline's handlers: made when the output pin connects with a camera in use,
+    // deleted when it disconnects, under m_csFrameHandlers, which the camera thread holds while
+    // it hands a frame to one.
+    CFrameHandler* m_pFrameHandlers[2];
+    CCritSec m_csFrameHandlers;
     CFaceTracker m_faceTracker;
     BOOL m_bDeviceListBuilt;
     Gdiplus::Bitmap* m_pLogo;           // 24 bits per pixel, owned
@@ -340,19 +360,16 @@ private:
     BOOL m_bDeviceOpen;
     CVideoOutputPin* m_pOutputPin;
     CCaptureDeviceList m_devices;
+    std::shared_ptr<CCrossbarProbe> m_pCrossbarProbe;   // the enumeration's scratch graph
     int m_nSelectedDevice;
-    BOOL m_bCapturing;
+    std::atomic<BOOL> m_bCapturing;     // read on the camera thread
     CCritSec m_csFilter;
     CCritSec m_csDevice;
     CCritSec m_csEffect;
-    CCritSec m_csOutputFormat;
-    int m_nOutputFrameFormat[2];
+    CImageSizeSetting m_outputFrameFormat{ 80, 60 };   // channel 3's image
     BOOL m_bIPCStop;
     HANDLE m_hIPCStopEvent;
     HANDLE m_hGraphEventThread;
-    HANDLE m_hAvatarMonitorThread;
-    HANDLE m_hAvatarMonitorStop;
-    float m_fPreviousAvatarRate;
     CCameraSettings m_settings;
     WCHAR m_szHostName[MAX_PATH];
     WCHAR m_szFilterFolder[MAX_PATH];
@@ -360,8 +377,7 @@ private:
     WCHAR m_szChannelInfoPath[MAX_PATH];
     WCHAR m_szInstanceSuffix[MAX_PATH];
     WCHAR m_szSuffixFile[MAX_PATH];
-    CCritSec m_csSnapshotFormat;
-    int m_nSnapshotFormat[2];
+    CImageSizeSetting m_snapshotFormat{ 80, 60 };      // channel 2's image
     int m_nAspectX;
     int m_nAspectY;
     REFERENCE_TIME m_rtSampleFrameDuration;
@@ -375,11 +391,9 @@ private:
     BOOL m_bIMMode;
     CMediaType m_mtStill;
     DWORD m_dwOptionFlag;
-    int m_nFlashMode;
-    int m_nBrightenStep;
-    int m_nShutterStep;
+    CSnapshotFlash m_flash;             // the flash after a snapshot
     REFERENCE_TIME m_rtReferenceBase;
-    REFERENCE_TIME m_rtLastDelivered;
+    std::atomic<REFERENCE_TIME> m_rtLastDelivered;   // written on the camera thread
     BYTE m_bSyncWithOuterRC;
     BYTE m_bSpeedupAvatar;
     int m_nAvatarSmallWidth;
@@ -387,15 +401,12 @@ private:
     int m_nOutputStride;
     int m_nColourFactor;
     float m_fColourScale;
-    BOOL m_bHoldDevice;
-    REFERENCE_TIME m_rtSampleTimeBase;
-    CCritSec m_csSampleTime;            // the sample time base, taken on the inner graph's thread
-    IReferenceClock* m_pRunClock;       // the outer graph's clock while it runs
-    REFERENCE_TIME m_rtRunStart;        // the outer graph's start time of that run
+    std::atomic<BOOL> m_bHoldDevice;    // read on the camera thread and in the pins
+    CSampleClock m_sampleClock;         // the camera's sample times on the outer graph's clock
     CInstanceName* m_pInstanceName;
     int m_nLeftShiftFrames;
     int m_nSkipFrames;
-    IWebCamEffectCallback* m_pCallback;
+    CComPtr<IWebCamEffectCallback> m_pCallback;   // under m_csCallback
     BYTE m_bDumpInfo;
     BYTE m_bDisplayTracking;
     DWORD m_dwOutputFrameInterval;
@@ -412,7 +423,7 @@ private:
     // (WebCamSourceFilterSnapshot.cpp, WebCamSourceFilterEffects.cpp, WebCamSourceFilterControls.cpp).
     friend class CFrameLease;
     // The flash on an output frame (bottom-up RGB24) while one runs; TRUE when it was applied.
-    BOOL __ApplyFlash(BYTE* bits, int width, int height, int stride, REFERENCE_TIME start);
+    BOOL __ApplyFlash(BYTE* bits, int width, int height, int stride);
     // The output frame (bottom-up RGB24 of the output size) for a waiting frame consumer.
     void __HandOverFrame(const BYTE* bits, int size, BYTE stampFlag);
     // Starts the flash that follows a snapshot (0: none).
@@ -449,7 +460,6 @@ private:
     BYTE m_bFrameStampFlag = 0;      // the handed-over frame already shows the time stamp
     CCritSec m_csLogo;               // the logo bitmap between snapshot callers
     CCritSec m_csCallback;           // the client callback slot against its users' threads
-    CCritSec m_csFlash;              // the flash mode and steps between snapshots and frames
     CRateSource m_rateSource{ this };
     CAvatarRateMonitor m_rateMonitor{ &m_rateSource };
 
@@ -458,6 +468,13 @@ private:
     HRESULT __StartIPC();
     HRESULT __StopIPC();
     void __RegisterCommands(CCommandDispatcher& dispatcher);
+    typedef std::function<void(uint32_t, CommandHandler)> CommandRegistrar;
+    void __RegisterEffectCommands(CCommandDispatcher& dispatcher, const CommandRegistrar& on);
+    void __RegisterDeviceCommands(const CommandRegistrar& on);
+    void __RegisterControlCommands(const CommandRegistrar& on);
+    void __RegisterDrawerCommands(const CommandRegistrar& on);
+    void __RegisterImageCommands(const CommandRegistrar& on);
+    WcsReplyResolution __ResolutionReply();
     // Channel-2 notice of a selection: index, or -1 when it failed or left the graph stopped.
     void __PostSelectNotice(int index, HRESULT result);
     void __PostDeviceList();
@@ -471,7 +488,7 @@ private:
     void __PublishOutputFrame(CChannelSet& channels);
     CChannelServer m_ipc;
     CFilterChannelPublisher* m_pPublisher;
-    BYTE m_bOutputFrameEnabled;
+    std::atomic<BYTE> m_bOutputFrameEnabled;         // read on the output-frame thread
     CScaleConverter m_outputScaler;    // the output-frame thread's
 public:
     // Read by tests: the rendezvous file and the main program's path.

@@ -41,78 +41,64 @@ HRESULT CWebCamSourceFilter::__RouteControl(REFIID iid, OnReal onReal, OnInner o
     return onInner(m_deviceGraph);
 }
 
-STDMETHODIMP CWebCamSourceFilter::CProcAmpPart::QueryInterface(REFIID riid, void** ppv)
+namespace {
+
+// The inner graph's call of each control interface.
+HRESULT InnerGetRange(IAMVideoProcAmp*, CDeviceGraph& g, long property, long* min, long* max, long* step,
+                      long* def, long* flags)
 {
-    return m_pFilter->GetOwner()->QueryInterface(riid, ppv);
+    return g.VideoProcAmpGetRange(property, min, max, step, def, flags);
+}
+HRESULT InnerGetRange(IAMCameraControl*, CDeviceGraph& g, long property, long* min, long* max, long* step,
+                      long* def, long* flags)
+{
+    return g.CameraControlGetRange(property, min, max, step, def, flags);
+}
+HRESULT InnerSet(IAMVideoProcAmp*, CDeviceGraph& g, long property, long value, long flags)
+{
+    return g.VideoProcAmpSet(property, value, flags);
+}
+HRESULT InnerSet(IAMCameraControl*, CDeviceGraph& g, long property, long value, long flags)
+{
+    return g.CameraControlSet(property, value, flags);
+}
+HRESULT InnerGet(IAMVideoProcAmp*, CDeviceGraph& g, long property, long* value, long* flags)
+{
+    return g.VideoProcAmpGet(property, value, flags);
+}
+HRESULT InnerGet(IAMCameraControl*, CDeviceGraph& g, long property, long* value, long* flags)
+{
+    return g.CameraControlGet(property, value, flags);
 }
 
-STDMETHODIMP_(ULONG) CWebCamSourceFilter::CProcAmpPart::AddRef()
+}  // namespace
+
+template <class I>
+STDMETHODIMP CWebCamSourceFilter::CControlPart<I>::GetRange(long property, long* min, long* max, long* step,
+                                                            long* defaultValue, long* flags)
 {
-    return m_pFilter->GetOwner()->AddRef();
+    return m_pFilter->__RouteControl<I>(
+        __uuidof(I), [&](I* c) { return c->GetRange(property, min, max, step, defaultValue, flags); },
+        [&](CDeviceGraph& g) {
+            return InnerGetRange(static_cast<I*>(NULL), g, property, min, max, step, defaultValue, flags);
+        });
 }
 
-STDMETHODIMP_(ULONG) CWebCamSourceFilter::CProcAmpPart::Release()
+template <class I>
+STDMETHODIMP CWebCamSourceFilter::CControlPart<I>::Set(long property, long value, long flags)
 {
-    return m_pFilter->GetOwner()->Release();
+    return m_pFilter->__RouteControl<I>(
+        __uuidof(I), [&](I* c) { return c->Set(property, value, flags); },
+        [&](CDeviceGraph& g) { return InnerSet(static_cast<I*>(NULL), g, property, value, flags); });
 }
 
-STDMETHODIMP CWebCamSourceFilter::CProcAmpPart::GetRange(long property, long* min, long* max, long* step,
-                                                         long* defaultValue, long* flags)
+template <class I>
+STDMETHODIMP CWebCamSourceFilter::CControlPart<I>::Get(long property, long* value, long* flags)
 {
-    return m_pFilter->__RouteControl<IAMVideoProcAmp>(
-        IID_IAMVideoProcAmp,
-        [&](IAMVideoProcAmp* a) { return a->GetRange(property, min, max, step, defaultValue, flags); },
-        [&](CDeviceGraph& g) { return g.VideoProcAmpGetRange(property, min, max, step, defaultValue, flags); });
+    return m_pFilter->__RouteControl<I>(
+        __uuidof(I), [&](I* c) { return c->Get(property, value, flags); },
+        [&](CDeviceGraph& g) { return InnerGet(static_cast<I*>(NULL), g, property, value, flags); });
 }
 
-STDMETHODIMP CWebCamSourceFilter::CProcAmpPart::Set(long property, long value, long flags)
-{
-    return m_pFilter->__RouteControl<IAMVideoProcAmp>(
-        IID_IAMVideoProcAmp, [&](IAMVideoProcAmp* a) { return a->Set(property, value, flags); },
-        [&](CDeviceGraph& g) { return g.VideoProcAmpSet(property, value, flags); });
-}
-
-STDMETHODIMP CWebCamSourceFilter::CProcAmpPart::Get(long property, long* value, long* flags)
-{
-    return m_pFilter->__RouteControl<IAMVideoProcAmp>(
-        IID_IAMVideoProcAmp, [&](IAMVideoProcAmp* a) { return a->Get(property, value, flags); },
-        [&](CDeviceGraph& g) { return g.VideoProcAmpGet(property, value, flags); });
-}
-
-STDMETHODIMP CWebCamSourceFilter::CCameraControlPart::QueryInterface(REFIID riid, void** ppv)
-{
-    return m_pFilter->GetOwner()->QueryInterface(riid, ppv);
-}
-
-STDMETHODIMP_(ULONG) CWebCamSourceFilter::CCameraControlPart::AddRef()
-{
-    return m_pFilter->GetOwner()->AddRef();
-}
-
-STDMETHODIMP_(ULONG) CWebCamSourceFilter::CCameraControlPart::Release()
-{
-    return m_pFilter->GetOwner()->Release();
-}
-
-STDMETHODIMP CWebCamSourceFilter::CCameraControlPart::GetRange(long property, long* min, long* max, long* step,
-                                                               long* defaultValue, long* flags)
-{
-    return m_pFilter->__RouteControl<IAMCameraControl>(
-        IID_IAMCameraControl,
-        [&](IAMCameraControl* c) { return c->GetRange(property, min, max, step, defaultValue, flags); },
-        [&](CDeviceGraph& g) { return g.CameraControlGetRange(property, min, max, step, defaultValue, flags); });
-}
-
-STDMETHODIMP CWebCamSourceFilter::CCameraControlPart::Set(long property, long value, long flags)
-{
-    return m_pFilter->__RouteControl<IAMCameraControl>(
-        IID_IAMCameraControl, [&](IAMCameraControl* c) { return c->Set(property, value, flags); },
-        [&](CDeviceGraph& g) { return g.CameraControlSet(property, value, flags); });
-}
-
-STDMETHODIMP CWebCamSourceFilter::CCameraControlPart::Get(long property, long* value, long* flags)
-{
-    return m_pFilter->__RouteControl<IAMCameraControl>(
-        IID_IAMCameraControl, [&](IAMCameraControl* c) { return c->Get(property, value, flags); },
-        [&](CDeviceGraph& g) { return g.CameraControlGet(property, value, flags); });
-}
+template class CWebCamSourceFilter::CControlPart<IAMVideoProcAmp>;
+template class CWebCamSourceFilter::CControlPart<IAMCameraControl>;

@@ -8,6 +8,7 @@
 #include <wchar.h>
 
 #include "Platform/Com/ComPtr.h"
+#include "Veilcast/BitmapStride.h"
 #include "Veilcast/DeviceGraph.h"
 #include "Veilcast/GraphUtilities.h"
 #include "Veilcast/RegDwordValue.h"
@@ -80,12 +81,16 @@ BOOL CWebCamSourceFilter::__EnumDevices()
             delete record;
             continue;
         }
-        BOOL crossbar = FALSE;
-        HasCrossbar(current, &crossbar);
+        // One binding serves the crossbar probe and the format check.
         CComPtr<IBaseFilter> device;
-        bool usable = !crossbar
-                      && SUCCEEDED(current->BindToObject(NULL, NULL, IID_IBaseFilter, reinterpret_cast<void**>(&device)))
-                      && device != NULL && HasUsableVideoFormat(device) == S_OK;
+        BOOL crossbar = FALSE;
+        bool usable = SUCCEEDED(current->BindToObject(NULL, NULL, IID_IBaseFilter, reinterpret_cast<void**>(&device)))
+                      && device != NULL;
+        if (usable && !m_pCrossbarProbe)
+            m_pCrossbarProbe = SharedCrossbarProbe();
+        if (usable && m_pCrossbarProbe)
+            m_pCrossbarProbe->HasCrossbar(device, &crossbar);
+        usable = usable && !crossbar && HasUsableVideoFormat(device) == S_OK;
         if (!usable || FAILED(GetMonikerDisplayName(current, record->monikerName))) {
             delete record;
             continue;
@@ -164,7 +169,7 @@ void CWebCamSourceFilter::__TakeOutputFormatFromDevice()
         const VIDEOINFOHEADER* info = reinterpret_cast<const VIDEOINFOHEADER*>(type->pbFormat);
         m_nOutputWidth = info->bmiHeader.biWidth;
         m_nOutputHeight = abs(info->bmiHeader.biHeight);
-        m_nOutputStride = (m_nOutputWidth * 3 + 3) & ~3;
+        m_nOutputStride = Rgb24Stride(m_nOutputWidth);
         m_rtSampleFrameDuration = info->AvgTimePerFrame;
         m_nAspectX = m_nOutputWidth;
         m_nAspectY = m_nOutputHeight;

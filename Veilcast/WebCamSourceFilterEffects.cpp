@@ -121,28 +121,38 @@ STDMETHODIMP_(int) CWebCamSourceFilter::GetFileSharingMode()
     return m_faceTracker.m_nFileSharingMode;
 }
 
-STDMETHODIMP_(void) CWebCamSourceFilter::SetSharingExtraRect(float left, float right, float top, float bottom)
+void CWebCamSourceFilter::__SetLayoutRect(LayoutRect CFaceTracker::*rect, float left, float right, float top,
+                                          float bottom)
 {
     CAutoLock lock(&m_csEffect);
-    CFaceTracker::ClampRect(&m_faceTracker.m_sharingExtraRect, left, right, top, bottom);
+    CFaceTracker::ClampRect(&(m_faceTracker.*rect), left, right, top, bottom);
+}
+
+void CWebCamSourceFilter::__GetLayoutRect(LayoutRect CFaceTracker::*rect, float* left, float* right, float* top,
+                                          float* bottom)
+{
+    CAutoLock lock(&m_csEffect);
+    ReadRect(m_faceTracker.*rect, left, right, top, bottom);
+}
+
+STDMETHODIMP_(void) CWebCamSourceFilter::SetSharingExtraRect(float left, float right, float top, float bottom)
+{
+    __SetLayoutRect(&CFaceTracker::m_sharingExtraRect, left, right, top, bottom);
 }
 
 STDMETHODIMP_(void) CWebCamSourceFilter::GetSharingExtraRect(float* left, float* right, float* top, float* bottom)
 {
-    CAutoLock lock(&m_csEffect);
-    ReadRect(m_faceTracker.m_sharingExtraRect, left, right, top, bottom);
+    __GetLayoutRect(&CFaceTracker::m_sharingExtraRect, left, right, top, bottom);
 }
 
 STDMETHODIMP_(void) CWebCamSourceFilter::SetSharingImageRect(float left, float right, float top, float bottom)
 {
-    CAutoLock lock(&m_csEffect);
-    CFaceTracker::ClampRect(&m_faceTracker.m_sharingImageRect, left, right, top, bottom);
+    __SetLayoutRect(&CFaceTracker::m_sharingImageRect, left, right, top, bottom);
 }
 
 STDMETHODIMP_(void) CWebCamSourceFilter::GetSharingImageRect(float* left, float* right, float* top, float* bottom)
 {
-    CAutoLock lock(&m_csEffect);
-    ReadRect(m_faceTracker.m_sharingImageRect, left, right, top, bottom);
+    __GetLayoutRect(&CFaceTracker::m_sharingImageRect, left, right, top, bottom);
 }
 
 STDMETHODIMP CWebCamSourceFilter::SetFileSharingImage(int width, int height, const BYTE* bits, BYTE topDown,
@@ -156,26 +166,22 @@ STDMETHODIMP CWebCamSourceFilter::SetFileSharingImage(int width, int height, con
 
 STDMETHODIMP_(void) CWebCamSourceFilter::SetSharingVideoRect(float left, float right, float top, float bottom)
 {
-    CAutoLock lock(&m_csEffect);
-    CFaceTracker::ClampRect(&m_faceTracker.m_sharingVideoRect, left, right, top, bottom);
+    __SetLayoutRect(&CFaceTracker::m_sharingVideoRect, left, right, top, bottom);
 }
 
 STDMETHODIMP_(void) CWebCamSourceFilter::GetSharingVideoRect(float* left, float* right, float* top, float* bottom)
 {
-    CAutoLock lock(&m_csEffect);
-    ReadRect(m_faceTracker.m_sharingVideoRect, left, right, top, bottom);
+    __GetLayoutRect(&CFaceTracker::m_sharingVideoRect, left, right, top, bottom);
 }
 
 STDMETHODIMP_(void) CWebCamSourceFilter::SetVideoRect(float left, float right, float top, float bottom)
 {
-    CAutoLock lock(&m_csEffect);
-    CFaceTracker::ClampRect(&m_faceTracker.m_videoRect, left, right, top, bottom);
+    __SetLayoutRect(&CFaceTracker::m_videoRect, left, right, top, bottom);
 }
 
 STDMETHODIMP_(void) CWebCamSourceFilter::GetVideoRect(float* left, float* right, float* top, float* bottom)
 {
-    CAutoLock lock(&m_csEffect);
-    ReadRect(m_faceTracker.m_videoRect, left, right, top, bottom);
+    __GetLayoutRect(&CFaceTracker::m_videoRect, left, right, top, bottom);
 }
 
 STDMETHODIMP CWebCamSourceFilter::StartAvatar(const BYTE params[520])
@@ -228,7 +234,6 @@ STDMETHODIMP CWebCamSourceFilter::RegisterCallback(IWebCamEffectCallback* callba
     CAutoLock lock(&m_csCallback);
     if (m_pCallback != NULL)
         return E_UNEXPECTED;
-    callback->AddRef();
     m_pCallback = callback;
     *cookie = static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(callback));
     return S_OK;
@@ -236,16 +241,14 @@ STDMETHODIMP CWebCamSourceFilter::RegisterCallback(IWebCamEffectCallback* callba
 
 STDMETHODIMP CWebCamSourceFilter::UnregisterCallback(DWORD cookie)
 {
-    IWebCamEffectCallback* callback = NULL;
+    // The last reference may go outside the lock.
+    CComPtr<IWebCamEffectCallback> callback;
     {
         CAutoLock lock(&m_csCallback);
-        if (cookie != static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(m_pCallback)))
+        if (cookie != static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(m_pCallback.p)))
             return E_UNEXPECTED;
-        callback = m_pCallback;
-        m_pCallback = NULL;
+        callback.Attach(m_pCallback.Detach());
     }
-    if (callback != NULL)
-        callback->Release();
     return S_OK;
 }
 
@@ -420,11 +423,13 @@ HWND CWebCamSourceFilter::CRateSource::FindMainWindow()
 
 IWebCamEffectCallback* CWebCamSourceFilter::CRateSource::AcquireCallback()
 {
-    CAutoLock lock(&m_pFilter->m_csCallback);
-    IWebCamEffectCallback* callback = m_pFilter->m_pCallback;
-    if (callback != NULL)
-        callback->AddRef();
-    return callback;
+    return m_pFilter->__AcquireCallback().Detach();
+}
+
+CComPtr<IWebCamEffectCallback> CWebCamSourceFilter::__AcquireCallback()
+{
+    CAutoLock lock(&m_csCallback);
+    return m_pCallback;
 }
 
 void CWebCamSourceFilter::__SetupTracker()

@@ -9,12 +9,12 @@
 
 DWORD CWebCamSourceFilter::__OnFrame24Callback(void* context, void* record)
 {
-    return context != NULL ? static_cast<CWebCamSourceFilter*>(context)->__OnFrame24(record) : 0;
+    return context != NULL ? static_cast<CWebCamSourceFilter*>(context)->__OnFrame(0, record) : 0;
 }
 
 DWORD CWebCamSourceFilter::__OnFrame32Callback(void* context, void* record)
 {
-    return context != NULL ? static_cast<CWebCamSourceFilter*>(context)->__OnFrame32(record) : 0;
+    return context != NULL ? static_cast<CWebCamSourceFilter*>(context)->__OnFrame(1, record) : 0;
 }
 
 DWORD CWebCamSourceFilter::__OnMjpgCallback(void* context, void* record)
@@ -22,7 +22,7 @@ DWORD CWebCamSourceFilter::__OnMjpgCallback(void* context, void* record)
     return context != NULL ? static_cast<CWebCamSourceFilter*>(context)->__OnMjpgFrame(record) : 0;
 }
 
-int CWebCamSourceFilter::__OnFrame24(void* frame)
+int CWebCamSourceFilter::__OnFrame(int slot, void* frame)
 {
     ZVFrameRecord* record = static_cast<ZVFrameRecord*>(frame);
     if (!m_bCapturing)
@@ -31,20 +31,10 @@ int CWebCamSourceFilter::__OnFrame24(void* frame)
     REFERENCE_TIME stop = record->stop;
     if (__RebaseSampleTime(&start, &stop))
         return 1;
-    CFrameHandler* handler = m_pFrameHandlers[0];
-    return handler != NULL ? handler->Process(record, start, stop) : 0;
-}
-
-int CWebCamSourceFilter::__OnFrame32(void* frame)
-{
-    ZVFrameRecord* record = static_cast<ZVFrameRecord*>(frame);
-    if (!m_bCapturing)
-        return 1;
-    REFERENCE_TIME start = record->start;
-    REFERENCE_TIME stop = record->stop;
-    if (__RebaseSampleTime(&start, &stop))
-        return 1;
-    CFrameHandler* handler = m_pFrameHandlers[1];
+    // The output pin's disconnection deletes the handlers under this lock: a frame in hand ends
+    // first, and no frame reaches a handler that went.
+    CAutoLock handlers(&m_csFrameHandlers);
+    CFrameHandler* handler = m_pFrameHandlers[slot];
     return handler != NULL ? handler->Process(record, start, stop) : 0;
 }
 
@@ -74,52 +64,9 @@ int CWebCamSourceFilter::__OnMjpgFrame(void* frame)
 
 BOOL CWebCamSourceFilter::__RebaseSampleTime(REFERENCE_TIME* start, REFERENCE_TIME* stop)
 {
-    const REFERENCE_TIME none = ZVFR_NO_TIME;
-    const REFERENCE_TIME d = m_rtOutputFrameDuration;
-    CAutoLock lock(&m_csSampleTime);
-    if (m_rtSampleTimeBase == -1) {
-        if (*start == none)
-            return FALSE;
-        REFERENCE_TIME base = m_nLeftShiftFrames * d;
-        if (!m_bIMMode && !m_bSyncWithOuterRC)
-            base += *start;
-        // While the outer graph runs, the first frame after each run takes the outer stream
-        // time of its arrival, so that a pause of the outer graph shifts no frame into the future.
-        REFERENCE_TIME outerNow = 0;
-        if (__OuterStreamTime(&outerNow))
-            base = *start - outerNow + m_nLeftShiftFrames * d;
-        m_rtSampleTimeBase = base;
-    }
-    REFERENCE_TIME base = m_rtSampleTimeBase;
-    if (*start == none) {
-        if (*stop != none)
-            *stop -= base;
-        return FALSE;
-    }
-    *start -= base;
-    if (!m_bIMMode && m_bSyncWithOuterRC) {
-        if (*stop != none)
-            *stop -= base;
-        return FALSE;
-    }
-    if (*start < static_cast<REFERENCE_TIME>(m_nSkipFrames) * d)
-        return TRUE;
-    if (*stop != none)
-        *stop -= base;
-    return FALSE;
-}
-
-BOOL CWebCamSourceFilter::__OuterStreamTime(REFERENCE_TIME* now)
-{
-    // Called under m_csSampleTime; the filter lock is not taken on the camera's thread (Stop holds
-    // it while it waits for that thread).
-    if (m_pRunClock == NULL)
-        return FALSE;
-    REFERENCE_TIME clock = 0;
-    if (FAILED(m_pRunClock->GetTime(&clock)))
-        return FALSE;
-    *now = clock - m_rtRunStart;
-    return TRUE;
+    SampleTiming timing = { m_rtOutputFrameDuration, m_nLeftShiftFrames, m_nSkipFrames, m_bIMMode,
+                            m_bSyncWithOuterRC };
+    return m_sampleClock.Rebase(timing, start, stop);
 }
 
 STDMETHODIMP CWebCamSourceFilter::Run(REFERENCE_TIME start)
@@ -127,21 +74,8 @@ STDMETHODIMP CWebCamSourceFilter::Run(REFERENCE_TIME start)
     CAutoLock lock(&m_csFilter);
     HRESULT hr = CBaseFilter::Run(start);
     if (SUCCEEDED(hr))
-        __SetRunClock(m_pClock, start);
+        m_sampleClock.SetRunClock(m_pClock, start);
     return hr;
-}
-
-void CWebCamSourceFilter::__SetRunClock(IReferenceClock* clock, REFERENCE_TIME start)
-{
-    CAutoLock timeLock(&m_csSampleTime);
-    if (clock != NULL)
-        clock->AddRef();
-    if (m_pRunClock != NULL)
-        m_pRunClock->Release();
-    m_pRunClock = clock;
-    m_rtRunStart = start;
-    // The first frame of each run takes a new base.
-    m_rtSampleTimeBase = -1;
 }
 
 void CWebCamSourceFilter::__DeliverFrame(IMediaSample* sample, REFERENCE_TIME start, REFERENCE_TIME stop)
@@ -183,6 +117,7 @@ HRESULT CWebCamSourceFilter::__GetOutputBuffer(IMediaSample** sample, int* size,
 
 void CWebCamSourceFilter::__CreateFrameHandlers()
 {
+    CAutoLock handlers(&m_csFrameHandlers);
     __DeleteFrameHandlers();
     m_pFrameHandlers[0] = CreateInPlaceFrameHandler(this);
     m_pFrameHandlers[1] = CreateCopyFrameHandler(this);
@@ -190,6 +125,7 @@ void CWebCamSourceFilter::__CreateFrameHandlers()
 
 void CWebCamSourceFilter::__DeleteFrameHandlers()
 {
+    CAutoLock handlers(&m_csFrameHandlers);
     for (CFrameHandler*& handler : m_pFrameHandlers) {
         delete handler;
         handler = NULL;

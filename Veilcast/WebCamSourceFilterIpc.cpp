@@ -7,6 +7,7 @@
 #include <strsafe.h>
 #include <wchar.h>
 
+#include <functional>
 #include <vector>
 
 #include "Veilcast/ImageFiles.h"
@@ -139,20 +140,100 @@ void CWebCamSourceFilter::__PostDeviceList()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Command handlers. Each reaches the filter through its interfaces, as an outside client would.
+// Command handlers, one group per interface. Each reaches the filter through that interface, as
+// an outside client would; commands of the same shape come from one table.
+
+namespace {
+
+// A get command's reply to the window named in its payload.
+template <class T>
+void ReplyTo(const CCommandRecord& r, uint32_t code, const T& reply)
+{
+    Reply(r.As<WcsPayloadHwnd>().hwnd, code, &reply, sizeof(reply));
+}
+
+// A set command of one value and its get command.
+template <class Set, class Get>
+struct ValuePair
+{
+    uint32_t set;
+    uint32_t get;
+    uint32_t reply;
+    Set setter;
+    Get getter;
+};
+
+// A getter that returns its value, and one that writes it through a pointer.
+template <class I, class T>
+void ReadValue(I* target, T (STDMETHODCALLTYPE I::*getter)(), T* value)
+{
+    *value = (target->*getter)();
+}
+template <class I, class T>
+void ReadValue(I* target, HRESULT (STDMETHODCALLTYPE I::*getter)(T*), T* value)
+{
+    (target->*getter)(value);
+}
+
+// Each row's set command passes the value of payload P to the setter; its get command answers
+// with reply R holding the getter's value.
+template <class R, class P, class I, class Set, class Get, size_t N>
+void OnValuePairs(const std::function<void(uint32_t, CommandHandler)>& on, I* target,
+                  const ValuePair<Set, Get> (&rows)[N])
+{
+    for (const ValuePair<Set, Get>& c : rows) {
+        on(c.set, [target, c](const CCommandRecord& r) { (target->*c.setter)(r.As<P>().value); });
+        on(c.get, [target, c](const CCommandRecord& r) {
+            R reply;
+            memset(&reply, 0, sizeof(reply));
+            ReadValue(target, c.getter, &reply.value);
+            ReplyTo(r, c.reply, reply);
+        });
+    }
+}
+
+// A camera control's range (its capability flags in *flags) and its current value, into a reply.
+template <class I, class R>
+HRESULT ReadControlRange(I* control, long property, R* reply, long* flags)
+{
+    long min = 0, max = 0, step = 0, def = 0;
+    HRESULT hr = control->GetRange(property, &min, &max, &step, &def, flags);
+    reply->property = property;
+    reply->min = min;
+    reply->max = max;
+    reply->step = step;
+    reply->defaultValue = def;
+    return hr;
+}
+template <class I, class R>
+HRESULT ReadControlValue(I* control, long property, R* reply)
+{
+    long value = 0, flags = 0;
+    HRESULT hr = control->Get(property, &value, &flags);
+    reply->property = property;
+    reply->value = value;
+    reply->flags = flags;
+    return hr;
+}
+
+}  // namespace
 
 void CWebCamSourceFilter::__RegisterCommands(CCommandDispatcher& d)
 {
-    ISetWebCameraProperty* property = this;
-    IWebCamEffectSetting* effect = this;
-    IFreeHandDrawer* drawer = this;
-    IAMVideoProcAmp* procAmp = &m_procAmp;
-    IAMCameraControl* cameraControl = &m_cameraControl;
-    CWebCamSourceFilter* filter = this;
-
-    auto on = [&d](uint32_t code, CommandHandler handler) {
+    CommandRegistrar on = [&d](uint32_t code, CommandHandler handler) {
         d.Register(code, (DWORD)WcsCommandPayloadSize(code), std::move(handler));
     };
+    __RegisterEffectCommands(d, on);
+    __RegisterDeviceCommands(on);
+    __RegisterControlCommands(on);
+    __RegisterDrawerCommands(on);
+    __RegisterImageCommands(on);
+}
+
+void CWebCamSourceFilter::__RegisterEffectCommands(CCommandDispatcher& d, const CommandRegistrar& on)
+{
+    IWebCamEffectSetting* effect = this;
+    CWebCamSourceFilter* filter = this;
 
     // Effects, avatars and snapshots.
     on(WCS_CMD_APPLY_EFFECT, [effect](const CCommandRecord& r) {
@@ -174,12 +255,6 @@ void CWebCamSourceFilter::__RegisterCommands(CCommandDispatcher& d)
         for (int64_t k = p.first; k <= last; ++k)
             effect->RemoveEffect((int)k);
     });
-    on(WCS_CMD_SET_EFFECTS_DISABLED,
-       [effect](const CCommandRecord& r) { effect->SetEffectsDisabled(r.As<WcsPayloadInt>().value); });
-    on(WCS_CMD_GET_EFFECTS_DISABLED, [effect](const CCommandRecord& r) {
-        WcsReplyInt reply = { effect->GetEffectsDisabled() };
-        Reply(r.As<WcsPayloadHwnd>().hwnd, WCS_REPLY_EFFECTS_DISABLED, &reply, sizeof(reply));
-    });
     on(WCS_CMD_START_AVATAR, [effect](const CCommandRecord& r) {
         BYTE params[520];
         memcpy(params, r.payload, sizeof(params));
@@ -187,21 +262,14 @@ void CWebCamSourceFilter::__RegisterCommands(CCommandDispatcher& d)
         effect->StartAvatar(params);
     });
     on(WCS_CMD_STOP_AVATAR, [effect](const CCommandRecord&) { effect->StopAvatar(); });
-    on(WCS_CMD_ENABLE_SPEEDUP_AVATAR,
-       [effect](const CCommandRecord& r) { effect->EnableSpeedupAvatar(r.As<WcsPayloadByte>().value); });
-    on(WCS_CMD_IS_SPEEDUP_AVATAR_ENABLED, [effect](const CCommandRecord& r) {
-        WcsReplyByte reply = { effect->IsSpeedupAvatarEnabled() };
-        Reply(r.As<WcsPayloadHwnd>().hwnd, WCS_REPLY_SPEEDUP_AVATAR_ENABLED, &reply, sizeof(reply));
-    });
     on(WCS_CMD_SET_SPEEDUP_AVATAR_SIZE, [effect](const CCommandRecord& r) {
         const WcsPayloadSize& p = r.As<WcsPayloadSize>();
         effect->SetSpeedupAvatarSmallFrameSize(p.width, p.height);
     });
     on(WCS_CMD_GET_SPEEDUP_AVATAR_SIZE, [effect](const CCommandRecord& r) {
-        int width = 0, height = 0;
-        effect->GetSpeedupAvatarSmallFrameSize(&width, &height);
-        WcsReplySize reply = { width, height };
-        Reply(r.As<WcsPayloadHwnd>().hwnd, WCS_REPLY_SPEEDUP_AVATAR_SIZE, &reply, sizeof(reply));
+        WcsReplySize reply = { 0, 0 };
+        effect->GetSpeedupAvatarSmallFrameSize(&reply.width, &reply.height);
+        ReplyTo(r, WCS_REPLY_SPEEDUP_AVATAR_SIZE, reply);
     });
     on(WCS_CMD_SAVE_SNAPSHOT, [effect, filter](const CCommandRecord& r) {
         WCHAR path[WCS_PATH_CHARS];
@@ -217,247 +285,30 @@ void CWebCamSourceFilter::__RegisterCommands(CCommandDispatcher& d)
             filter->m_ipc.PostMessageRecord(WCS_MSG_SNAPSHOT_DONE, NULL, 0, kMessageTimeoutMs);
     });
 
-    // Devices, camera properties and registration.
-    on(WCS_CMD_SELECT_DEVICE, [property](const CCommandRecord& r) { property->SelectDevice(r.As<WcsPayloadInt>().value); });
-    on(WCS_CMD_RE_ENUM_DEVICES, [property, filter](const CCommandRecord&) {
-        property->EnumVideoDevice();
-        filter->__PostDeviceList();
-    });
-    on(WCS_CMD_GET_DEVICE_INFO, [property](const CCommandRecord& r) {
-        const WcsPayloadIndexHwnd& p = r.As<WcsPayloadIndexHwnd>();
-        WcsReplyDeviceInfo reply;
-        memset(&reply, 0, sizeof(reply));
-        reply.hr = E_FAIL;
-        HRESULT named = property->GetDeviceNameAndPath(p.index, reply.device.friendlyName, reply.device.devicePath);
-        HRESULT moniker = property->GetDeviceMonikerName(p.index, reply.device.monikerName);
-        reply.hr = SUCCEEDED(named) == SUCCEEDED(moniker) ? moniker : S_FALSE;
-        Reply(p.hwnd, WCS_REPLY_DEVICE_INFO, &reply, sizeof(reply));
-    });
-    on(WCS_CMD_GET_RESOLUTION, [filter](const CCommandRecord& r) {
-        WcsReplyResolution reply;
-        memset(&reply, 0, sizeof(reply));
-        reply.width = filter->m_nOutputWidth;
-        reply.height = filter->m_nOutputHeight;
-        reply.aspectX = filter->m_nAspectX;
-        reply.aspectY = filter->m_nAspectY;
-        reply.frameDuration = filter->m_bIMMode && filter->m_bUseFixedFrameRateInIM ? 666666
-                                                                                    : filter->m_rtOutputFrameDuration;
-        Reply(r.As<WcsPayloadHwnd>().hwnd, WCS_REPLY_RESOLUTION, &reply, sizeof(reply));
-    });
-    on(WCS_CMD_SHOW_PROPERTY_PAGE, [property](const CCommandRecord& r) {
-        property->ShowDevicePropertyPageEx(WcsHwndFromWire(r.As<WcsPayloadHwnd>().hwnd), TRUE);
-    });
-    on(WCS_CMD_SET_PROCAMP, [procAmp](const CCommandRecord& r) {
-        const WcsPayloadSetProcAmp& p = r.As<WcsPayloadSetProcAmp>();
-        procAmp->Set(p.property, p.value, p.flags);
-    });
-    on(WCS_CMD_GET_PROCAMP, [procAmp](const CCommandRecord& r) {
-        const WcsPayloadPropertyHwnd& p = r.As<WcsPayloadPropertyHwnd>();
-        long value = 0, flags = 0;
-        WcsReplyProcAmp reply;
-        reply.hr = procAmp->Get(p.property, &value, &flags);
-        reply.property = p.property;
-        reply.value = value;
-        reply.flags = flags;
-        Reply(p.hwnd, WCS_REPLY_PROCAMP, &reply, sizeof(reply));
-    });
-    on(WCS_CMD_GET_PROCAMP_RANGE, [procAmp](const CCommandRecord& r) {
-        const WcsPayloadPropertyHwnd& p = r.As<WcsPayloadPropertyHwnd>();
-        long min = 0, max = 0, step = 0, def = 0, flags = 0, value = 0;
-        WcsReplyProcAmpRange reply;
-        reply.hr = procAmp->GetRange(p.property, &min, &max, &step, &def, &flags);
-        procAmp->Get(p.property, &value, &flags);   // the current flags replace the capabilities
-        reply.property = p.property;
-        reply.min = min;
-        reply.max = max;
-        reply.step = step;
-        reply.defaultValue = def;
-        reply.flags = flags;
-        reply.value = value;
-        Reply(p.hwnd, WCS_REPLY_PROCAMP_RANGE, &reply, sizeof(reply));
-    });
-    on(WCS_CMD_GET_CAMCTRL_RANGE, [cameraControl](const CCommandRecord& r) {
-        const WcsPayloadPropertyHwnd& p = r.As<WcsPayloadPropertyHwnd>();
-        long min = 0, max = 0, step = 0, def = 0, flags = 0;
-        WcsReplyCamCtrlRange reply;
-        reply.hr = cameraControl->GetRange(p.property, &min, &max, &step, &def, &flags);
-        reply.property = p.property;
-        reply.min = min;
-        reply.max = max;
-        reply.step = step;
-        reply.defaultValue = def;
-        reply.capsFlags = flags;
-        Reply(p.hwnd, WCS_REPLY_CAMCTRL_RANGE, &reply, sizeof(reply));
-    });
-    on(WCS_CMD_GET_CAMCTRL, [cameraControl](const CCommandRecord& r) {
-        const WcsPayloadPropertyHwnd& p = r.As<WcsPayloadPropertyHwnd>();
-        long value = 0, flags = 0;
-        WcsReplyCamCtrl reply;
-        reply.hr = cameraControl->Get(p.property, &value, &flags);
-        reply.property = p.property;
-        reply.value = value;
-        reply.flags = flags;
-        Reply(p.hwnd, WCS_REPLY_CAMCTRL, &reply, sizeof(reply));
-    });
-    on(WCS_CMD_SET_CAMCTRL, [cameraControl](const CCommandRecord& r) {
-        const WcsPayloadSetCamCtrl& p = r.As<WcsPayloadSetCamCtrl>();
-        WcsReplyCamCtrlSet reply;
-        reply.hr = cameraControl->Set(p.property, p.value, p.flags);
-        reply.property = p.property;
-        Reply(p.hwnd, WCS_REPLY_CAMCTRL_SET, &reply, sizeof(reply));
-    });
-    on(WCS_CMD_SET_MIRROR_IMAGE, [property](const CCommandRecord& r) { property->SetMirrorImage(r.As<WcsPayloadByte>().value); });
-    on(WCS_CMD_GET_MIRROR_IMAGE, [property](const CCommandRecord& r) {
-        WcsReplyByte reply = { 0 };
-        property->GetMirrorImage(&reply.value);
-        Reply(r.As<WcsPayloadHwnd>().hwnd, WCS_REPLY_MIRROR_IMAGE, &reply, sizeof(reply));
-    });
-    on(WCS_CMD_SET_HORIZONTAL_FLIP,
-       [property](const CCommandRecord& r) { property->SetHorizontalFlip(r.As<WcsPayloadByte>().value); });
-    on(WCS_CMD_GET_HORIZONTAL_FLIP, [property](const CCommandRecord& r) {
-        WcsReplyByte reply = { 0 };
-        property->GetHorizontalFlip(&reply.value);
-        Reply(r.As<WcsPayloadHwnd>().hwnd, WCS_REPLY_HORIZONTAL_FLIP, &reply, sizeof(reply));
-    });
-    on(WCS_CMD_SET_VERTICAL_FLIP,
-       [property](const CCommandRecord& r) { property->SetVerticalFlip(r.As<WcsPayloadByte>().value); });
-    on(WCS_CMD_GET_VERTICAL_FLIP, [property](const CCommandRecord& r) {
-        WcsReplyByte reply = { 0 };
-        property->GetVerticalFlip(&reply.value);
-        Reply(r.As<WcsPayloadHwnd>().hwnd, WCS_REPLY_VERTICAL_FLIP, &reply, sizeof(reply));
-    });
-    on(WCS_CMD_ADJUST_EXPOSURE, [property](const CCommandRecord&) { property->AdjustExposure(); });
-    on(WCS_CMD_RESTORE_EXPOSURE, [property](const CCommandRecord&) { property->RestoreExposure(); });
-    on(WCS_CMD_SET_STANDALONE_APP, [property](const CCommandRecord& r) {
-        const WcsPayloadStandAloneApp& p = r.As<WcsPayloadStandAloneApp>();
-        WCHAR windowClass[256];
-        WCHAR windowTitle[256];
-        CopyPeerText(windowClass, p.windowClass);
-        CopyPeerText(windowTitle, p.windowTitle);
-        property->SetStandAloneApp(windowClass, windowTitle);
-    });
+    // Switches and modes: one value each, set and read back.
+    typedef ValuePair<void (STDMETHODCALLTYPE IWebCamEffectSetting::*)(BYTE),
+                      BYTE (STDMETHODCALLTYPE IWebCamEffectSetting::*)()> Switch;
+    static const Switch switches[] = {
+        { WCS_CMD_ENABLE_SPEEDUP_AVATAR, WCS_CMD_IS_SPEEDUP_AVATAR_ENABLED, WCS_REPLY_SPEEDUP_AVATAR_ENABLED,
+          &IWebCamEffectSetting::EnableSpeedupAvatar, &IWebCamEffectSetting::IsSpeedupAvatarEnabled },
+        { WCS_CMD_ENABLE_FREEHAND, WCS_CMD_IS_FREEHAND_ENABLED, WCS_REPLY_FREEHAND_ENABLED,
+          &IWebCamEffectSetting::EnableFreeHandDraw, &IWebCamEffectSetting::IsFreeHandDrawEnabled },
+        { WCS_CMD_ENABLE_FILE_SHARING, WCS_CMD_IS_FILE_SHARING_ENABLED, WCS_REPLY_FILE_SHARING_ENABLED,
+          &IWebCamEffectSetting::EnableFileSharing, &IWebCamEffectSetting::IsFileSharingEnabled },
+    };
+    OnValuePairs<WcsReplyByte, WcsPayloadByte>(on, effect, switches);
+    typedef ValuePair<void (STDMETHODCALLTYPE IWebCamEffectSetting::*)(int),
+                      int (STDMETHODCALLTYPE IWebCamEffectSetting::*)()> Mode;
+    static const Mode modes[] = {
+        { WCS_CMD_SET_EFFECTS_DISABLED, WCS_CMD_GET_EFFECTS_DISABLED, WCS_REPLY_EFFECTS_DISABLED,
+          &IWebCamEffectSetting::SetEffectsDisabled, &IWebCamEffectSetting::GetEffectsDisabled },
+        { WCS_CMD_SET_FILE_SHARING_MODE, WCS_CMD_GET_FILE_SHARING_MODE, WCS_REPLY_FILE_SHARING_MODE,
+          &IWebCamEffectSetting::SetFileSharingMode, &IWebCamEffectSetting::GetFileSharingMode },
+    };
+    OnValuePairs<WcsReplyInt, WcsPayloadInt>(on, effect, modes);
 
-    // Image formats of channels 2 and 3. Stored as given; the publishers skip a format whose
-    // image does not fit behind the image header.
-    on(WCS_CMD_SET_SNAPSHOT_FORMAT, [filter](const CCommandRecord& r) {
-        const WcsPayloadSize& p = r.As<WcsPayloadSize>();
-        CAutoLock lock(&filter->m_csSnapshotFormat);
-        filter->m_nSnapshotFormat[0] = p.width;
-        filter->m_nSnapshotFormat[1] = p.height;
-    });
-    on(WCS_CMD_GET_SNAPSHOT_FORMAT, [filter](const CCommandRecord& r) {
-        WcsReplySize reply;
-        {
-            CAutoLock lock(&filter->m_csSnapshotFormat);
-            reply.width = filter->m_nSnapshotFormat[0];
-            reply.height = filter->m_nSnapshotFormat[1];
-        }
-        Reply(r.As<WcsPayloadHwnd>().hwnd, WCS_REPLY_SNAPSHOT_FORMAT, &reply, sizeof(reply));
-    });
-    on(WCS_CMD_SET_OUTPUT_FRAME_FORMAT, [filter](const CCommandRecord& r) {
-        const WcsPayloadSize& p = r.As<WcsPayloadSize>();
-        CAutoLock lock(&filter->m_csOutputFormat);
-        filter->m_nOutputFrameFormat[0] = p.width;
-        filter->m_nOutputFrameFormat[1] = p.height;
-    });
-    on(WCS_CMD_GET_OUTPUT_FRAME_FORMAT, [filter](const CCommandRecord& r) {
-        WcsReplySize reply;
-        {
-            CAutoLock lock(&filter->m_csOutputFormat);
-            reply.width = filter->m_nOutputFrameFormat[0];
-            reply.height = filter->m_nOutputFrameFormat[1];
-        }
-        Reply(r.As<WcsPayloadHwnd>().hwnd, WCS_REPLY_OUTPUT_FRAME_FORMAT, &reply, sizeof(reply));
-    });
-    on(WCS_CMD_ENABLE_OUTPUT_FRAME,
-       [filter](const CCommandRecord& r) { filter->m_bOutputFrameEnabled = r.As<WcsPayloadByte>().value; });
-
-    // Free-hand drawing.
-    on(WCS_CMD_ENABLE_FREEHAND, [effect](const CCommandRecord& r) { effect->EnableFreeHandDraw(r.As<WcsPayloadByte>().value); });
-    on(WCS_CMD_IS_FREEHAND_ENABLED, [effect](const CCommandRecord& r) {
-        WcsReplyByte reply = { effect->IsFreeHandDrawEnabled() };
-        Reply(r.As<WcsPayloadHwnd>().hwnd, WCS_REPLY_FREEHAND_ENABLED, &reply, sizeof(reply));
-    });
-    on(WCS_CMD_FREEHAND_CLEAR, [drawer](const CCommandRecord&) { drawer->ClearCanvas(); });
-    on(WCS_CMD_FREEHAND_GET_CANVAS_SIZE, [drawer](const CCommandRecord& r) {
-        int width = 0, height = 0;
-        drawer->GetCanvasSize(&width, &height);
-        WcsReplySize reply = { width, height };
-        Reply(r.As<WcsPayloadHwnd>().hwnd, WCS_REPLY_CANVAS_SIZE, &reply, sizeof(reply));
-    });
-    on(WCS_CMD_FREEHAND_SET_PEN_WIDTH, [drawer](const CCommandRecord& r) { drawer->SetPenWidth(r.As<WcsPayloadFloat>().value); });
-    on(WCS_CMD_FREEHAND_GET_PEN_WIDTH, [drawer](const CCommandRecord& r) {
-        WcsReplyFloat reply = { 0.0f };
-        drawer->GetPenWidth(&reply.value);
-        Reply(r.As<WcsPayloadHwnd>().hwnd, WCS_REPLY_PEN_WIDTH, &reply, sizeof(reply));
-    });
-    on(WCS_CMD_FREEHAND_SET_PEN_COLOR, [drawer](const CCommandRecord& r) {
-        Gdiplus::ARGB colour = r.As<WcsPayloadColour>().argb;
-        drawer->SetPenColor(&colour);
-    });
-    on(WCS_CMD_FREEHAND_GET_PEN_COLOR, [drawer](const CCommandRecord& r) {
-        Gdiplus::ARGB colour = 0xFF000000;
-        drawer->GetPenColor(&colour);
-        WcsReplyColour reply = { colour };
-        Reply(r.As<WcsPayloadHwnd>().hwnd, WCS_REPLY_PEN_COLOR, &reply, sizeof(reply));
-    });
-    on(WCS_CMD_FREEHAND_SET_ERASER_WIDTH,
-       [drawer](const CCommandRecord& r) { drawer->SetEraserWidth(r.As<WcsPayloadFloat>().value); });
-    on(WCS_CMD_FREEHAND_GET_ERASER_WIDTH, [drawer](const CCommandRecord& r) {
-        WcsReplyFloat reply = { 0.0f };
-        drawer->GetEraserWidth(&reply.value);
-        Reply(r.As<WcsPayloadHwnd>().hwnd, WCS_REPLY_ERASER_WIDTH, &reply, sizeof(reply));
-    });
-    on(WCS_CMD_FREEHAND_PEN_DOWN, [drawer](const CCommandRecord& r) {
-        const WcsPayloadPoint& p = r.As<WcsPayloadPoint>();
-        drawer->PenDown(p.x, p.y);
-    });
-    on(WCS_CMD_FREEHAND_PEN_UP, [drawer](const CCommandRecord& r) {
-        const WcsPayloadPoint& p = r.As<WcsPayloadPoint>();
-        drawer->PenUp(p.x, p.y);
-    });
-    on(WCS_CMD_FREEHAND_ERASER_DOWN, [drawer](const CCommandRecord& r) {
-        const WcsPayloadPoint& p = r.As<WcsPayloadPoint>();
-        drawer->EraserDown(p.x, p.y);
-    });
-    on(WCS_CMD_FREEHAND_ERASER_UP, [drawer](const CCommandRecord& r) {
-        const WcsPayloadPoint& p = r.As<WcsPayloadPoint>();
-        drawer->EraserUp(p.x, p.y);
-    });
-    on(WCS_CMD_FREEHAND_MOVE, [drawer](const CCommandRecord& r) {
-        const WcsPayloadPoint& p = r.As<WcsPayloadPoint>();
-        drawer->MoveTo(p.x, p.y);
-    });
-    on(WCS_CMD_FREEHAND_SET_STAMP_IMAGE, [drawer](const CCommandRecord& r) {
-        WCHAR path[WCS_PATH_CHARS];
-        CopyPeerText(path, r.As<WcsPayloadPath>().path);
-        drawer->SetStampImage(path);
-    });
-    on(WCS_CMD_FREEHAND_SET_STAMP_SIZE, [drawer](const CCommandRecord& r) {
-        const WcsPayloadStampSize& p = r.As<WcsPayloadStampSize>();
-        drawer->SetStampSize(p.width, p.height);
-    });
-    on(WCS_CMD_FREEHAND_DRAW_STAMP, [drawer](const CCommandRecord& r) {
-        const WcsPayloadDrawStamp& p = r.As<WcsPayloadDrawStamp>();
-        Gdiplus::ARGB colour = p.argb;
-        drawer->DrawStamp(p.x, p.y, &colour);
-    });
-
-    // File sharing and picture layout.
-    on(WCS_CMD_ENABLE_FILE_SHARING,
-       [effect](const CCommandRecord& r) { effect->EnableFileSharing(r.As<WcsPayloadByte>().value); });
-    on(WCS_CMD_IS_FILE_SHARING_ENABLED, [effect](const CCommandRecord& r) {
-        WcsReplyByte reply = { effect->IsFileSharingEnabled() };
-        Reply(r.As<WcsPayloadHwnd>().hwnd, WCS_REPLY_FILE_SHARING_ENABLED, &reply, sizeof(reply));
-    });
-    on(WCS_CMD_SET_FILE_SHARING_MODE,
-       [effect](const CCommandRecord& r) { effect->SetFileSharingMode(r.As<WcsPayloadInt>().value); });
-    on(WCS_CMD_GET_FILE_SHARING_MODE, [effect](const CCommandRecord& r) {
-        WcsReplyInt reply = { effect->GetFileSharingMode() };
-        Reply(r.As<WcsPayloadHwnd>().hwnd, WCS_REPLY_FILE_SHARING_MODE, &reply, sizeof(reply));
-    });
-    // The pixels are read in place, before the record is acknowledged; a block that would run
-    // past the view is dropped.
+    // File sharing and picture layout. The pixels are read in place, before the record is
+    // acknowledged; a block that would run past the view is dropped.
     d.Register(WCS_CMD_SET_FILE_SHARING_IMAGE, (DWORD)WcsCommandPayloadSize(WCS_CMD_SET_FILE_SHARING_IMAGE),
                [effect](const CCommandRecord& r) {
                    const WcsPayloadSharingImage& p = r.As<WcsPayloadSharingImage>();
@@ -466,14 +317,8 @@ void CWebCamSourceFilter::__RegisterCommands(CCommandDispatcher& d)
                    effect->SetFileSharingImage(p.width, p.height, r.tail, p.topDown, p.pixelFormat);
                },
                TRUE);
-    struct RectCommand
-    {
-        uint32_t set;
-        uint32_t get;
-        uint32_t reply;
-        void (STDMETHODCALLTYPE IWebCamEffectSetting::*setter)(float, float, float, float);
-        void (STDMETHODCALLTYPE IWebCamEffectSetting::*getter)(float*, float*, float*, float*);
-    };
+    typedef ValuePair<void (STDMETHODCALLTYPE IWebCamEffectSetting::*)(float, float, float, float),
+                      void (STDMETHODCALLTYPE IWebCamEffectSetting::*)(float*, float*, float*, float*)> RectCommand;
     static const RectCommand rects[] = {
         { WCS_CMD_SET_SHARING_IMAGE_RECT, WCS_CMD_GET_SHARING_IMAGE_RECT, WCS_REPLY_SHARING_IMAGE_RECT,
           &IWebCamEffectSetting::SetSharingImageRect, &IWebCamEffectSetting::GetSharingImageRect },
@@ -493,9 +338,218 @@ void CWebCamSourceFilter::__RegisterCommands(CCommandDispatcher& d)
             WcsReplyRect reply;
             CopyRect(&reply, 0, 0, 0, 0);
             (effect->*c.getter)(&reply.left, &reply.right, &reply.top, &reply.bottom);
-            Reply(r.As<WcsPayloadHwnd>().hwnd, c.reply, &reply, sizeof(reply));
+            ReplyTo(r, c.reply, reply);
         });
     }
+}
+
+void CWebCamSourceFilter::__RegisterDeviceCommands(const CommandRegistrar& on)
+{
+    ISetWebCameraProperty* property = this;
+    CWebCamSourceFilter* filter = this;
+
+    on(WCS_CMD_SELECT_DEVICE, [property](const CCommandRecord& r) { property->SelectDevice(r.As<WcsPayloadInt>().value); });
+    on(WCS_CMD_RE_ENUM_DEVICES, [property, filter](const CCommandRecord&) {
+        property->EnumVideoDevice();
+        filter->__PostDeviceList();
+    });
+    on(WCS_CMD_GET_DEVICE_INFO, [property](const CCommandRecord& r) {
+        const WcsPayloadIndexHwnd& p = r.As<WcsPayloadIndexHwnd>();
+        WcsReplyDeviceInfo reply;
+        memset(&reply, 0, sizeof(reply));
+        reply.hr = E_FAIL;
+        HRESULT named = property->GetDeviceNameAndPath(p.index, reply.device.friendlyName, reply.device.devicePath);
+        HRESULT moniker = property->GetDeviceMonikerName(p.index, reply.device.monikerName);
+        reply.hr = SUCCEEDED(named) == SUCCEEDED(moniker) ? moniker : S_FALSE;
+        Reply(p.hwnd, WCS_REPLY_DEVICE_INFO, &reply, sizeof(reply));
+    });
+    on(WCS_CMD_SHOW_PROPERTY_PAGE, [property](const CCommandRecord& r) {
+        property->ShowDevicePropertyPageEx(WcsHwndFromWire(r.As<WcsPayloadHwnd>().hwnd), TRUE);
+    });
+    typedef ValuePair<HRESULT (STDMETHODCALLTYPE ISetWebCameraProperty::*)(BOOL),
+                      HRESULT (STDMETHODCALLTYPE ISetWebCameraProperty::*)(BYTE*)> Flag;
+    static const Flag flags[] = {
+        { WCS_CMD_SET_MIRROR_IMAGE, WCS_CMD_GET_MIRROR_IMAGE, WCS_REPLY_MIRROR_IMAGE,
+          &ISetWebCameraProperty::SetMirrorImage, &ISetWebCameraProperty::GetMirrorImage },
+        { WCS_CMD_SET_HORIZONTAL_FLIP, WCS_CMD_GET_HORIZONTAL_FLIP, WCS_REPLY_HORIZONTAL_FLIP,
+          &ISetWebCameraProperty::SetHorizontalFlip, &ISetWebCameraProperty::GetHorizontalFlip },
+        { WCS_CMD_SET_VERTICAL_FLIP, WCS_CMD_GET_VERTICAL_FLIP, WCS_REPLY_VERTICAL_FLIP,
+          &ISetWebCameraProperty::SetVerticalFlip, &ISetWebCameraProperty::GetVerticalFlip },
+    };
+    OnValuePairs<WcsReplyByte, WcsPayloadByte>(on, property, flags);
+    on(WCS_CMD_ADJUST_EXPOSURE, [property](const CCommandRecord&) { property->AdjustExposure(); });
+    on(WCS_CMD_RESTORE_EXPOSURE, [property](const CCommandRecord&) { property->RestoreExposure(); });
+    on(WCS_CMD_SET_STANDALONE_APP, [property](const CCommandRecord& r) {
+        const WcsPayloadStandAloneApp& p = r.As<WcsPayloadStandAloneApp>();
+        WCHAR windowClass[256];
+        WCHAR windowTitle[256];
+        CopyPeerText(windowClass, p.windowClass);
+        CopyPeerText(windowTitle, p.windowTitle);
+        property->SetStandAloneApp(windowClass, windowTitle);
+    });
+}
+
+void CWebCamSourceFilter::__RegisterControlCommands(const CommandRegistrar& on)
+{
+    IAMVideoProcAmp* procAmp = &m_procAmp;
+    IAMCameraControl* cameraControl = &m_cameraControl;
+
+    on(WCS_CMD_SET_PROCAMP, [procAmp](const CCommandRecord& r) {
+        const WcsPayloadSetProcAmp& p = r.As<WcsPayloadSetProcAmp>();
+        procAmp->Set(p.property, p.value, p.flags);
+    });
+    on(WCS_CMD_GET_PROCAMP, [procAmp](const CCommandRecord& r) {
+        const WcsPayloadPropertyHwnd& p = r.As<WcsPayloadPropertyHwnd>();
+        WcsReplyProcAmp reply;
+        reply.hr = ReadControlValue(procAmp, p.property, &reply);
+        Reply(p.hwnd, WCS_REPLY_PROCAMP, &reply, sizeof(reply));
+    });
+    on(WCS_CMD_GET_PROCAMP_RANGE, [procAmp](const CCommandRecord& r) {
+        const WcsPayloadPropertyHwnd& p = r.As<WcsPayloadPropertyHwnd>();
+        long flags = 0, value = 0;
+        WcsReplyProcAmpRange reply;
+        reply.hr = ReadControlRange(procAmp, p.property, &reply, &flags);
+        procAmp->Get(p.property, &value, &flags);   // the current flags replace the capabilities
+        reply.flags = flags;
+        reply.value = value;
+        Reply(p.hwnd, WCS_REPLY_PROCAMP_RANGE, &reply, sizeof(reply));
+    });
+    on(WCS_CMD_GET_CAMCTRL_RANGE, [cameraControl](const CCommandRecord& r) {
+        const WcsPayloadPropertyHwnd& p = r.As<WcsPayloadPropertyHwnd>();
+        long flags = 0;
+        WcsReplyCamCtrlRange reply;
+        reply.hr = ReadControlRange(cameraControl, p.property, &reply, &flags);
+        reply.capsFlags = flags;
+        Reply(p.hwnd, WCS_REPLY_CAMCTRL_RANGE, &reply, sizeof(reply));
+    });
+    on(WCS_CMD_GET_CAMCTRL, [cameraControl](const CCommandRecord& r) {
+        const WcsPayloadPropertyHwnd& p = r.As<WcsPayloadPropertyHwnd>();
+        WcsReplyCamCtrl reply;
+        reply.hr = ReadControlValue(cameraControl, p.property, &reply);
+        Reply(p.hwnd, WCS_REPLY_CAMCTRL, &reply, sizeof(reply));
+    });
+    on(WCS_CMD_SET_CAMCTRL, [cameraControl](const CCommandRecord& r) {
+        const WcsPayloadSetCamCtrl& p = r.As<WcsPayloadSetCamCtrl>();
+        WcsReplyCamCtrlSet reply;
+        reply.hr = cameraControl->Set(p.property, p.value, p.flags);
+        reply.property = p.property;
+        Reply(p.hwnd, WCS_REPLY_CAMCTRL_SET, &reply, sizeof(reply));
+    });
+}
+
+void CWebCamSourceFilter::__RegisterDrawerCommands(const CommandRegistrar& on)
+{
+    IFreeHandDrawer* drawer = this;
+
+    on(WCS_CMD_FREEHAND_CLEAR, [drawer](const CCommandRecord&) { drawer->ClearCanvas(); });
+    on(WCS_CMD_FREEHAND_GET_CANVAS_SIZE, [drawer](const CCommandRecord& r) {
+        WcsReplySize reply = { 0, 0 };
+        drawer->GetCanvasSize(&reply.width, &reply.height);
+        ReplyTo(r, WCS_REPLY_CANVAS_SIZE, reply);
+    });
+    typedef ValuePair<HRESULT (STDMETHODCALLTYPE IFreeHandDrawer::*)(float),
+                      HRESULT (STDMETHODCALLTYPE IFreeHandDrawer::*)(float*)> Width;
+    static const Width widths[] = {
+        { WCS_CMD_FREEHAND_SET_PEN_WIDTH, WCS_CMD_FREEHAND_GET_PEN_WIDTH, WCS_REPLY_PEN_WIDTH,
+          &IFreeHandDrawer::SetPenWidth, &IFreeHandDrawer::GetPenWidth },
+        { WCS_CMD_FREEHAND_SET_ERASER_WIDTH, WCS_CMD_FREEHAND_GET_ERASER_WIDTH, WCS_REPLY_ERASER_WIDTH,
+          &IFreeHandDrawer::SetEraserWidth, &IFreeHandDrawer::GetEraserWidth },
+    };
+    OnValuePairs<WcsReplyFloat, WcsPayloadFloat>(on, drawer, widths);
+    on(WCS_CMD_FREEHAND_SET_PEN_COLOR, [drawer](const CCommandRecord& r) {
+        Gdiplus::ARGB colour = r.As<WcsPayloadColour>().argb;
+        drawer->SetPenColor(&colour);
+    });
+    on(WCS_CMD_FREEHAND_GET_PEN_COLOR, [drawer](const CCommandRecord& r) {
+        Gdiplus::ARGB colour = 0xFF000000;
+        drawer->GetPenColor(&colour);
+        WcsReplyColour reply = { colour };
+        ReplyTo(r, WCS_REPLY_PEN_COLOR, reply);
+    });
+    // The pen's strokes: a point each.
+    struct Stroke
+    {
+        uint32_t code;
+        HRESULT (STDMETHODCALLTYPE IFreeHandDrawer::*call)(float, float);
+    };
+    static const Stroke strokes[] = {
+        { WCS_CMD_FREEHAND_PEN_DOWN, &IFreeHandDrawer::PenDown },
+        { WCS_CMD_FREEHAND_PEN_UP, &IFreeHandDrawer::PenUp },
+        { WCS_CMD_FREEHAND_ERASER_DOWN, &IFreeHandDrawer::EraserDown },
+        { WCS_CMD_FREEHAND_ERASER_UP, &IFreeHandDrawer::EraserUp },
+        { WCS_CMD_FREEHAND_MOVE, &IFreeHandDrawer::MoveTo },
+    };
+    for (const Stroke& c : strokes) {
+        on(c.code, [drawer, c](const CCommandRecord& r) {
+            const WcsPayloadPoint& p = r.As<WcsPayloadPoint>();
+            (drawer->*c.call)(p.x, p.y);
+        });
+    }
+    on(WCS_CMD_FREEHAND_SET_STAMP_IMAGE, [drawer](const CCommandRecord& r) {
+        WCHAR path[WCS_PATH_CHARS];
+        CopyPeerText(path, r.As<WcsPayloadPath>().path);
+        drawer->SetStampImage(path);
+    });
+    on(WCS_CMD_FREEHAND_SET_STAMP_SIZE, [drawer](const CCommandRecord& r) {
+        const WcsPayloadStampSize& p = r.As<WcsPayloadStampSize>();
+        drawer->SetStampSize(p.width, p.height);
+    });
+    on(WCS_CMD_FREEHAND_DRAW_STAMP, [drawer](const CCommandRecord& r) {
+        const WcsPayloadDrawStamp& p = r.As<WcsPayloadDrawStamp>();
+        Gdiplus::ARGB colour = p.argb;
+        drawer->DrawStamp(p.x, p.y, &colour);
+    });
+}
+
+void CWebCamSourceFilter::__RegisterImageCommands(const CommandRegistrar& on)
+{
+    CWebCamSourceFilter* filter = this;
+
+    on(WCS_CMD_GET_RESOLUTION, [filter](const CCommandRecord& r) {
+        WcsReplyResolution reply = filter->__ResolutionReply();
+        ReplyTo(r, WCS_REPLY_RESOLUTION, reply);
+    });
+    // Image formats of channels 2 and 3. Stored as given; the publishers skip a format whose
+    // image does not fit behind the image header.
+    struct Format
+    {
+        uint32_t set;
+        uint32_t get;
+        uint32_t reply;
+        CImageSizeSetting CWebCamSourceFilter::*setting;
+    };
+    static const Format formats[] = {
+        { WCS_CMD_SET_SNAPSHOT_FORMAT, WCS_CMD_GET_SNAPSHOT_FORMAT, WCS_REPLY_SNAPSHOT_FORMAT,
+          &CWebCamSourceFilter::m_snapshotFormat },
+        { WCS_CMD_SET_OUTPUT_FRAME_FORMAT, WCS_CMD_GET_OUTPUT_FRAME_FORMAT, WCS_REPLY_OUTPUT_FRAME_FORMAT,
+          &CWebCamSourceFilter::m_outputFrameFormat },
+    };
+    for (const Format& c : formats) {
+        CImageSizeSetting* setting = &(this->*c.setting);
+        on(c.set, [setting](const CCommandRecord& r) {
+            const WcsPayloadSize& p = r.As<WcsPayloadSize>();
+            setting->Set(p.width, p.height);
+        });
+        on(c.get, [setting, c](const CCommandRecord& r) {
+            WcsReplySize reply = { 0, 0 };
+            setting->Get(&reply.width, &reply.height);
+            ReplyTo(r, c.reply, reply);
+        });
+    }
+    on(WCS_CMD_ENABLE_OUTPUT_FRAME,
+       [filter](const CCommandRecord& r) { filter->m_bOutputFrameEnabled = r.As<WcsPayloadByte>().value; });
+}
+
+WcsReplyResolution CWebCamSourceFilter::__ResolutionReply()
+{
+    WcsReplyResolution reply;
+    memset(&reply, 0, sizeof(reply));
+    reply.width = m_nOutputWidth;
+    reply.height = m_nOutputHeight;
+    reply.aspectX = m_nAspectX;
+    reply.aspectY = m_nAspectY;
+    reply.frameDuration = m_bIMMode && m_bUseFixedFrameRateInIM ? 666666 : m_rtOutputFrameDuration;
+    return reply;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -506,11 +560,7 @@ void CWebCamSourceFilter::__PublishSnapshotImage(CChannelSet& channels)
     if (!m_bIMMode)
         return;
     int width, height;
-    {
-        CAutoLock lock(&m_csSnapshotFormat);
-        width = m_nSnapshotFormat[0];
-        height = m_nSnapshotFormat[1];
-    }
+    m_snapshotFormat.Get(&width, &height);
     if (!WcsImageFits(width, height))
         return;
     BYTE* pixels = channels.BeginImage(2, WCS_MSG_SNAPSHOT_IMAGE, width, height, 4, 3, 0);
@@ -538,11 +588,7 @@ void CWebCamSourceFilter::__PublishOutputFrame(CChannelSet& channels)
     if (!m_bIMMode || !m_bOutputFrameEnabled)
         return;
     int width, height;
-    {
-        CAutoLock lock(&m_csOutputFormat);
-        width = m_nOutputFrameFormat[0];
-        height = m_nOutputFrameFormat[1];
-    }
+    m_outputFrameFormat.Get(&width, &height);
     if (!WcsImageFits(width, height))
         return;
 

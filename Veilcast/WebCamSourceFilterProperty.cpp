@@ -1,6 +1,8 @@
 // ISetWebCameraProperty of the virtual camera filter.
 #include "Veilcast/WebCamSourceFilter.h"
 
+#include "Veilcast/VgaLimit.h"
+
 #include <strsafe.h>
 #include <wchar.h>
 
@@ -16,18 +18,24 @@ STDMETHODIMP CWebCamSourceFilter::GetDeviceCount(int* count)
     return S_OK;
 }
 
+template <typename Read>
+HRESULT CWebCamSourceFilter::__ReadDevice(int index, Read read)
+{
+    if (!m_bDeviceListBuilt)
+        __InitDevices();
+    CAutoLock lock(&m_csDevice);
+    const CaptureDeviceRecord* record = m_devices.At(index);
+    if (record == NULL)
+        return E_FAIL;
+    read(*record);
+    return S_OK;
+}
+
 STDMETHODIMP CWebCamSourceFilter::GetDeviceName(int index, WCHAR* name)
 {
     if (name == NULL)
         return E_POINTER;
-    if (!m_bDeviceListBuilt)
-        __InitDevices();
-    CAutoLock lock(&m_csDevice);
-    CaptureDeviceRecord* record = m_devices.At(index);
-    if (record == NULL)
-        return E_FAIL;
-    StringCchCopyW(name, 256, record->friendlyName);
-    return S_OK;
+    return __ReadDevice(index, [name](const CaptureDeviceRecord& r) { StringCchCopyW(name, 256, r.friendlyName); });
 }
 
 STDMETHODIMP CWebCamSourceFilter::GetCurrentDevice(int* index)
@@ -85,19 +93,13 @@ STDMETHODIMP CWebCamSourceFilter::SelectVideoDevice(int index)
         m_fastAccess.SetSwitched(FALSE);
     }
 
-    if (m_nOutputWidth < 641 && m_nOutputHeight < 481)
+    if (!IsAboveVga(m_nOutputWidth, m_nOutputHeight))
         hr = m_deviceGraph.SelectCaptureFormat(m_nOutputWidth, m_nOutputHeight, m_rtOutputFrameDuration);
     else if (!m_bAllowHighResolution)
-        hr = m_deviceGraph.SelectCaptureFormat(640, 480, m_rtOutputFrameDuration);
+        hr = m_deviceGraph.SelectCaptureFormat(kVgaWidth, kVgaHeight, m_rtOutputFrameDuration);
 
     if (wasCapturing) {
-        m_deviceGraph.SetSampleCallbacks(&CWebCamSourceFilter::__OnFrame24Callback,
-                                         &CWebCamSourceFilter::__OnFrame32Callback,
-                                         &CWebCamSourceFilter::__OnMjpgCallback, this);
-        {
-            CAutoLock timeLock(&m_csSampleTime);
-            m_rtSampleTimeBase = -1;
-        }
+        m_sampleClock.NewBase();
         hr = m_deviceGraph.BuildCaptureGraph(m_bIMMode);
         if (FAILED(hr)) {
             m_bCapturing = FALSE;
@@ -156,17 +158,12 @@ STDMETHODIMP CWebCamSourceFilter::ShowDevicePropertyPageEx(HWND parent, BOOL sho
 
 STDMETHODIMP CWebCamSourceFilter::GetDeviceNameAndPath(int index, WCHAR* name, WCHAR* path)
 {
-    if (!m_bDeviceListBuilt)
-        __InitDevices();
-    CAutoLock lock(&m_csDevice);
-    CaptureDeviceRecord* record = m_devices.At(index);
-    if (record == NULL)
-        return E_FAIL;
-    if (name != NULL)
-        StringCchCopyW(name, 256, record->friendlyName);
-    if (path != NULL)
-        StringCchCopyW(path, 260, record->devicePath);
-    return S_OK;
+    return __ReadDevice(index, [name, path](const CaptureDeviceRecord& r) {
+        if (name != NULL)
+            StringCchCopyW(name, 256, r.friendlyName);
+        if (path != NULL)
+            StringCchCopyW(path, 260, r.devicePath);
+    });
 }
 
 STDMETHODIMP CWebCamSourceFilter::EnumVideoDevice()
@@ -305,14 +302,7 @@ STDMETHODIMP CWebCamSourceFilter::GetDeviceMonikerName(int index, WCHAR* name)
 {
     if (name == NULL)
         return E_POINTER;
-    if (!m_bDeviceListBuilt)
-        __InitDevices();
-    CAutoLock lock(&m_csDevice);
-    CaptureDeviceRecord* record = m_devices.At(index);
-    if (record == NULL)
-        return E_FAIL;
-    StringCchCopyW(name, 260, record->monikerName);
-    return S_OK;
+    return __ReadDevice(index, [name](const CaptureDeviceRecord& r) { StringCchCopyW(name, 260, r.monikerName); });
 }
 
 STDMETHODIMP CWebCamSourceFilter::SetRestoreFastAccess(BOOL restore)

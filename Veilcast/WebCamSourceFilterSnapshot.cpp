@@ -223,36 +223,12 @@ void CWebCamSourceFilter::__HandOverFrame(const BYTE* bits, int size, BYTE stamp
 
 void CWebCamSourceFilter::__StartFlash(int flash)
 {
-    CAutoLock lock(&m_csFlash);
-    m_nBrightenStep = 0;
-    m_nShutterStep = 0;
-    m_nFlashMode = flash;
+    m_flash.Start(flash);
 }
 
-BOOL CWebCamSourceFilter::__ApplyFlash(BYTE* bits, int width, int height, int stride, REFERENCE_TIME start)
+BOOL CWebCamSourceFilter::__ApplyFlash(BYTE* bits, int width, int height, int stride)
 {
-    (void)start;
-    if (m_nFlashMode == 0)
-        return FALSE;
-    CAutoLock lock(&m_csFlash);
-    switch (m_nFlashMode) {
-    case 1:
-        BrightenFrame(bits, width, height, stride, m_nBrightenStep);
-        if (++m_nBrightenStep >= 2)
-            m_nFlashMode = m_nBrightenStep = 0;
-        return TRUE;
-    case 2:
-    case 3:
-        if (m_nFlashMode == 2)
-            ShutterFrame(bits, width, height, stride, 3, m_nShutterStep);
-        else
-            CircleFrame(bits, width, height, stride, 3, m_nShutterStep);
-        if (++m_nShutterStep >= 3)
-            m_nFlashMode = m_nShutterStep = 0;
-        return TRUE;
-    default:
-        return FALSE;
-    }
+    return m_flash.Apply(bits, width, height, stride);
 }
 
 STDMETHODIMP CWebCamSourceFilter::SaveSnapshotEx(LPCWSTR path, int flash)

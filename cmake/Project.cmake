@@ -12,7 +12,7 @@ function(valdrex_settings target)
   target_compile_definitions(${target} PRIVATE ${VALDREX_DEFINES})
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-std=gnu++17>
-    -Wall -Wno-unknown-pragmas -Wno-unused-function -Wno-missing-braces -Wno-comment
+    -Wall -Wno-unknown-pragmas -Wno-missing-braces -Wno-comment
     -fno-strict-aliasing -mno-ms-bitfields)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()

@@ -296,24 +296,3 @@ void RGB32ToYUV420(const CPictureView& src, uint8_t* py, int yStride, uint8_t* p
         }
     }
 }
-
-void RGB32ToYUV411(const CPictureView& src, uint8_t* py, int yStride, uint8_t* pu, uint8_t* pv, int cStride,
-                   int planeWidth, int planeHeight)
-{
-    for (int y = 0; y < planeHeight; ++y) {
-        for (int x = 0; x < planeWidth; ++x) {
-            const uint8_t* p = PixelAt(src, x, y);
-            py[y * yStride + x] = Clamp255(RgbToY(p[2], p[1], p[0]));
-        }
-        for (int x = 0; x < planeWidth / 4; ++x) {
-            int r = 0, g = 0, b = 0;
-            for (int k = 0; k < 4; ++k) {
-                const uint8_t* p = PixelAt(src, 4 * x + k, y);
-                b += p[0]; g += p[1]; r += p[2];
-            }
-            r = (r + 2) >> 2; g = (g + 2) >> 2; b = (b + 2) >> 2;
-            pu[y * cStride + x] = Clamp255(RgbToU(r, g, b));
-            pv[y * cStride + x] = Clamp255(RgbToV(r, g, b));
-        }
-    }
-}

@@ -66,9 +66,6 @@ private:
 // with edge pixels to the plane sizes given (multiples of 2).
 void RGB32ToYUV420(const CPictureView& src, uint8_t* y, int yStride, uint8_t* u, uint8_t* v, int cStride,
                    int planeWidth, int planeHeight);
-// 4:1:1 (chroma averaged over 4x1), for DV.
-void RGB32ToYUV411(const CPictureView& src, uint8_t* y, int yStride, uint8_t* u, uint8_t* v, int cStride,
-                   int planeWidth, int planeHeight);
 
 // BT.601 studio-range conversions of one pixel.
 inline uint8_t Clamp255(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }

@@ -8,11 +8,12 @@
 
 namespace
 {
+// The flag's value, its catalogue default when it is not stored (the read's answer only says
+// which of the two it was).
 BOOL Pref(LPCWSTR name)
 {
     BOOL v = FALSE;
-    if (!GetPrefFlag(&v, name))
-        return FALSE;
+    GetPrefFlag(&v, name);
     return v;
 }
 

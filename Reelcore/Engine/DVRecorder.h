@@ -230,6 +230,8 @@ private:
                                     BOOL bConverterAfterRegulator);
     HRESULT __ConnectConverterToRenderer();
     HRESULT __ConnectToWriter(LPCWSTR pszSrcName, LPCWSTR pszSrcPinId, GUID majorType, LPCWSTR pszStep);
+    // The video tee and the video renderer, with the camera connected to the tee.
+    HRESULT __AddCameraTeeAndRenderer(LPCWSTR* ppszTee, LPCWSTR* ppszFirstPin, LPCWSTR* ppszSecondPin);
     HRESULT __AddAudioPreviewTee(LPCWSTR* ppszTee, LPCWSTR* ppszFirstPin, LPCWSTR* ppszSecondPin);
     HRESULT __ConnectTeeToAudioRenderer(LPCWSTR pszTee, LPCWSTR pszPin);
     DWORD __SeamlessRecFlags(DWORD recFlags) const;

@@ -552,6 +552,23 @@ HRESULT DVRecorder::BuildPurePreviewGraph(DWORD flags)
     return hr;
 }
 
+HRESULT DVRecorder::__AddCameraTeeAndRenderer(LPCWSTR* ppszTee, LPCWSTR* ppszFirstPin, LPCWSTR* ppszSecondPin)
+{
+    HRESULT hr = AddTee(ppszTee, ppszFirstPin, ppszSecondPin, FALSE);
+    if (FAILED(hr)) {
+        LogFailure(L"Add Tee(Video)", hr);
+        return hr;
+    }
+    // The colour space converter is added by the renderer connection when it is needed.
+    hr = AddVideoRenderer();
+    if (FAILED(hr))
+        return hr;
+    hr = ConnectFiltersByPinName(m_pGraph, FN_WEBCAM_SOURCE, NULL, *ppszTee, NULL, TRUE, NULL, TRUE);
+    if (FAILED(hr))
+        LogFailure(L"Connect ZVWebCamSource and Tee(Video)", hr);
+    return hr;
+}
+
 HRESULT DVRecorder::BuildSeamlessWMVGraph(DWORD flags)
 {
     m_bSeamlessGraphHasAudio = FALSE;
@@ -585,19 +602,9 @@ HRESULT DVRecorder::BuildSeamlessWMVGraph(DWORD flags)
     }
 
     LPCWSTR teeName = NULL, teeFirst = NULL, teeSecond = NULL;
-    hr = AddTee(&teeName, &teeFirst, &teeSecond, FALSE);
-    if (FAILED(hr)) {
-        LogFailure(L"Add Tee(Video)", hr);
-        return hr;
-    }
-    hr = AddVideoRenderer();
+    hr = __AddCameraTeeAndRenderer(&teeName, &teeFirst, &teeSecond);
     if (FAILED(hr))
         return hr;
-    hr = ConnectFiltersByPinName(m_pGraph, FN_WEBCAM_SOURCE, NULL, teeName, NULL, TRUE, NULL, TRUE);
-    if (FAILED(hr)) {
-        LogFailure(L"Connect ZVWebCamSource and Tee(Video)", hr);
-        return hr;
-    }
 
     IPin* pins[2] = {NULL, NULL};
     if (FAILED(GetWebCamSecondPin(pins))) {
@@ -745,20 +752,9 @@ HRESULT DVRecorder::BuildDirectRecordGraph(DWORD flags)
 
     if (flags & FXR_RECORD_PREVIEW) {
         LPCWSTR teeName = NULL, teeFirst = NULL, teeSecond = NULL;
-        hr = AddTee(&teeName, &teeFirst, &teeSecond, FALSE);
-        if (FAILED(hr)) {
-            LogFailure(L"Add Tee(Video)", hr);
-            return hr;
-        }
-        // The colour space converter is added by the renderer connection when it is needed.
-        hr = AddVideoRenderer();
+        hr = __AddCameraTeeAndRenderer(&teeName, &teeFirst, &teeSecond);
         if (FAILED(hr))
             return hr;
-        hr = ConnectFiltersByPinName(m_pGraph, FN_WEBCAM_SOURCE, NULL, teeName, NULL, TRUE, NULL, TRUE);
-        if (FAILED(hr)) {
-            LogFailure(L"Connect ZVWebCamSource and Tee(Video)", hr);
-            return hr;
-        }
         hr = __ConnectToWriter(teeName, teeFirst, MEDIATYPE_Video, L"Connect Tee(Video) and WM Asf Writer");
         if (FAILED(hr))
             return hr;

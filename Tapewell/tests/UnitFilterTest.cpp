@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <vector>
+
 #include "Tapewell/Tapewell.h"
 #include "Tapewell/TapewellLog.h"
 
@@ -24,7 +26,7 @@ struct Filter
     ~Filter()
     {
         t->Release();
-        f->NonDelegatingRelease();
+        EXPECT_EQ(0u, f->NonDelegatingRelease());
     }
 };
 
@@ -200,4 +202,46 @@ TEST(TapewellObject, RegistryValuesOfTheHostProgram)
         Filter x;
         EXPECT_EQ(0u, x.f->DelaySendingVideo());
     }
+}
+
+// The first-data notice follows the first handed-over sample of each stream, whatever the inner
+// graph answered to it; a sample dropped before it was handed over does not count.
+TEST(TapewellObject, FirstDataNoticeFollowsHandedOverSamplesWhateverTheirResult)
+{
+    struct Transfer { int pin; HRESULT hr; BOOL handedOver; };
+    struct Case { const char* what; std::vector<Transfer> transfers; bool notice; };
+    const Case cases[] = {
+        {"both accepted", {{0, S_OK, TRUE}, {1, S_OK, TRUE}}, true},
+        {"refused first video", {{0, E_FAIL, TRUE}, {1, S_OK, TRUE}}, true},
+        {"both refused", {{0, VFW_E_WRONG_STATE, TRUE}, {1, S_FALSE, TRUE}}, true},
+        {"video dropped before hand-over", {{0, E_OUTOFMEMORY, FALSE}, {1, S_OK, TRUE}}, false},
+        {"video only", {{0, S_OK, TRUE}, {0, S_OK, TRUE}}, false},
+    };
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(NULL);
+    wc.lpszClassName = L"TapewellFirstDataTest";
+    RegisterClassW(&wc);
+    for (const Case& c : cases) {
+        HWND window = CreateWindowW(wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, wc.hInstance, NULL);
+        ASSERT_TRUE(window != NULL);
+        {
+            Filter x;
+            ASSERT_EQ(S_OK, x.t->SetNotifyWindow(window));
+            for (const Transfer& t : c.transfers)
+                x.f->OnTransferred(t.pin, t.hr, t.handedOver);
+            LONG accepted = 0;
+            for (const Transfer& t : c.transfers)
+                accepted += t.hr == S_OK && t.pin == 0;
+            EXPECT_EQ(accepted, x.f->AcceptedCount(0)) << c.what;
+            EXPECT_EQ((LONG)c.transfers.size(), x.f->DeliveredCount(0) + x.f->DeliveredCount(1)) << c.what;
+        }
+        MSG msg;
+        int notices = 0;
+        while (PeekMessageW(&msg, window, WM_WDC_DATA_SENT, WM_WDC_DATA_SENT, PM_REMOVE))
+            ++notices;
+        EXPECT_EQ(c.notice ? 1 : 0, notices) << c.what;
+        DestroyWindow(window);
+    }
+    UnregisterClassW(wc.lpszClassName, wc.hInstance);
 }

@@ -490,6 +490,14 @@ const int WCS_MAX_MESSAGE_DEVICES =
     (int)((WCS_MESSAGE_LIMIT - sizeof(WcsRecordHead) - sizeof(WcsMsgDeviceInfoHead)) /
           sizeof(CaptureDeviceRecord));
 static_assert(WCS_MAX_MESSAGE_DEVICES == 5, "five devices fit a device-list message");
+// A device-list message carries the first WCS_MAX_MESSAGE_DEVICES entries of the list, at their
+// own indices; its selectedIndex names one of the entries sent, or is -1 when the selected
+// device is not among them (no selection, or one beyond the fifth entry). The full list is in
+// the rendezvous file and WCS_CMD_GET_DEVICE_INFO answers for any index.
+inline int32_t WcsListedSelection(int selectedIndex, int listedCount)
+{
+    return selectedIndex >= 0 && selectedIndex < listedCount ? selectedIndex : -1;
+}
 
 // ---------------------------------------------------------------------------------------------
 // CHANGETOIMMODE and QUITMSG (WM_COPYDATA to the main program's window)

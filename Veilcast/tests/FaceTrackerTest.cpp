@@ -457,7 +457,7 @@ TEST(AvatarEffectsEnumerator, ListsTheModelsOfAFolder)
     EXPECT_EQ(S_OK, e->Reset());
     AvatarModelInfo record;
     EXPECT_EQ(S_FALSE, e->Next(1, &record, NULL));
-    e->NonDelegatingRelease();
+    EXPECT_EQ(0u, e->NonDelegatingRelease());
 }
 
 TEST(AvatarEffectsEnumerator, CreatedThroughCom)
@@ -467,7 +467,7 @@ TEST(AvatarEffectsEnumerator, CreatedThroughCom)
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZVAvatarEffectsEnumerator, NULL, CLSCTX_INPROC_SERVER,
                                      IID_IAvatarEffectsEnumerator, reinterpret_cast<void**>(&e)));
     CheckEnumerator(e);
-    e->Release();
+    EXPECT_EQ(0u, e->Release());
 }
 
 // --- the frame-rate monitor ----------------------------------------------------------------

@@ -84,6 +84,15 @@ protected:
         ASSERT_TRUE(m_pin);
     }
 
+    void TearDown() override
+    {
+        // Every interface a test took is back; the filter's last reference goes here.
+        m_pin.Release();
+        if (m_filter != NULL) {
+            EXPECT_EQ(0u, m_filter.Detach()->Release());
+        }
+    }
+
     template <class T>
     CComPtr<T> Get(REFIID iid)
     {

@@ -85,5 +85,5 @@ TEST(HostNameProbe, DISABLED_MakesAFilterWithTheExpectedFactor)
     EXPECT_EQ(S_OK, drawer->GetPenColor(&reached));
     // Each of red, green and blue times 160 / 180, truncated; alpha kept.
     EXPECT_EQ(factor == 180 ? 0xFF80402Au : pen, reached);
-    object->NonDelegatingRelease();
+    EXPECT_EQ(0u, object->NonDelegatingRelease());
 }

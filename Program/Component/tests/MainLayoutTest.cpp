@@ -418,6 +418,32 @@ TEST_F(MainLayoutTest, RoomsAreReadFromTheSkinAndAdjustedPerLayout)
     ::DeleteFileW(info);
 }
 
+// The 640x480 layout with MJPEG support takes its own kind and the "_1" rooms and bars.
+TEST_F(MainLayoutTest, The640x480LayoutFollowsTheStoredMjpegSupport)
+{
+    struct Case
+    {
+        int stored; // -1: no value
+        int kind;
+        const wchar_t* browser;
+    } cases[] = {
+        {-1, 5, L"IDR_FILEBROWSER_640x480_ROOM"},
+        {0, 5, L"IDR_FILEBROWSER_640x480_ROOM"},
+        {1, 6, L"IDR_FILEBROWSER_640x480_ROOM_1"},
+    };
+    m_frame->m_bIsDuringInitialize = FALSE;
+    for (const Case& c : cases)
+    {
+        if (c.stored >= 0)
+            SetPrefFlag(c.stored, L"IsSupportMJPEG");
+        ASSERT_EQ(Build(5), LAYOUT_BUILD_DONE) << c.stored;
+        EXPECT_EQ(m_frame->m_nLayoutKind, c.kind) << c.stored;
+        CRect room;
+        ASSERT_EQ(m_frame->m_pLayout->GetRectTag(c.browser, room), S_OK) << c.stored;
+        EXPECT_EQ(CRect(m_frame->m_rcFileBrowserRoom), room) << c.stored;
+    }
+}
+
 TEST_F(MainLayoutTest, AFrameWithoutSkinControlsOrListsIsLaidOutWithoutACrash)
 {
     // No layout, no controls, no lists, no engine facade or settings sheet: the

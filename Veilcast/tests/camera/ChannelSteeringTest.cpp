@@ -617,10 +617,10 @@ TEST(ChannelSteering, EveryCommandOfTheTable)
               f.property->GetDeviceCount(&count);
               EXPECT_EQ(head.count, std::min(count, WCS_MAX_MESSAGE_DEVICES));
               EXPECT_EQ(d.data.size(), sizeof(head) + head.count * sizeof(CaptureDeviceRecord));
-              // The selection stays on the same camera.
+              // The selection stays on the same camera; the message names it when it is sent.
               int now = -1;
               f.property->GetCurrentDevice(&now);
-              EXPECT_EQ(head.selectedIndex, now);
+              EXPECT_EQ(head.selectedIndex, now < head.count ? now : -1);
               EXPECT_EQ(SelectedDevice(f.veilcast), otherName);
               if (now >= 0 && now < head.count) {
                   CaptureDeviceRecord record;

@@ -40,7 +40,7 @@ struct CDirectGraph
     ~CDirectGraph()
     {
         graph.Stop();
-        graph.Release();
+        graph.DestroyGraph();
     }
     HRESULT Open(const std::wstring& configuration = std::wstring())
     {
