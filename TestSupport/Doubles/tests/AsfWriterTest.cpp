@@ -120,8 +120,12 @@ TEST_P(ChainFilesAsf, WritesTheProfilesStreams)
     CComPtr<IWMProfile> profile;
     ASSERT_EQ(S_OK, pm->CreateEmptyProfile(WMT_VER_7_0, &profile));
     ASSERT_EQ(S_OK, profile->SetName(L"Custom Profile"));
-    if (c.audio) ASSERT_EQ(S_OK, AddAudioStream(pm, profile, 44100, 2, 128000));
-    if (c.video) ASSERT_EQ(S_OK, AddVideoStream(pm, profile, 2, c.w, c.h, 30, 1000000));
+    if (c.audio) {
+        ASSERT_EQ(S_OK, AddAudioStream(pm, profile, 44100, 2, 128000));
+    }
+    if (c.video) {
+        ASSERT_EQ(S_OK, AddVideoStream(pm, profile, 2, c.w, c.h, 30, 1000000));
+    }
 
     bool keep = false;
     std::wstring path = OutputPath(c.file, &keep);
@@ -135,8 +139,9 @@ TEST_P(ChainFilesAsf, WritesTheProfilesStreams)
     CComPtr<IWMWriterAdvanced2> adv;
     ASSERT_EQ(S_OK, sp->QueryService(IID_IWMWriterAdvanced2, IID_IWMWriterAdvanced2, reinterpret_cast<void**>(&adv)));
     DWORD one = 1;
-    if (c.audio && c.video)
+    if (c.audio && c.video) {
         EXPECT_EQ(S_OK, adv->SetInputSetting(1, L"DeinterlaceMode", WMT_TYPE_DWORD, reinterpret_cast<BYTE*>(&one), 4));
+    }
     CComPtr<IFileSinkFilter2> sink = Query<IFileSinkFilter2>(asf, IID_IFileSinkFilter2);
     ASSERT_EQ(S_OK, sink->SetFileName(path.c_str(), NULL));
     ASSERT_EQ(S_OK, sink->SetMode(AM_FILE_OVERWRITE));
