@@ -92,7 +92,7 @@ endfunction()
 # a resource of the prefix (a registry key, a window) name a lock so that ctest runs them one
 # at a time.
 function(valdrex_test name)
-  cmake_parse_arguments(A "SERIAL" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS;CASE_LOCKS" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "" "SOURCES;LIBS;LABELS;CASE_LOCKS;RESOURCE_LOCK" ${ARGN})
   valdrex_exe(${name} TEST_ONLY SOURCES ${A_SOURCES} LIBS ${A_LIBS} valdrex_gtest_main)
   # Locks, labels and the serial flag are set once the tests are discovered (below): the
   # discovery flattens its property list, so a second value of one property would become a
