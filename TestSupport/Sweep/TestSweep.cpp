@@ -256,6 +256,35 @@ void PointTheFilterAtNoProgram()
     RegCloseKey(key);
 }
 
+// The main program swaps the default sound for its silent wave while it runs and gives it back
+// at its exit; one that was killed leaves the swap behind.
+int SweepDefaultSound()
+{
+    const wchar_t kSoundKey[] = L"AppEvents\\Schemes\\Apps\\.Default\\.Default\\.Current";
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kSoundKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return 0;
+    wchar_t value[MAX_PATH] = L"";
+    DWORD bytes = sizeof(value) - sizeof(wchar_t);
+    DWORD type = 0;
+    int removed = 0;
+    if (RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &bytes) == ERROR_SUCCESS &&
+        type == REG_SZ)
+    {
+        const size_t n = wcslen(value);
+        const wchar_t kSilent[] = L"\\SILENT.WAV";
+        const size_t m = wcslen(kSilent);
+        if (n >= m && _wcsicmp(value + n - m, kSilent) == 0 &&
+            RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), sizeof(wchar_t)) == ERROR_SUCCESS)
+        {
+            wprintf(L"removed the default sound left at %ls\n", value);
+            removed = 1;
+        }
+    }
+    RegCloseKey(key);
+    return removed;
+}
+
 // The test office program's registration under the application's ProgIDs.
 int SweepSlideDeck()
 {
@@ -297,6 +326,7 @@ int main(int argc, char** argv)
     if (!g_bCheckOnly)
     {
         removed += SweepHistory();
+        removed += SweepDefaultSound();
         PointTheFilterAtNoProgram();
     }
     wprintf(g_bCheckOnly ? L"test sweep: %d item(s) left behind\n" : L"test sweep: %d item(s) removed\n", removed);
