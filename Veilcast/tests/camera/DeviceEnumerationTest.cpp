@@ -83,7 +83,7 @@ struct CEnumeratedFilter
 
 } // namespace
 
-// About four minutes: registered as a ctest entry of its own with a longer time-out
+// Five to ten minutes: registered as a ctest entry of its own with a longer time-out
 // (Veilcast/CMakeLists.txt), so the discovered cases keep theirs.
 TEST(DeviceReEnumeration, DISABLED_TenThousandThroughChannelOneLeaveTheHostsHandleCountWhereItWas)
 {
