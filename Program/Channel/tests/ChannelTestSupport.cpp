@@ -1,5 +1,7 @@
 #include "Program/Channel/tests/ChannelTestSupport.h"
 
+#include "TestSupport/Lib/MessagePump.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -70,20 +72,7 @@ LRESULT CALLBACK CFrameWindow::__WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPA
 
 bool CFrameWindow::PumpUntil(const std::function<bool()>& pred, DWORD ms)
 {
-    DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (pred())
-            return true;
-        DWORD spent = GetTickCount() - start;
-        if (spent >= ms)
-            return false;
-        MsgWaitForMultipleObjects(0, NULL, FALSE, ms - spent < 20 ? ms - spent : 20, QS_ALLINPUT);
-    }
+    return TestSupport::PumpMessagesUntil(ms, pred);
 }
 
 int CFrameWindow::Count(UINT msg) const

@@ -1,5 +1,7 @@
 #include "Reelcore/tests/engine/EngineTestSupport.h"
 
+#include "TestSupport/Lib/MessagePump.h"
+
 #include <dbt.h>
 #include <shlwapi.h>
 #include <stddef.h>
@@ -69,19 +71,7 @@ LRESULT CALLBACK CNotifyRecorder::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LP
 
 bool PumpUntil(DWORD ms, const std::function<bool()>& done)
 {
-    DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done())
-            return true;
-        if (GetTickCount() - start >= ms)
-            return false;
-        MsgWaitForMultipleObjects(0, NULL, FALSE, 10, QS_ALLINPUT);
-    }
+    return TestSupport::PumpMessagesUntil(ms, done);
 }
 
 namespace
