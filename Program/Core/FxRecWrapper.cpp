@@ -222,28 +222,27 @@ HRESULT CFxRecWrapper::GetDeviceCount(int* count) const
     return m_pWebCamPropertyProxy ? m_pWebCamPropertyProxy->GetDeviceCount(count) : E_FAIL;
 }
 
-HRESULT CFxRecWrapper::GetDeviceName(int index, CString& name) const
+HRESULT CFxRecWrapper::__GetDeviceText(HRESULT (STDMETHODCALLTYPE ISetWebCameraProperty::*query)(int, WCHAR*),
+                                       int index, CString& out) const
 {
-    name.Empty();
+    out.Empty();
     if (!m_pWebCamPropertyProxy)
         return E_FAIL;
     WCHAR buffer[kNameChars] = {0};
-    HRESULT hr = m_pWebCamPropertyProxy->GetDeviceName(index, buffer);
+    HRESULT hr = (m_pWebCamPropertyProxy.p->*query)(index, buffer);
     if (SUCCEEDED(hr))
-        name = buffer;
+        out = buffer;
     return hr;
+}
+
+HRESULT CFxRecWrapper::GetDeviceName(int index, CString& name) const
+{
+    return __GetDeviceText(&ISetWebCameraProperty::GetDeviceName, index, name);
 }
 
 HRESULT CFxRecWrapper::GetDeviceMonikerName(int index, CString& name) const
 {
-    name.Empty();
-    if (!m_pWebCamPropertyProxy)
-        return E_FAIL;
-    WCHAR buffer[kNameChars] = {0};
-    HRESULT hr = m_pWebCamPropertyProxy->GetDeviceMonikerName(index, buffer);
-    if (SUCCEEDED(hr))
-        name = buffer;
-    return hr;
+    return __GetDeviceText(&ISetWebCameraProperty::GetDeviceMonikerName, index, name);
 }
 
 HRESULT CFxRecWrapper::EnumDevices()

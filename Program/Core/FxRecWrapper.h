@@ -137,6 +137,8 @@ protected:
     HRESULT SetIMMode(BOOL imMode) override;
     void __StopGraphs();
     void __Send(UINT msg, WPARAM wp, LPARAM lp) const;
+    HRESULT __GetDeviceText(HRESULT (STDMETHODCALLTYPE ISetWebCameraProperty::*query)(int, WCHAR*), int index,
+                            CString& out) const;
     static DWORD CALLBACK OnMotionCallback(BOOL motion, DWORD, DWORD, void* context, DWORD);
 
     CComPtr<IReelcore> m_pIReelcore;

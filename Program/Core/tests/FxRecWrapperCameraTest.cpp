@@ -14,6 +14,7 @@
 #include "Program/Common/Preference.h"
 #include "Program/Core/FxRecWrapper.h"
 #include "Program/Core/MainFrameMessages.h"
+#include "Program/Core/tests/NoticeWindow.h"
 #include "Program/Core/tests/ProductValueGuard.h"
 #include "TestSupport/Lib/PatternCheck.h"
 #include "TestSupport/Lib/TestCameraControl.h"
@@ -23,64 +24,17 @@ using TestSupport::CTestCameraDevice;
 
 namespace
 {
-// The wrapper's messages, kept by a window of this thread.
-class COwnerWindow
+// The wrapper's messages, with the text they carry.
+class COwnerWindow : public CNoticeWindow
 {
 public:
-    COwnerWindow()
-    {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = ::GetModuleHandleW(NULL);
-        wc.lpszClassName = L"FxRecWrapperCameraOwner";
-        ::RegisterClassW(&wc);
-        m_hWnd = ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 320, 240, NULL, NULL, wc.hInstance, NULL);
-        ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, (LONG_PTR)this);
-    }
-    ~COwnerWindow() { ::DestroyWindow(m_hWnd); }
-    HWND Hwnd() const { return m_hWnd; }
-    // Runs messages until msg came (its text in *text) or the time is up.
     bool WaitFor(UINT msg, DWORD ms, std::wstring* text = nullptr)
     {
-        DWORD start = ::GetTickCount();
-        while (::GetTickCount() - start < ms)
-        {
-            MSG m;
-            while (::PeekMessageW(&m, NULL, 0, 0, PM_REMOVE))
-                ::DispatchMessageW(&m);
-            for (const auto& n : m_notices)
-                if (n.first == msg)
-                {
-                    if (text)
-                        *text = n.second;
-                    return true;
-                }
-            ::Sleep(10);
-        }
-        return false;
+        const Notice* n = CNoticeWindow::WaitFor(msg, ms);
+        if (n && text)
+            *text = n->text;
+        return n != nullptr;
     }
-    void Clear() { m_notices.clear(); }
-
-private:
-    static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
-    {
-        COwnerWindow* self = (COwnerWindow*)::GetWindowLongPtrW(h, GWLP_USERDATA);
-        if (self && msg >= WM_FXR_WRAPPER_CAPTURE_DEVICE_ARRIVAL && msg <= WM_FXR_WRAPPER_MOTION_STOPPED)
-        {
-            bool named = msg == WM_FXR_WRAPPER_CAPTURE_DEVICE_OCCUPIED ||
-                         msg == WM_FXR_WRAPPER_CAPTURE_DEVICE_AUTO_SELECTED;
-            self->m_notices.push_back({msg, named && lp ? (LPCWSTR)lp : L""});
-            return 0;
-        }
-        if (self && msg == WM_STILL_IMAGE_SAVED && lp)
-        {
-            self->m_notices.push_back({msg, ((const CString*)lp)->GetString()});
-            return 0;
-        }
-        return ::DefWindowProcW(h, msg, wp, lp);
-    }
-    HWND m_hWnd = NULL;
-    std::vector<std::pair<UINT, std::wstring>> m_notices;
 };
 
 void Pump(DWORD ms)
