@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "Platform/Afx/AfxString.h"
+#include "Program/Core/FxRecWrapper.h"
 
 class CVideoEffect;
 class CFxRecWrapper;
@@ -26,11 +27,16 @@ public:
 
     // The sheet steers the virtual camera through videoEffect from now on.
     virtual void SetIMMode(CVideoEffect*, HWND, int) {}
-    virtual void SetStandaloneMode(CFxRecWrapper*, BOOL, BOOL) {}
+    // Until the capture page exists the sheet answers from the wrapper's camera.
+    virtual void SetStandaloneMode(CFxRecWrapper* wrapper, BOOL, BOOL) { m_pWrapper = wrapper; }
     // Every page can be dragged by any point.
     virtual void SetPagesFlag(BOOL draggable) { m_bPagesDraggable = draggable; }
-    virtual BOOL HasCaptureDevice() const { return FALSE; }
-    virtual BOOL IsCaptureDeviceSelected() const { return FALSE; }
+    virtual BOOL HasCaptureDevice() const
+    {
+        int count = 0;
+        return m_pWrapper && SUCCEEDED(m_pWrapper->GetDeviceCount(&count)) && count > 0;
+    }
+    virtual BOOL IsCaptureDeviceSelected() const { return m_pWrapper && m_pWrapper->GetCurrentDeviceIndex() != -1; }
     virtual CString GetCaptureDeviceName() const { return CString(); }
     // The chosen capture size; 320 x 240 until the capture page exists.
     virtual void GetResolution(SIZE* size) const
@@ -45,6 +51,10 @@ public:
     virtual BOOL IsResolutionChanged() const { return FALSE; }
     virtual BOOL IsStillPinResolution() const { return FALSE; }
     virtual BOOL IsBeyondRecordingBound() const { return FALSE; }
+    virtual void ClearResolutionChanged() {}
+    virtual void ClearPendingDeviceIndex() {}
+    virtual void RefreshDevices() {}
+    virtual void SetDeviceArrived(BOOL) {}
     virtual void EnableEnhancePage(BOOL) {}
     virtual void EnableAllPages() {}
     virtual void DisableAllPages() {}
@@ -60,4 +70,5 @@ public:
     CWnd* m_pParent;     // not owned
     int m_nStartPage;
     BOOL m_bPagesDraggable;
+    CFxRecWrapper* m_pWrapper = NULL; // not owned
 };

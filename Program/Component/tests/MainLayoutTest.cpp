@@ -167,6 +167,10 @@ TEST_P(MainLayoutEachTest, LaidOutFromTheSkinAsTheStoredReference)
         // The preview window lies over the layout's preview area.
         HWND preview = m_frame->m_pStandAloneModeInstance->m_hPreview;
         ASSERT_TRUE(preview);
+        // While the frame is hidden the preview window is not moved; it follows once the frame shows.
+        EXPECT_FALSE(Shown(preview));
+        m_frame->SetWindowPos(NULL, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+        m_frame->m_pStandAloneModeInstance->PlacePreviewWindow(c.mode);
         EXPECT_TRUE(Shown(preview));
         CRect area;
         ASSERT_GE(m_frame->m_pLayout->GetRectTag(c.mode == 4 ? L"PREVIEW_WINDOW_320x240" : L"PREVIEW_WINDOW_640x480",

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -154,6 +155,14 @@ TEST_F(FacettaProgram, StartsWithTheSkinnedWindowAndEndsThroughItsExitCommand)
     shot.width = rc.right - rc.left;
     shot.height = rc.bottom - rc.top;
     ASSERT_TRUE(CaptureShownWindow(frame, &shot.pixels));
+    // The preview area shows the moving camera picture: it is left out of the comparison.
+    HWND preview = ::FindWindowExW(frame, NULL, L"Static", L"Vistelle Video");
+    ASSERT_TRUE(preview);
+    RECT pr;
+    ::GetWindowRect(preview, &pr);
+    for (int y = std::max(pr.top, rc.top); y < std::min(pr.bottom, rc.bottom); ++y)
+        for (int x = std::max(pr.left, rc.left); x < std::min(pr.right, rc.right); ++x)
+            shot.pixels[(size_t)(y - rc.top) * shot.width + (x - rc.left)] = 0xFF000000;
     EXPECT_TRUE(MatchesReferencePicture(shot, L"FacettaStandaloneWindow.png"));
     EndThroughExitCommand(m_program, frame);
     ExpectNothingLeft(m_program, m_values);

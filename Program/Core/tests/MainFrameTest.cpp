@@ -16,6 +16,7 @@
 #include "Program/Core/FacettaApp.h"
 #include "Program/Core/FxRecWrapper.h"
 #include "Program/Core/IMMode.h"
+#include "Program/Common/Preference.h"
 #include "Program/Core/MainFrame.h"
 #include "Program/Core/MainFrameMessages.h"
 #include "Program/Core/SettingSheetDlg.h"
@@ -143,6 +144,8 @@ class MainFrameTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The 320 x 240 layout (the large one is the default), in the sandboxed values.
+        SetPrefFlag(FALSE, L"LargeSkinAlways");
         CMainFrame::RememberedInstanceName().Empty();
         std::wstring dll = FacettaProgramFolder() + L"Resora.dll";
         m_hResources = ::LoadLibraryExW(dll.c_str(), NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -344,11 +347,13 @@ TEST_F(MainFrameTest, AModeChangeDuringASwitchWaitsOnTheHundredMillisecondTimer)
     PumpUntil([] { return false; }, 350);
     EXPECT_EQ(m_frame->m_eCurMode, MODE_STANDALONE_320x240);
     m_frame->m_bSwitching = FALSE;
-    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_eCurMode == MODE_STANDALONE_640x480 && !m_frame->m_bSwitching; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_nPendingMode == MODE_NONE && !m_frame->m_bSwitching; }));
     EXPECT_TRUE(log.Contains(L"TIMER_ID_WAIT_UI_SWITCH_ABORT"));
+    EXPECT_TRUE(log.Contains(L"Standalone Mode"));
     EXPECT_EQ(m_frame->m_nWaitTimer, 0u);
-    EXPECT_EQ(m_frame->m_nPendingMode, MODE_NONE);
-    EXPECT_EQ(WindowSize().cx, 1024);
+    // Without LargeSkinAlways every capture size takes the small layout.
+    EXPECT_EQ(m_frame->m_eCurMode, MODE_STANDALONE_320x240);
+    EXPECT_EQ(WindowSize().cx, 800);
 }
 
 TEST_F(MainFrameTest, SuspendOnXPRunsOnceForTheQueryAndResumeRestoresTheCamera)

@@ -1,0 +1,138 @@
+// The shipped program in standalone mode: the engine previews the test camera
+// into the layout's preview area in both standalone layouts.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "Program/Common/Preference.h"
+#include "Program/Core/tests/FacettaProcess.h"
+#include "Program/Core/tests/ProductValueGuard.h"
+#include "TestSupport/Lib/PatternCheck.h"
+
+namespace
+{
+// The frame's preview window ("Static", "Vistelle Video").
+HWND FindPreviewWindow(HWND frame)
+{
+    HWND child = NULL;
+    while ((child = ::FindWindowExW(frame, child, L"Static", L"Vistelle Video")) != NULL)
+        if (::IsWindowVisible(child))
+            return child;
+    return NULL;
+}
+
+bool ScreenPicture(const RECT& rc, TestSupport::Picture* out)
+{
+    std::vector<DWORD> pixels;
+    if (!CaptureScreenRect(rc, &pixels))
+        return false;
+    out->width = rc.right - rc.left;
+    out->height = rc.bottom - rc.top;
+    out->pixels.resize(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+        out->pixels[i] = {(BYTE)(pixels[i] >> 16), (BYTE)(pixels[i] >> 8), (BYTE)pixels[i]};
+    return true;
+}
+
+// The pattern frame as the camera gives it at source size, stretched over the
+// preview window by the renderer (nearest pixel).
+TestSupport::Picture StretchedPattern(DWORD frame, int sw, int sh, int w, int h)
+{
+    TestSupport::Picture source = TestSupport::ExpectedPicture(frame, sw, sh);
+    TestSupport::Picture out;
+    out.width = w;
+    out.height = h;
+    out.pixels.resize((size_t)w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            out.At(x, y) = source.At(x * sw / w, y * sh / h);
+    return out;
+}
+
+// The preview area holds a frame of the test pattern at one of the camera's
+// 4:3 sizes, stretched to the window (the renderer paints on its own
+// schedule: a few looks, the first match counts).
+::testing::AssertionResult PreviewShowsPattern(HWND preview, const std::wstring& shotName)
+{
+    RECT rc;
+    ::GetWindowRect(preview, &rc);
+    TestSupport::Picture picture;
+    TestSupport::CompareOptions options = TestSupport::ToleranceFor(TestPattern::PixelFormat::RGB24);
+    // The renderer stretches with filtering: smooth areas stay close, the sharp
+    // edges are smeared over a source pixel's width.
+    options.tolerance = 40;
+    options.maxMeanError = 8;
+    options.edgeTolerance = -1;
+    options.edgeRadius = 4;
+    const SIZE sizes[] = {{160, 120}, {320, 240}, {640, 480}};
+    std::string failures;
+    for (int look = 0; look < 30; ++look)
+    {
+        ::Sleep(200);
+        if (!ScreenPicture(rc, &picture))
+            return ::testing::AssertionFailure() << "no screenshot";
+        DWORD frame = 0;
+        if (!TestSupport::ReadPatternFrame(picture, &frame))
+            continue;
+        failures.clear();
+        for (const SIZE& s : sizes)
+        {
+            TestSupport::CompareResult r = TestSupport::ComparePictures(
+                StretchedPattern(frame, s.cx, s.cy, picture.width, picture.height), picture, options);
+            if (r.match)
+            {
+                TestSupport::SavePicture(picture, (FacettaProgramFolder() + L"..\\testbin\\" + shotName).c_str());
+                return ::testing::AssertionSuccess() << "frame " << frame << " from " << s.cx << "x" << s.cy;
+            }
+            failures += " " + std::to_string(s.cx) + "x" + std::to_string(s.cy) + ": " + r.Describe();
+        }
+    }
+    TestSupport::SavePicture(picture, (FacettaProgramFolder() + L"..\\testbin\\" + shotName).c_str());
+    return ::testing::AssertionFailure() << "no pattern frame in " << picture.width << "x" << picture.height << ";"
+                                         << failures;
+}
+} // namespace
+
+struct PreviewLayoutCase
+{
+    DWORD largeSkin; // LargeSkinAlways
+    int width, height;
+    const wchar_t* shot;
+};
+
+class StandalonePreview : public ::testing::TestWithParam<PreviewLayoutCase>
+{
+};
+
+TEST_P(StandalonePreview, TheLayoutsPreviewAreaShowsTheTestCamera)
+{
+    const PreviewLayoutCase& c = GetParam();
+    CProductValueGuard large(L"LargeSkinAlways");
+    SetPrefFlag(c.largeSkin, L"LargeSkinAlways");
+    CProductValueGuard corner(L"StandaloneTopLeft");
+    CFacettaProcess program;
+    ASSERT_TRUE(program.Start());
+    HWND frame = program.WaitForFrame();
+    ASSERT_TRUE(frame);
+    HWND preview = NULL;
+    for (int i = 0; i < 50 && !preview; ++i, ::Sleep(100))
+        preview = FindPreviewWindow(frame);
+    ASSERT_TRUE(preview) << "no preview window shown";
+    RECT rc;
+    ::GetClientRect(preview, &rc);
+    EXPECT_EQ(rc.right, c.width);
+    EXPECT_EQ(rc.bottom, c.height);
+    EXPECT_TRUE(PreviewShowsPattern(preview, c.shot));
+    ::PostMessageW(frame, WM_COMMAND, 134, 0);
+    EXPECT_TRUE(program.WaitForExit(30000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, StandalonePreview,
+                         ::testing::Values(PreviewLayoutCase{0, 320, 240, L"standalone-preview-320x240.png"},
+                                           PreviewLayoutCase{1, 640, 480, L"standalone-preview-640x480.png"}),
+                         [](const ::testing::TestParamInfo<PreviewLayoutCase>& info) {
+                             return info.param.largeSkin ? std::string("Large640x480") : std::string("Small320x240");
+                         });
