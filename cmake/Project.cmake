@@ -13,7 +13,9 @@ function(valdrex_settings target)
   target_compile_options(${target} PRIVATE
     $<$<COMPILE_LANGUAGE:CXX>:-std=gnu++17>
     -Wall -Wno-unknown-pragmas -Wno-missing-braces -Wno-comment
-    -fno-strict-aliasing -mno-ms-bitfields)
+    -fno-strict-aliasing -mno-ms-bitfields
+    # Wine's debugger reads DWARF up to version 4: stacks of hung tests name their functions.
+    $<$<CONFIG:Debug,RelWithDebInfo>:-gdwarf-4>)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
 
@@ -92,7 +94,7 @@ endfunction()
 # a resource of the prefix (a registry key, a window) name a lock so that ctest runs them one
 # at a time.
 function(valdrex_test name)
-  cmake_parse_arguments(A "SERIAL" "" "SOURCES;LIBS;LABELS;CASE_LOCKS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "" "SOURCES;LIBS;LABELS;CASE_LOCKS;CASE_TIMEOUTS;RESOURCE_LOCK" ${ARGN})
   valdrex_exe(${name} TEST_ONLY SOURCES ${A_SOURCES} LIBS ${A_LIBS} valdrex_gtest_main)
   # Locks, labels and the serial flag are set once the tests are discovered (below): the
   # discovery flattens its property list, so a second value of one property would become a
@@ -122,6 +124,13 @@ function(valdrex_test name)
     list(GET kv 0 case)
     list(GET kv 1 case_lock)
     string(APPEND label_text "  set_tests_properties(${case} PROPERTIES RESOURCE_LOCK ${case_lock})\n")
+  endforeach()
+  # CASE_TIMEOUTS "Suite.Case=seconds" ...: single cases whose work takes longer than the default.
+  foreach(pair ${A_CASE_TIMEOUTS})
+    string(REPLACE "=" ";" kv "${pair}")
+    list(GET kv 0 case)
+    list(GET kv 1 case_timeout)
+    string(APPEND label_text "  set_tests_properties(${case} PROPERTIES TIMEOUT ${case_timeout})\n")
   endforeach()
   string(APPEND label_text "endif()\n")
   file(WRITE ${label_file} "${label_text}")

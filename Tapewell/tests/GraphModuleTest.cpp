@@ -99,6 +99,21 @@ void DeleteHostKey(const std::wstring& host)
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, (std::wstring(TAPEWELL_REG_KEY) + L"\\" + host).c_str());
 }
 
+// The per-host keys of a case: none at the start (a killed run may have left one), none after.
+struct CHostKeys
+{
+    CHostKeys()
+    {
+        DeleteHostKey(L"SomeOtherHost");
+        DeleteHostKey(L"TapewellGraphTests");
+    }
+    ~CHostKeys()
+    {
+        DeleteHostKey(L"SomeOtherHost");
+        DeleteHostKey(L"TapewellGraphTests");
+    }
+};
+
 } // namespace
 
 TEST(GraphDelaySendingVideo, VideoWaitsForAudioOnlyUnderItsOwnHostName)
@@ -109,6 +124,7 @@ TEST(GraphDelaySendingVideo, VideoWaitsForAudioOnlyUnderItsOwnHostName)
         GTEST_SKIP() << "no WM Asf Writer in this prefix";
     writer->Release();
 
+    CHostKeys keys;
     SetHostValue(L"SomeOtherHost", 1);
     LONG after = 0;
     EXPECT_EQ(0, RecordWithQuietAudio(&after));

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <shlobj.h>
 #include <shlwapi.h>
 #include <stdio.h>
 #include <string.h>
@@ -313,6 +314,19 @@ int SweepSlideDeck()
     return removed;
 }
 
+// The package extractor copied to its place by the package tests: nothing else of the test prefix
+// installs it there, and a copy left by a killed case stops the next copy.
+int SweepExtractor()
+{
+    wchar_t common[MAX_PATH] = L"";
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, SHGFP_TYPE_CURRENT, common)))
+        return 0;
+    const std::wstring path = std::wstring(common) + L"\\Norvane\\Shared Files\\Boxlift.exe";
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return 0;
+    return Sweep(path, [&] { return DeleteFileW(path.c_str()) != FALSE; });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -323,6 +337,7 @@ int main(int argc, char** argv)
     removed += SweepFiles(L"ZVW*.tmp", true);
     removed += SweepFiles(L"WC*.tmp", false);
     removed += SweepSlideDeck();
+    removed += SweepExtractor();
     if (!g_bCheckOnly)
     {
         removed += SweepHistory();

@@ -8,6 +8,7 @@
 #include "Program/Common/Preference.h"
 #include "Program/Common/SkinFolder.h"
 #include "Program/tests/RegistrySandbox.h"
+#include "TestSupport/Lib/ScreenTurn.h"
 
 CTestAppServices::CTestAppServices(LPCWSTR resolution)
 {
@@ -108,6 +109,8 @@ WindowPicture CaptureWindow(HWND hWnd)
     RECT rc;
     if (!::GetWindowRect(hWnd, &rc))
         return pic;
+    // Painted whole: no other test's window lies over it while it is read.
+    CScreenTurn turn(::GetAncestor(hWnd, GA_ROOT));
     pic.width = rc.right - rc.left;
     pic.height = rc.bottom - rc.top;
     HDC wdc = ::GetWindowDC(hWnd);

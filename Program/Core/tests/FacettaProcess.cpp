@@ -7,6 +7,7 @@
 
 #include "Program/Common/GdiplusStart.h"
 #include "Veilcast/Shared/ChannelProtocol.h"
+#include "TestSupport/Lib/ScreenTurn.h"
 
 namespace
 {
@@ -198,6 +199,8 @@ bool CaptureShownWindow(HWND window, std::vector<DWORD>* pixels, DWORD timeoutMs
     RECT rc;
     if (!::GetWindowRect(window, &rc))
         return false;
+    // No other test's window over it while the screen is read.
+    CScreenTurn turn(window);
     DWORD start = ::GetTickCount();
     do
     {

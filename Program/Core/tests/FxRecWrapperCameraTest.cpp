@@ -63,19 +63,6 @@ struct CTempFile
     std::wstring path;
 };
 
-int DeviceIndex(CFxRecWrapper& w, const std::wstring& name)
-{
-    int count = 0;
-    w.GetDeviceCount(&count);
-    for (int i = 0; i < count; ++i)
-    {
-        CString n;
-        if (SUCCEEDED(w.GetDeviceName(i, n)) && name == n.GetString())
-            return i;
-    }
-    return -1;
-}
-
 class FxRecWrapperCamera : public ::testing::Test
 {
 protected:

@@ -40,8 +40,9 @@ public:
     }
     ~CInstalledBoxlift()
     {
-        if (m_bCopied)
-            DeleteFileW(m_path.c_str());
+        // An extractor still ending holds its image: give it up to 10 s.
+        for (int tries = 0; m_bCopied && !DeleteFileW(m_path.c_str()) && tries < 100; ++tries)
+            Sleep(100);
         for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
             RemoveDirectoryW(it->c_str());
     }
