@@ -52,13 +52,24 @@ git clone -q "$SRC" "$ROOTDIR/src/valdrex"
 # Work in progress that is not committed yet is tested too.
 (cd "$SRC" && git diff HEAD --binary) | (cd "$ROOTDIR/src/valdrex" && git apply --allow-empty 2>/dev/null || true)
 
+in_root() {
+  chroot "$ROOTDIR" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+    ${JOBS:+JOBS=$JOBS} CI=true bash -c "cd /src/valdrex && $1" </dev/null
+}
+
+# The set-up (packages from Debian's registry) and the build reach the network; every command
+# after them runs in a network namespace of its own with just a loopback device, as on a machine
+# of its own: no other program's loopback ports or X displays are in its way.
+say "running: ./dev build"
+in_root "./dev build" || { say "failed: ./dev build"; exit 1; }
 cmds=("$@")
 [ ${#cmds[@]} -gt 0 ] || cmds=("./dev test" "./dev run")
 status=0
 for c in "${cmds[@]}"; do
   say "running: $c"
-  if ! chroot "$ROOTDIR" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin \
-      ${JOBS:+JOBS=$JOBS} CI=true bash -c "cd /src/valdrex && $c" </dev/null; then
+  export -f in_root
+  export ROOTDIR JOBS
+  if ! unshare -n bash -c 'ip link set lo up && in_root "$1"' _ "$c"; then
     say "failed: $c"
     status=1
   fi
