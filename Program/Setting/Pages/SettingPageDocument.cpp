@@ -80,8 +80,8 @@ BOOL CSettingPageDocument::OnInitDialog()
         }
     }
 
-    DWORD supportPPT = 1;
-    GetPrefDword(&supportPPT, L"IsSupportPPT", 1);
+    BOOL supportPPT = TRUE;
+    GetPrefFlag(&supportPPT, L"IsSupportPPT", TRUE);
     m_pPPTEdit = SettingItem<CQEdit>(this, IDC_SETTING_EDIT_DURATION_OF_PPT);
     m_pImageEdit = SettingItem<CQEdit>(this, IDC_SETTING_EDIT_DURATION_OF_IMAGE);
     const UINT pptControls[] = {IDS_SETTING_DURATION_OF_PPT, IDC_SETTING_EDIT_DURATION_OF_PPT, IDS_SETTING_UINT_SEC1,

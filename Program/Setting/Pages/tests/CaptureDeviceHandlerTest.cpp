@@ -95,9 +95,11 @@ TEST_F(CaptureHandlerTest, MicrophoneWithoutASoundEntryIsEnumeratedAgain)
 {
     m_engine.cameras = {{L"Cam A", L"a"}};
     m_engine.microphones = {L"Line In", L"Webcam Mic"};
-    m_engine.noDSoundOnce = {L"Webcam Mic"};
     CStandaloneCaptureDeviceHandler* h = Make();
-    EXPECT_EQ(m_engine.audioEnumerations, 2);
+    m_engine.noDSoundOnce = {L"Webcam Mic"};
+    int before = m_engine.audioEnumerations;
+    h->RefreshDevices();
+    EXPECT_EQ(m_engine.audioEnumerations - before, 2);
     ASSERT_EQ(h->m_audioNames.size(), 2u);
     EXPECT_EQ(std::wstring(h->m_audioNames[1].GetString()), L"Webcam Mic");
 }
@@ -178,6 +180,55 @@ TEST_F(CaptureHandlerTest, IMHandlerWithoutChannelsHasNoCameras)
     EXPECT_EQ(h.GetDeviceName(3), CString());
     h.SelectDevice(TRUE);
     EXPECT_EQ(h.m_nPendingDevice, -1);
+}
+
+TEST_F(CaptureHandlerTest, PageStateIsRememberedWhileHiddenAndAppliedAtTheNextShowing)
+{
+    m_engine.cameras = {{L"Cam A", L"a"}};
+    m_registration.reset(new CFakeEngineRegistration(&m_engine));
+    m_wrapper.reset(CFxRecWrapper::CreateWithEngine(NULL));
+    CSettingSheetDlg* sheet = MakeSheet();
+    sheet->SetStandaloneMode(m_wrapper.get(), FALSE, FALSE);
+    sheet->DisableAllPages();
+    EXPECT_EQ(sheet->m_nPageState, CSettingSheetDlg::PAGE_STATE_ALL_DISABLED);
+    Show(sheet);
+    EXPECT_FALSE(::IsWindowEnabled(Item(sheet, IDC_SETTING_OK)));
+    EXPECT_FALSE(::IsWindowEnabled(Item(sheet, IDC_SETTING_TAB_DOCUMENT)));
+    EXPECT_FALSE(::IsWindowEnabled(sheet->GetCapturePage()->GetSafeHwnd()));
+    EXPECT_TRUE(::IsWindowEnabled(Item(sheet, IDC_SETTING_CANCEL)));
+    sheet->EnableAllPages();
+    EXPECT_TRUE(::IsWindowEnabled(Item(sheet, IDC_SETTING_OK)));
+    EXPECT_TRUE(::IsWindowEnabled(Item(sheet, IDC_SETTING_TAB_DOCUMENT)));
+    // Enabling the shown sheet leaves the remembered state as it was.
+    EXPECT_EQ(sheet->m_nPageState, CSettingSheetDlg::PAGE_STATE_ALL_DISABLED);
+    sheet->OnPageEvent(0, PAGE_EVENT_OTHER_DEVICE);
+    EXPECT_FALSE(::IsWindowEnabled(Item(sheet, IDC_SETTING_TAB_ENHANCE)));
+    sheet->OnPageEvent(0, PAGE_EVENT_SAME_DEVICE);
+    EXPECT_TRUE(::IsWindowEnabled(Item(sheet, IDC_SETTING_TAB_ENHANCE)));
+    sheet->DestroyWindow();
+
+    // Hidden: remembered and applied at the next showing.
+    sheet->EnableEnhancePage(FALSE);
+    EXPECT_EQ(sheet->m_nPageState, CSettingSheetDlg::PAGE_STATE_ENHANCE_DISABLED);
+    Show(sheet);
+    EXPECT_FALSE(::IsWindowEnabled(Item(sheet, IDC_SETTING_TAB_ENHANCE)));
+    EXPECT_TRUE(::IsWindowEnabled(Item(sheet, IDC_SETTING_OK)));
+    sheet->DestroyWindow();
+    sheet->EnableAllPages();
+    EXPECT_EQ(sheet->m_nPageState, CSettingSheetDlg::PAGE_STATE_ALL_ENABLED);
+    Show(sheet);
+    EXPECT_TRUE(::IsWindowEnabled(Item(sheet, IDC_SETTING_TAB_ENHANCE)));
+}
+
+TEST_F(CaptureHandlerTest, NoCameraLeavesTheEnhancePageOff)
+{
+    m_registration.reset(new CFakeEngineRegistration(&m_engine));
+    m_wrapper.reset(CFxRecWrapper::CreateWithEngine(NULL));
+    CSettingSheetDlg* sheet = MakeSheet();
+    sheet->SetStandaloneMode(m_wrapper.get(), FALSE, FALSE);
+    EXPECT_FALSE(sheet->HasCaptureDevice());
+    Show(sheet);
+    EXPECT_FALSE(::IsWindowEnabled(Item(sheet, IDC_SETTING_TAB_ENHANCE)));
 }
 
 } // namespace

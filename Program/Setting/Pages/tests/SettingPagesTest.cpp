@@ -54,8 +54,9 @@ TEST_F(DocumentPageTest, AnEmptiedEditKeepsThePreviousDuration)
     SetPrefDword(5, L"FileSharingPPT_Duration");
     CSettingPageDocument* page = Open();
     EXPECT_EQ(Text(page, IDC_SETTING_EDIT_DURATION_OF_IMAGE), L"9");
-    Type(page, IDC_SETTING_EDIT_DURATION_OF_IMAGE, L"");
     Type(page, IDC_SETTING_EDIT_DURATION_OF_PPT, L"12");
+    // Emptied and OK pressed at once (leaving the edit would put its lowest value in).
+    Type(page, IDC_SETTING_EDIT_DURATION_OF_IMAGE, L"");
     Click(m_sheet.get(), IDC_SETTING_OK);
     EXPECT_EQ(PrefDword(L"FileSharingImageDuration"), 9u);
     EXPECT_EQ(PrefDword(L"FileSharingPPT_Duration"), 12u);
@@ -64,7 +65,7 @@ TEST_F(DocumentPageTest, AnEmptiedEditKeepsThePreviousDuration)
 
 TEST_F(DocumentPageTest, WithoutPresentationsThePictureRowTakesThePresentationPlace)
 {
-    SetPrefDword(0, L"IsSupportPPT");
+    SetPrefFlag(FALSE, L"IsSupportPPT");
     CSettingPageDocument* page = Open();
     EXPECT_FALSE(::IsWindowVisible(Item(page, IDS_SETTING_DURATION_OF_PPT)));
     EXPECT_FALSE(::IsWindowVisible(Item(page, IDC_SETTING_EDIT_DURATION_OF_PPT)));
@@ -169,7 +170,9 @@ TEST_F(SettingsTest, DefaultStampFontThatIsNotInstalledIsReplacedByTheFirstFontA
     EXPECT_EQ(PrefDword(L"TimeStampFont"), (DWORD)shown);
     EXPECT_EQ(*sheet->GetStampFontName(), fonts[shown]);
     if (!installed)
+    {
         EXPECT_EQ(shown, 0);
+    }
 }
 
 // ---- enhance page over the engine stand-in ----
@@ -229,6 +232,8 @@ TEST_F(EnhancePageTest, CancelRestoresBrightnessFromBeforeTheFirstMoveAndTheStor
     EXPECT_EQ(lo, -5);
     EXPECT_EQ(hi, 5);
     EXPECT_EQ(brightness->GetPos(), 2);
+    PumpMessages(60);
+    EXPECT_TRUE(MatchesReferencePicture(CaptureWindow(m_sheet->GetSafeHwnd()), L"SettingSheet_Enhance.png"));
     Press(page, IDC_SETTING_BRIGHTNESS_SLIDER, VK_RIGHT, 1);
     Press(page, IDC_SETTING_BRIGHTNESS_SLIDER, VK_RIGHT, 2);
     ASSERT_GE(m_engine.procAmpSets.size(), 2u);

@@ -95,6 +95,11 @@ struct PlaceCase
     POINT expected;
 };
 
+void PrintTo(const PlaceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PlacementTest : public SettingsTest, public ::testing::WithParamInterface<PlaceCase>
 {
 };
@@ -173,36 +178,6 @@ TEST_F(SettingsTest, FailingCapturePageKeepsTheSheetOpenAndLaterPagesUnstored)
     EXPECT_EQ(sheet->GetModalResult(), IDOK);
 }
 
-TEST_F(SettingsTest, EnhancePageStateIsRememberedWhileHiddenAndAppliedAtTheNextShowing)
-{
-    CSettingSheetDlg* sheet = MakeSheet();
-    CFxRecWrapper wrapper(NULL);
-    sheet->SetStandaloneMode(&wrapper, FALSE, FALSE);
-    sheet->DisableAllPages();
-    EXPECT_EQ(sheet->m_nPageState, CSettingSheetDlg::PAGE_STATE_ALL_DISABLED);
-    Show(sheet);
-    EXPECT_FALSE(::IsWindowEnabled(Item(sheet, IDC_SETTING_OK)));
-    EXPECT_FALSE(::IsWindowEnabled(Item(sheet, IDC_SETTING_TAB_DOCUMENT)));
-    EXPECT_TRUE(::IsWindowEnabled(Item(sheet, IDC_SETTING_CANCEL)));
-    sheet->EnableAllPages();
-    EXPECT_TRUE(::IsWindowEnabled(Item(sheet, IDC_SETTING_OK)));
-    EXPECT_TRUE(::IsWindowEnabled(Item(sheet, IDC_SETTING_TAB_DOCUMENT)));
-    // Enabling the shown sheet leaves the remembered state as it was.
-    EXPECT_EQ(sheet->m_nPageState, CSettingSheetDlg::PAGE_STATE_ALL_DISABLED);
-    // No camera: the Enhance tab is off.
-    EXPECT_FALSE(::IsWindowEnabled(Item(sheet, IDC_SETTING_TAB_ENHANCE)));
-    sheet->OnPageEvent(0, PAGE_EVENT_SAME_DEVICE);
-    EXPECT_TRUE(::IsWindowEnabled(Item(sheet, IDC_SETTING_TAB_ENHANCE)));
-    sheet->OnPageEvent(0, PAGE_EVENT_OTHER_DEVICE);
-    EXPECT_FALSE(::IsWindowEnabled(Item(sheet, IDC_SETTING_TAB_ENHANCE)));
-    sheet->DestroyWindow();
-
-    sheet->EnableEnhancePage(FALSE);
-    EXPECT_EQ(sheet->m_nPageState, CSettingSheetDlg::PAGE_STATE_ENHANCE_DISABLED);
-    sheet->EnableEnhancePage(TRUE);
-    EXPECT_EQ(sheet->m_nPageState, CSettingSheetDlg::PAGE_STATE_ALL_ENABLED);
-}
-
 TEST_F(SettingsTest, EscapeCancelsAndTabsSwitchPages)
 {
     CSettingSheetDlg* sheet = MakeSheet();
@@ -225,7 +200,7 @@ TEST_F(SettingsTest, EscapeCancelsAndTabsSwitchPages)
 // Each page as the user sees it; the time-stamp page's date texts are left out.
 TEST_F(SettingsTest, EachPageLooksAsItsReference)
 {
-    SetPrefDword(1, L"IsSupportPPT");
+    SetPrefFlag(TRUE, L"IsSupportPPT");
     SetVideoWorkFolder(L"C:\\windows");
     CSettingSheetDlg* sheet = MakeSheet();
     CFxRecWrapper wrapper(NULL);
@@ -244,10 +219,6 @@ TEST_F(SettingsTest, EachPageLooksAsItsReference)
         PumpMessages(60);
         EXPECT_TRUE(MatchesReferencePicture(CaptureWindow(sheet->GetSafeHwnd()), p.name));
     }
-    sheet->GetEnhancePage()->EnableWindow(TRUE);
-    sheet->SetActivePage(1);
-    PumpMessages(60);
-    EXPECT_TRUE(MatchesReferencePicture(CaptureWindow(sheet->GetSafeHwnd()), L"SettingSheet_Enhance.png"));
     Click(sheet, IDC_SETTING_TAB_TIMEINFO);
     Choose(sheet->GetTimeInfoPage(), IDC_SETTING_STAMP_CORNER_COMBO, 2);
     PumpMessages(60);

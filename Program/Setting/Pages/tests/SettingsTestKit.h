@@ -8,9 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "Program/Channel/VideoEffect.h"
 #include "Program/Common/Preference.h"
+#include "Program/Common/TextMeasure.h"
 #include "Program/Component/tests/ToolkitTestKit.h"
 #include "Program/Core/SettingSheetDlg.h"
+#include "Program/Setting/Pages/SettingPageSupport.h"
 #include "Program/tests/RegistrySandbox.h"
 
 // The shipped resource DLL as the resource module while it lives.
@@ -19,7 +22,12 @@ class CResoraModule
 public:
     CResoraModule()
     {
-        m_hModule = ::LoadLibraryExW(L"..\\bin\\Resora.dll", NULL, LOAD_LIBRARY_AS_DATAFILE);
+        // Beside the program: bin\ next to the tests' testbin\.
+        WCHAR path[MAX_PATH] = {0};
+        ::GetModuleFileNameW(NULL, path, MAX_PATH);
+        ::PathRemoveFileSpecW(path);
+        ::PathAppendW(path, L"..\\bin\\Resora.dll");
+        m_hModule = ::LoadLibraryExW(path, NULL, LOAD_LIBRARY_AS_DATAFILE);
         m_hPrevious = AfxGetResourceHandle();
         if (m_hModule)
             AfxSetResourceHandle(m_hModule);
