@@ -39,6 +39,15 @@ const CString& CCaptureDeviceHandler::GetDeviceNameByIndex(int index) const
     return m_deviceNames[index];
 }
 
+const CString& CCaptureDeviceHandler::__ShownName(int index, const CString& device, const CString& shown)
+{
+    const CString& listed = GetDeviceNameByIndex(index);
+    if (listed.IsEmpty() || shown.IsEmpty() || listed.CompareNoCase(device) != 0)
+        return listed;
+    m_strShownName = shown;
+    return m_strShownName;
+}
+
 void CCaptureDeviceHandler::CheckWorkFolder()
 {
     CString folder;

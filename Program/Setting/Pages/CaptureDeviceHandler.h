@@ -34,6 +34,14 @@ public:
 
     static const CString& EmptyName();
 
+protected:
+    // The listed name, or shown when the listed name is device's (ignoring case) and
+    // shown is not empty.
+    const CString& __ShownName(int index, const CString& device, const CString& shown);
+    CString m_strShownName;
+
+public:
+
     int m_nPendingDevice;               // -2: none
     BOOL m_bFolderWritable;
     BOOL m_bSelectDefaultAudioOnArrival;

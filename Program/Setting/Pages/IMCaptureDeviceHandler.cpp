@@ -28,16 +28,8 @@ void CIMCaptureDeviceHandler::SelectDevice(BOOL)
 
 const CString& CIMCaptureDeviceHandler::GetDeviceName(int index)
 {
-    const CString& listed = GetDeviceNameByIndex(index);
     CVideoEffectClient* client = m_pEffect ? m_pEffect->GetClient() : NULL;
-    if (client && !listed.IsEmpty() && listed.CompareNoCase(client->GetBuiltInDeviceName()) == 0)
-    {
-        CString shown = client->GetBuiltInDisplayName();
-        if (!shown.IsEmpty())
-        {
-            m_strShownName = shown;
-            return m_strShownName;
-        }
-    }
-    return listed;
+    if (!client)
+        return GetDeviceNameByIndex(index);
+    return __ShownName(index, client->GetBuiltInDeviceName(), client->GetBuiltInDisplayName());
 }

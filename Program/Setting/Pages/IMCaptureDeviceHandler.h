@@ -18,7 +18,4 @@ public:
 
     CVideoEffect* GetVideoEffect() const { return m_pEffect; }
     CVideoEffect* m_pEffect; // not owned
-
-private:
-    CString m_strShownName;
 };

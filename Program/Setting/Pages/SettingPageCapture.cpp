@@ -6,20 +6,13 @@
 #include "Outside/Quillon/Quillon.h"
 #include "Program/Channel/VideoEffect.h"
 #include "Program/Channel/VideoEffectRequests.h"
-#include "Program/Common/DumpMsg.h"
 #include "Program/Common/PathAux.h"
 #include "Program/Common/Preference.h"
 #include "Program/Definition/SkinTextColors.h"
 #include "Program/Resource.h"
+#include "Program/Setting/Pages/CaptureLog.h"
 #include "Program/Setting/Pages/SettingPageSupport.h"
 #include "Veilcast/Shared/ChannelProtocol.h"
-
-#define CAPTURE_LOG(...)                                                \
-    do                                                                  \
-    {                                                                   \
-        DumpMsgA("[%s: %d] ", "Setting\\SettingPageCapture", __LINE__); \
-        DumpMsgW(__VA_ARGS__);                                          \
-    } while (0)
 
 namespace {
 const int kMinBurst = 1;

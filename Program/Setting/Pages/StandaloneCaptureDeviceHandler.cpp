@@ -1,15 +1,8 @@
 #include "Program/Setting/Pages/StandaloneCaptureDeviceHandler.h"
 
-#include "Program/Common/DumpMsg.h"
+#include "Program/Setting/Pages/CaptureLog.h"
 #include "Program/Common/Preference.h"
 #include "Program/Helper/SkypeXML_Parser.h"
-
-#define CAPTURE_LOG(...)                                                \
-    do                                                                  \
-    {                                                                   \
-        DumpMsgA("[%s: %d] ", "Setting\\SettingPageCapture", __LINE__); \
-        DumpMsgW(__VA_ARGS__);                                          \
-    } while (0)
 
 CStandaloneCaptureDeviceHandler::CStandaloneCaptureDeviceHandler(CFxRecWrapper* wrapper)
     : m_pWrapper(wrapper), m_caps(wrapper), m_sizeHandler(&m_caps), m_bFirstAudioChoice(TRUE)
@@ -78,17 +71,9 @@ int CStandaloneCaptureDeviceHandler::GetCurrentDeviceIndex()
 
 const CString& CStandaloneCaptureDeviceHandler::GetDeviceName(int index)
 {
-    const CString& listed = GetDeviceNameByIndex(index);
-    if (m_pWrapper && !listed.IsEmpty() && listed.CompareNoCase(m_pWrapper->GetDeviceName()) == 0)
-    {
-        CString shown = m_pWrapper->GetDeviceDisplayName();
-        if (!shown.IsEmpty())
-        {
-            m_strShownName = shown;
-            return m_strShownName;
-        }
-    }
-    return listed;
+    if (!m_pWrapper)
+        return GetDeviceNameByIndex(index);
+    return __ShownName(index, m_pWrapper->GetDeviceName(), m_pWrapper->GetDeviceDisplayName());
 }
 
 const CString& CStandaloneCaptureDeviceHandler::GetAudioName(int index) const

@@ -38,5 +38,4 @@ public:
 private:
     CString __MonikerName(int index) const;
     void __SelectAudio(int index);
-    CString m_strShownName;
 };
