@@ -256,6 +256,8 @@ void CSettingSheetDlg::OnOK()
 void CSettingSheetDlg::OnCancel()
 {
     m_pEnhancePage->RestoreOnCancel();
+    // Durations changed with the buttons but not stored are dropped.
+    m_pDocumentPage->LoadDurations(FALSE);
     CQBasePropertySheet::OnCancel();
 }
 

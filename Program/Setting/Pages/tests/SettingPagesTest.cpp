@@ -63,6 +63,18 @@ TEST_F(DocumentPageTest, AnEmptiedEditKeepsThePreviousDuration)
     EXPECT_EQ(m_sheet->GetImageDuration(), 9);
 }
 
+TEST_F(DocumentPageTest, CancelDropsDurationsThatWereNotStored)
+{
+    SetPrefDword(4, L"FileSharingImageDuration");
+    CSettingPageDocument* page = Open();
+    Click(page, IDC_SETTING_IMAGE_UP);
+    EXPECT_EQ(m_sheet->GetImageDuration(), 5);
+    Click(m_sheet.get(), IDC_SETTING_CANCEL);
+    EXPECT_EQ(m_sheet->GetModalResult(), IDCANCEL);
+    EXPECT_EQ(m_sheet->GetImageDuration(), 4);
+    EXPECT_EQ(PrefDword(L"FileSharingImageDuration"), 4u);
+}
+
 TEST_F(DocumentPageTest, WithoutPresentationsThePictureRowTakesThePresentationPlace)
 {
     SetPrefFlag(FALSE, L"IsSupportPPT");
