@@ -250,8 +250,10 @@ def make_all(window_skin, folders):
     make_main_frame(window_skin, folders, sys.modules['__main__'])
     make_free_hand(window_skin, folders, sys.modules['__main__'])
     make_caption_list(folders, sys.modules['__main__'])
+    import skinsettings
+    skinsettings.make_settings(window_skin, folders, sys.modules['__main__'])
     for name, (size, rects, pictures, controls) in WINDOWS.items():
-        if name in ('MainFrame', 'FreeHandDrawDlg'):
+        if name in ('MainFrame', 'FreeHandDrawDlg') or name.startswith('Setting'):
             continue
         w, h = size
         places = {}
@@ -310,7 +312,7 @@ KNOWN_IDS = {
     'IDC_SCROLLBAR_EFFECT': 308, 'IDC_SCROLLBAR_DISTORTION': 309, 'IDC_SCROLLBAR_FILESHARE': 1012,
     'IDC_SCROLLBAR_FILEBROWSER': 307, 'IDC_MONITORING_PREVIEW_REGION': 950, 'IDC_MONITORING_TYPE': 910,
     'IDC_BUTTON_TIMESTAMP': 1023, 'IDC_BUTTON_COUNT_DOWN': 1024, 'IDC_BUTTON_README': 1410,
-    'IDC_COMBOBOX_FILEBROWSER_CATEGORY': 314,
+    'IDC_COMBOBOX_FILEBROWSER_CATEGORY': 314, 'IDS_YOUTUBE_STEP2_TAG': 2018,
 }
 
 
@@ -321,6 +323,8 @@ def write_resource_header(path):
             if c not in names:
                 names.append(c)
     ids = dict(KNOWN_IDS)
+    import skinsettings
+    ids.update(skinsettings.SETTINGS_IDS)
     used = set(ids.values())
     nxt = 2000
     for n in names:

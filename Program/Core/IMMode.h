@@ -6,15 +6,10 @@
 
 #include <windows.h>
 
+#include "Program/Channel/VideoEffect.h"
+
 class CMainFrame;
 class CTessary;
-
-// The client of the virtual camera's effect commands.
-class CVideoEffect
-{
-public:
-    virtual ~CVideoEffect() {}
-};
 
 class CIM_Mode
 {
