@@ -10,11 +10,7 @@ class CMainFrame;
 class CTessary;
 
 // The client of the virtual camera's effect commands.
-class CVideoEffect
-{
-public:
-    virtual ~CVideoEffect() {}
-};
+#include "Program/Channel/VideoEffect.h"
 
 class CIM_Mode
 {
