@@ -279,9 +279,25 @@ BOOL CFreeHandDrawDlg::__StampColorImage(int item, HBITMAP* out, CWnd* context)
 
 BOOL CFreeHandDrawDlg::__CreateLists()
 {
-    // The frame registers these with its item frames; a name it registered stays as it is.
-    RegisterListCategory(L"FreeHandDraw_Color_Icon", 24, 24, 8, NULL, NULL, NULL, NULL);
-    RegisterListCategory(L"IMFreeHandDraw_Color_Icon", 25, 22, 6, NULL, NULL, NULL, NULL);
+    // The frame registers these with its item frames; without it the dialog's skin gives them
+    // (kept for the run, as the frame's are).
+    const struct
+    {
+        LPCWSTR name;
+        int cx, cy, margin;
+        LPCWSTR prefix;
+    } categories[2] = {{L"FreeHandDraw_Color_Icon", 24, 24, 8, L"IDP_ROOM_FHD_COLORBITMAP_"},
+                       {L"IMFreeHandDraw_Color_Icon", 25, 22, 6, L"IDP_ROOM_IMFHD_COLORBITMAP_"}};
+    const LPCWSTR states[4] = {L"SELECT", L"NORMAL", L"HIGHLIGHT", L"SELECT_AND_SHINE"};
+    for (const auto& c : categories)
+    {
+        if (FindListCategory(c.name))
+            continue;
+        HBITMAP strips[4] = {};
+        for (int i = 0; i < 4 && m_skinLayout.m_pLayout; ++i)
+            m_skinLayout.m_pLayout->LoadImageTag(CString(c.prefix) + states[i], strips[i]);
+        RegisterListCategory(c.name, c.cx, c.cy, c.margin, strips[0], strips[1], strips[2], strips[3]);
+    }
     CListViewDecorator** lists[3] = {&m_pPenColorList, &m_pStampList, &m_pStampColorList};
     const UINT ids[3] = {IDC_FREEHAND_PEN_COLORS, IDC_FREEHAND_STAMPS, IDC_FREEHAND_STAMP_COLORS};
     const LIBLIST_IMAGE_CALLBACK images[3] = {&__PenColorImage, &__StampImage, &__StampColorImage};
@@ -298,6 +314,8 @@ BOOL CFreeHandDrawDlg::__CreateLists()
         }
         *lists[i] = chain;
         chain->Init(0, images[i], TRUE, FALSE);
+        // Items show the room's background around their pictures.
+        chain->EnableFrameBlending();
         chain->SetNoCaptureOnEmpty(TRUE);
     }
     // Every item is in its vector before any row refers to it.
@@ -446,7 +464,7 @@ void CFreeHandDrawDlg::__Setup(int im)
                 canvas.SetRect(0, 0, kCanvasWidth, kCanvasHeight);
             m_rcCanvas = canvas;
             void* bits = NULL;
-            if (CreateDIB32(kCanvasWidth, kCanvasHeight, &m_hCanvasBitmap, &bits))
+            if (CreateDIB32(kCanvasWidth, -kCanvasHeight, &m_hCanvasBitmap, &bits))
                 m_pCanvasBits = (DWORD*)bits;
             m_pCanvasWnd = new CFreeHandCanvas();
             m_pCanvasWnd->Create(L"", WS_CHILD | WS_VISIBLE, m_rcCanvas, this, IDC_FREEHAND_CANVAS);
