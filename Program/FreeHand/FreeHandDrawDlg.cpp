@@ -250,30 +250,14 @@ CQButton* CFreeHandDrawDlg::__Button(UINT id)
     return dynamic_cast<CQButton*>(GetDlgItem(id));
 }
 
-BOOL CFreeHandDrawDlg::__PenColorImage(int item, HBITMAP* out, CWnd* context)
+template <int N>
+BOOL CFreeHandDrawDlg::__ListImage(int item, HBITMAP* out, CWnd* context)
 {
     CFreeHandDrawDlg* self = dynamic_cast<CFreeHandDrawDlg*>(context);
-    if (!self || !out || !self->m_pPenColorList)
+    CListViewDecorator* list = self ? self->__ListAt(N) : NULL;
+    if (!list || !out)
         return FALSE;
-    *out = self->m_pPenColorList->DrawItem(item);
-    return *out != NULL;
-}
-
-BOOL CFreeHandDrawDlg::__StampImage(int item, HBITMAP* out, CWnd* context)
-{
-    CFreeHandDrawDlg* self = dynamic_cast<CFreeHandDrawDlg*>(context);
-    if (!self || !out || !self->m_pStampList)
-        return FALSE;
-    *out = self->m_pStampList->DrawItem(item);
-    return *out != NULL;
-}
-
-BOOL CFreeHandDrawDlg::__StampColorImage(int item, HBITMAP* out, CWnd* context)
-{
-    CFreeHandDrawDlg* self = dynamic_cast<CFreeHandDrawDlg*>(context);
-    if (!self || !out || !self->m_pStampColorList)
-        return FALSE;
-    *out = self->m_pStampColorList->DrawItem(item);
+    *out = list->DrawItem(item);
     return *out != NULL;
 }
 
@@ -300,7 +284,7 @@ BOOL CFreeHandDrawDlg::__CreateLists()
     }
     CListViewDecorator** lists[3] = {&m_pPenColorList, &m_pStampList, &m_pStampColorList};
     const UINT ids[3] = {IDC_FREEHAND_PEN_COLORS, IDC_FREEHAND_STAMPS, IDC_FREEHAND_STAMP_COLORS};
-    const LIBLIST_IMAGE_CALLBACK images[3] = {&__PenColorImage, &__StampImage, &__StampColorImage};
+    const LIBLIST_IMAGE_CALLBACK images[3] = {&__ListImage<0>, &__ListImage<1>, &__ListImage<2>};
     for (int i = 0; i < 3; ++i)
     {
         if (*lists[i])

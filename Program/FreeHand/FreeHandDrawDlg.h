@@ -138,9 +138,13 @@ private:
     CListViewDecorator* __VisibleColorList() const;
     CQButton* __Button(UINT id);
     void __MapStroke(const POINT* pt, float* fx, float* fy) const;
-    static BOOL __PenColorImage(int item, HBITMAP* out, CWnd* context);
-    static BOOL __StampImage(int item, HBITMAP* out, CWnd* context);
-    static BOOL __StampColorImage(int item, HBITMAP* out, CWnd* context);
+    // The list's item picture, as the list itself renders it: 0 pen colours, 1 stamps, 2 stamp colours.
+    CListViewDecorator* __ListAt(int list) const
+    {
+        return list == 0 ? m_pPenColorList : list == 1 ? m_pStampList : m_pStampColorList;
+    }
+    template <int N>
+    static BOOL __ListImage(int item, HBITMAP* out, CWnd* context);
 
     UINT m_uCanvasWidth;
     UINT m_uCanvasHeight;

@@ -101,7 +101,7 @@ public:
     explicit CDrawerWrapper(CRecordingDrawer* drawer) { m_pFreeHand = drawer; }
 };
 
-class StandaloneTarget : public ::testing::Test
+class FreeHandStandaloneTarget : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -128,7 +128,7 @@ protected:
 };
 } // namespace
 
-TEST_F(StandaloneTarget, EachSlotReachesTheEnginesDrawer)
+TEST_F(FreeHandStandaloneTarget, EachSlotReachesTheEnginesDrawer)
 {
     CStandaloneFreeHandTarget target(m_wrapper.get());
     COLORREF red = 0x000000FF;
@@ -156,7 +156,7 @@ TEST_F(StandaloneTarget, EachSlotReachesTheEnginesDrawer)
     EXPECT_FALSE(m_wrapper->m_bFreeHandDraw);
 }
 
-TEST_F(StandaloneTarget, StrokesFollowTheToolAndOnlyWhileDrawing)
+TEST_F(FreeHandStandaloneTarget, StrokesFollowTheToolAndOnlyWhileDrawing)
 {
     CStandaloneFreeHandTarget target(m_wrapper.get());
     struct
@@ -196,7 +196,7 @@ TEST_F(StandaloneTarget, StrokesFollowTheToolAndOnlyWhileDrawing)
     EXPECT_EQ(m_drawer->m_calls[0].b, 0.5f);
 }
 
-TEST_F(StandaloneTarget, WithoutAnEngineEverySlotIsHarmless)
+TEST_F(FreeHandStandaloneTarget, WithoutAnEngineEverySlotIsHarmless)
 {
     CFxRecWrapper bare;
     CStandaloneFreeHandTarget target(&bare);
@@ -212,7 +212,7 @@ TEST_F(StandaloneTarget, WithoutAnEngineEverySlotIsHarmless)
     none.SetDrawing(TRUE);
 }
 
-TEST(IMTarget, KeepsTheDrawingStateAndOneOutputFrameTimer)
+TEST(FreeHandIMTarget, KeepsTheDrawingStateAndOneOutputFrameTimer)
 {
     HWND window = ::CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
     ASSERT_TRUE(window);

@@ -196,22 +196,14 @@ struct CImSession
     CVideoEffect effect;
 };
 
-Picture OutputPicture(const ChannelTest::FrameMessage& m)
+// Red at (x, y) of an output frame: 32-bit rows, bottom row first.
+bool RedInFrame(const ChannelTest::FrameMessage& m, int x, int y)
 {
-    Picture p;
     int w = (int)m.format[0], h = (int)m.format[1], stride = (int)m.format[2];
-    if (w <= 0 || h <= 0 || stride < w * 4 || m.data.size() < (size_t)stride * h)
-        return p;
-    p.width = w;
-    p.height = h;
-    p.pixels.resize((size_t)w * h);
-    for (int y = 0; y < h; ++y)
-    {
-        const BYTE* row = m.data.data() + (size_t)(h - 1 - y) * stride;
-        for (int x = 0; x < w; ++x)
-            p.At(x, y) = TestPattern::Rgb{row[x * 4 + 2], row[x * 4 + 1], row[x * 4]};
-    }
-    return p;
+    if (x < 0 || y < 0 || x >= w || y >= h || m.data.size() < (size_t)stride * h)
+        return false;
+    const BYTE* px = m.data.data() + (size_t)(h - 1 - y) * stride + x * 4;
+    return px[2] > 200 && px[1] < 70 && px[0] < 70;
 }
 } // namespace
 
@@ -253,11 +245,8 @@ TEST(FreeHandDrawing, IMMouseStrokesOnTheCanvasReachTheMessengersPicture)
         if (s.effect.ReadOutputFrame() != S_OK || !s.frame.Last(WM_OUTPUT_FRAME))
             continue;
         const ChannelTest::FrameMessage& m = *s.frame.Last(WM_OUTPUT_FRAME);
-        Picture p = OutputPicture(m);
-        if (p.Empty())
-            continue;
         // Both legs, and nothing on the diagonal between the ends (the moves kept their order).
-        drawn = RedAt(p, 96, 48) && RedAt(p, 160, 120) && RedAt(p, 160, 180) && !RedAt(p, 96, 120);
+        drawn = RedInFrame(m, 96, 48) && RedInFrame(m, 160, 120) && RedInFrame(m, 160, 180) && !RedInFrame(m, 96, 120);
         // The canvas shows the frame as the frame's handler hands it over.
         if (drawn && m.format[0] == 320 && m.format[1] == 240)
         {

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,28 +23,13 @@
 #include "Program/FreeHand/IMFreeHandTarget.h"
 #include "Program/FreeHand/StandaloneFreeHandTarget.h"
 #include "Program/tests/RegistrySandbox.h"
+#include "TestSupport/Lib/MessagePump.h"
 
 namespace
 {
-template <class F>
-bool PumpUntil(F done, DWORD ms = 10000)
+bool PumpUntil(const std::function<bool()>& done, DWORD ms = 10000)
 {
-    DWORD start = ::GetTickCount();
-    while (!done())
-    {
-        if (::GetTickCount() - start > ms)
-            return false;
-        MSG m;
-        while (::PeekMessageW(&m, NULL, 0, 0, PM_REMOVE))
-        {
-            if (m.message == WM_QUIT)
-                continue;
-            ::TranslateMessage(&m);
-            ::DispatchMessageW(&m);
-        }
-        ::Sleep(5);
-    }
-    return true;
+    return TestSupport::PumpMessagesUntil(ms, done);
 }
 
 // A camera is chosen: the frame's mode stop runs in full.
