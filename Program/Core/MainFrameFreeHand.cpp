@@ -68,6 +68,9 @@ void CMainFrame::ReleaseFreeHandTarget()
         return;
     if (m_pFreeHandDlg->GetSafeHwnd())
         m_pFreeHandDlg->HideAndSave();
+    // The drawing stops showing while its mode still exists to be told.
+    if (IFreeHandTarget* target = m_pFreeHandDlg->GetDrawTarget())
+        target->Enable(FALSE);
     m_pFreeHandDlg->SetDrawTarget(NULL);
 }
 

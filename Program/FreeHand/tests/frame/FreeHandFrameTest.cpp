@@ -139,6 +139,7 @@ TEST_F(FreeHandFrame, EachModeGetsItsOwnTargetAndNoTargetOutlivesItsMode)
     EXPECT_FALSE(::IsWindowVisible(Dlg()->GetSafeHwnd())) << "hidden by the switch";
     EXPECT_EQ(Dlg()->GetDrawTarget(), nullptr) << "the old mode's target is gone with it";
     EXPECT_FALSE(m_wrapper.m_bFreeHandDraw);
+    EXPECT_FALSE(m_wrapper.enables.back()) << "the old mode stops showing the drawing";
     Command1026();
     auto* im = dynamic_cast<CIMFreeHandTarget*>(Dlg()->GetDrawTarget());
     ASSERT_TRUE(im);
@@ -150,6 +151,7 @@ TEST_F(FreeHandFrame, EachModeGetsItsOwnTargetAndNoTargetOutlivesItsMode)
     // Away and back: the IM mode is a new object; the dialog never keeps the old one's target.
     Switch(MODE_STANDALONE_320x240, NULL);
     EXPECT_EQ(Dlg()->GetDrawTarget(), nullptr);
+    EXPECT_FALSE(::KillTimer(m_frame->GetSafeHwnd(), CIMFreeHandTarget::kOutputFrameTimer)) << "its timer too";
     // A click on the preview while the dialog has no target reaches nothing.
     HWND previewWnd = m_frame->m_pStandAloneModeInstance ? m_frame->m_pStandAloneModeInstance->GetPreviewWindow() : NULL;
     ASSERT_TRUE(previewWnd);
