@@ -121,6 +121,7 @@ struct CFrameWindow
         CFrameWindow* self = (CFrameWindow*)GetWindowLongPtrW(h, GWLP_USERDATA);
         if (msg == WM_OUTPUT_FRAME && self && wp && lp)
         {
+            ++self->frames;
             const uint32_t* f = (const uint32_t*)lp;
             int w = (int)f[0], hgt = (int)f[1], stride = (int)f[2];
             int px = (int)(self->x * w), py = (int)(self->y * hgt);
@@ -128,6 +129,7 @@ struct CFrameWindow
             {
                 const BYTE* row = (const BYTE*)wp + (size_t)(hgt - 1 - py) * stride;
                 self->red = row[px * 4 + 2] > 200 && row[px * 4 + 1] < 70 && row[px * 4] < 70;
+                self->last = *(const DWORD*)(row + px * 4);
             }
             return 0;
         }
@@ -147,6 +149,8 @@ struct CFrameWindow
     HWND hwnd;
     float x = 0, y = 0;
     bool red = false;
+    int frames = 0;
+    DWORD last = 0;
 };
 
 void IMFigures()
@@ -194,13 +198,6 @@ void IMFigures()
             COLORREF red = 0x0000FF;
             target.SetPenColor(&red);
             target.SetPenWidth(8.0f);
-            float x = 0.05f;
-            target.OnDown(x, 0.2f);
-            double call = bench::MedianMs([&] {
-                x = x < 0.9f ? x + 0.002f : 0.05f;
-                target.OnMove(x, 0.2f);
-            }, 300);
-            target.OnUp(x, 0.2f);
             std::vector<double> visible;
             target.OnDown(0.1f, 0.4f);
             for (int i = 1; i <= 12; ++i)
@@ -220,9 +217,18 @@ void IMFigures()
                     visible.push_back(bench::NowMs() - start);
             }
             target.OnUp(0.9f, 0.9f);
+            float x = 0.05f;
+            target.OnDown(x, 0.2f);
+            double call = bench::MedianMs([&] {
+                x = x < 0.9f ? x + 0.002f : 0.05f;
+                target.OnMove(x, 0.2f);
+            }, 300);
+            target.OnUp(x, 0.2f);
             target.Enable(FALSE);
             printf("free-hand IM: move request %.3f ms\n", call);
             printf("free-hand IM: move to the stroke in an output frame %.1f ms\n", Median(visible));
+            if (visible.empty())
+                printf("free-hand IM: %d output frames, last pixel %08lX\n", frame.frames, (unsigned long)frame.last);
             effect.Uninitialize();
         }
         g.Stop();
