@@ -842,38 +842,20 @@ void CFreeHandDrawDlg::UpdateCanvasFrame(const DWORD* pixels, BOOL bottomUp)
     }
 }
 
-void CFreeHandDrawDlg::__MapStroke(const POINT* pt, float* fx, float* fy) const
+void CFreeHandDrawDlg::__Stroke(const POINT* pt, HRESULT (IFreeHandTarget::*step)(float, float))
 {
-    *fx = m_uCanvasWidth ? (float)pt->x / (float)m_uCanvasWidth : 0.0f;
-    *fy = m_uCanvasHeight ? (float)pt->y / (float)m_uCanvasHeight : 0.0f;
-}
-
-void CFreeHandDrawDlg::BeginStroke(const POINT* pt)
-{
-    float x, y;
     if (!pt || !m_pTarget)
         return;
-    __MapStroke(pt, &x, &y);
-    m_pTarget->OnDown(x, y);
+    float x = m_uCanvasWidth ? (float)pt->x / (float)m_uCanvasWidth : 0.0f;
+    float y = m_uCanvasHeight ? (float)pt->y / (float)m_uCanvasHeight : 0.0f;
+    (m_pTarget->*step)(x, y);
 }
 
-void CFreeHandDrawDlg::ContinueStroke(const POINT* pt)
-{
-    float x, y;
-    if (!pt || !m_pTarget)
-        return;
-    __MapStroke(pt, &x, &y);
-    m_pTarget->OnMove(x, y);
-}
+void CFreeHandDrawDlg::BeginStroke(const POINT* pt) { __Stroke(pt, &IFreeHandTarget::OnDown); }
 
-void CFreeHandDrawDlg::EndStroke(const POINT* pt)
-{
-    float x, y;
-    if (!pt || !m_pTarget)
-        return;
-    __MapStroke(pt, &x, &y);
-    m_pTarget->OnUp(x, y);
-}
+void CFreeHandDrawDlg::ContinueStroke(const POINT* pt) { __Stroke(pt, &IFreeHandTarget::OnMove); }
+
+void CFreeHandDrawDlg::EndStroke(const POINT* pt) { __Stroke(pt, &IFreeHandTarget::OnUp); }
 
 void CFreeHandDrawDlg::OnLButtonDown(UINT, CPoint pt)
 {

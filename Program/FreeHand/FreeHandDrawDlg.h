@@ -137,7 +137,8 @@ private:
     void __SelectItem(CListViewDecorator* list, UINT index);
     CListViewDecorator* __VisibleColorList() const;
     CQButton* __Button(UINT id);
-    void __MapStroke(const POINT* pt, float* fx, float* fy) const;
+    // The point as fractions of the canvas, handed to one of the target's stroke steps.
+    void __Stroke(const POINT* pt, HRESULT (IFreeHandTarget::*step)(float, float));
     // The list's item picture, as the list itself renders it: 0 pen colours, 1 stamps, 2 stamp colours.
     CListViewDecorator* __ListAt(int list) const
     {

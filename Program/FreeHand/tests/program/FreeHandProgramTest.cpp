@@ -15,15 +15,6 @@
 
 namespace
 {
-HWND FindPreviewWindow(HWND frame)
-{
-    HWND child = NULL;
-    while ((child = ::FindWindowExW(frame, child, L"Static", L"Vistelle Video")) != NULL)
-        if (::IsWindowVisible(child))
-            return child;
-    return NULL;
-}
-
 // The program's visible dialog window owned by the frame: the drawing palette.
 HWND FindPalette(const CFacettaProcess& program, HWND frame)
 {
