@@ -69,21 +69,10 @@ WINDOWS = {
     'AboutDlg': ((420, 320), ['IDR_PROMOTE_BANNER', 'IDR_PROMOTE_RUN_TEXT', 'IDR_PROMOTE_RUN_TEXT_BG'],
                  ['IDP_PROMOTE_RUN_TEXT_BG'], ['IDC_BUTTON_CLOSE']),
     'ConverterDlg': ((480, 360), [], [], ['IDC_BUTTON_CLOSE']),
-    'FreeHandDrawDlg': ((360, 548), [
-        'IDR_BUTTON_PEN', 'IDR_COLOR_ROOM', 'IDR_FREE_HAND_DRAW_IM_BACKGROUND', 'IDR_FREE_HAND_DRAW_STANDALONE_BACKGROUND',
-        'IDR_IM_BUTTON_CLOSE', 'IDR_IM_BUTTON_PEN', 'IDR_IM_COLOR_ROOM', 'IDR_IM_FREE_HAND_DRAW_CAPTION',
-        'IDR_IM_ROOMSCROLLBAR_COLOR', 'IDR_IM_ROOMSCROLLBAR_STAMP', 'IDR_IM_ROOMSCROLLBAR_STAMPCOLOR',
-        'IDR_IM_STAMPCOLOR_ROOM', 'IDR_IM_STAMP_ROOM', 'IDR_ROOMSCROLLBAR_COLOR', 'IDR_ROOMSCROLLBAR_STAMP',
-        'IDR_ROOMSCROLLBAR_STAMPCOLOR', 'IDR_STAMPCOLOR_ROOM', 'IDR_STAMP_ROOM', 'IDR_STANDALONE_BUTTON_CLOSE',
-        'IDR_STANDALONE_FREE_HAND_DRAW_CAPTION'],
-        ['IDP_IM_ROOMSCROLLBAR_COLOR_BK', 'IDP_IM_ROOMSCROLLBAR_COLOR_THUMB', 'IDP_IM_ROOMSCROLLBAR_STAMPCOLOR_BK',
-         'IDP_IM_ROOMSCROLLBAR_STAMPCOLOR_THUMB', 'IDP_IM_ROOMSCROLLBAR_STAMP_BK', 'IDP_IM_ROOMSCROLLBAR_STAMP_THUMB',
-         'IDP_IM_ROOM_COLOR_BK', 'IDP_IM_ROOM_STAMPCOLOR_BK', 'IDP_IM_ROOM_STAMP_BK', 'IDP_ROOMSCROLLBAR_COLOR_BK',
-         'IDP_ROOMSCROLLBAR_COLOR_THUMB', 'IDP_ROOMSCROLLBAR_STAMPCOLOR_BK', 'IDP_ROOMSCROLLBAR_STAMPCOLOR_THUMB',
-         'IDP_ROOMSCROLLBAR_STAMP_BK', 'IDP_ROOMSCROLLBAR_STAMP_THUMB', 'IDP_ROOM_COLOR_BK', 'IDP_ROOM_STAMPCOLOR_BK',
-         'IDP_ROOM_STAMP_BK'],
+    'FreeHandDrawDlg': ((360, 560), [], [],
         ['IDC_BUTTON_CLEAR_ALL', 'IDC_BUTTON_CLOSE_FREE_HAND_DRAW', 'IDC_BUTTON_ERASER', 'IDC_BUTTON_PEN',
-         'IDC_BUTTON_STAMP', 'IDS_FREE_HAND_TITLE']),
+         'IDC_BUTTON_STAMP'] + ['IDC_BUTTON_PEN_%d' % n for n in range(1, 8)] +
+        ['IDC_BUTTON_ERASER_%d' % n for n in range(1, 19)]),
     'FullscreenPreview': ((640, 480), [], [], ['IDC_BUTTON_FULLSCREEN_CLOSE']),
     'MonitoringDlg': ((420, 320), ['IDR_MONITORING_RECORDING_CAPTION', 'IDR_MONITORING_TYPE', 'IDR_PREVIEW_REGION',
                                    'IDR_PREVIEW_WND'], ['IDP_BACKGROUND_MONITORING'], ['IDC_BUTTON_CLOSE']),
@@ -142,6 +131,8 @@ def make_main_frame(window_skin, folders, mk):
     thumbs = [p for p in others if 'ROOMSCROLLBAR' in p and p.endswith('_THUMB')]
     others = [p for p in others if p not in thumbs]
     extra += [mk.element('Picture', name=t, file='MainFrame\\%s.png' % t.lower()) for t in thumbs]
+    # The drawing dialog's list item frames, registered by the frame with its size categories.
+    extra += [mk.element('Picture', name=t, file='FreeHandDrawDlg\\%s.png' % t.lower()) for t in free_hand_item_frames()]
     ctrl = []
     for c in controls:
         base = c.replace('IDC_BUTTON_', '').replace('IDC_', '')
@@ -313,7 +304,11 @@ KNOWN_IDS = {
     'IDC_SCROLLBAR_FILEBROWSER': 307, 'IDC_MONITORING_PREVIEW_REGION': 950, 'IDC_MONITORING_TYPE': 910,
     'IDC_BUTTON_TIMESTAMP': 1023, 'IDC_BUTTON_COUNT_DOWN': 1024, 'IDC_BUTTON_README': 1410,
     'IDC_COMBOBOX_FILEBROWSER_CATEGORY': 314, 'IDS_YOUTUBE_STEP2_TAG': 2018,
+    'IDC_BUTTON_CLEAR_ALL': 1049, 'IDC_BUTTON_CLOSE_FREE_HAND_DRAW': 1053, 'IDC_BUTTON_PEN': 1054,
+    'IDC_BUTTON_STAMP': 1055, 'IDC_BUTTON_ERASER': 1056,
 }
+KNOWN_IDS.update({'IDC_BUTTON_PEN_%d' % n: 1120 + n for n in range(1, 8)})
+KNOWN_IDS.update({'IDC_BUTTON_ERASER_%d' % n: (1127 + n if n <= 10 else 1153 + n) for n in range(1, 19)})
 
 
 def write_resource_header(path):
@@ -532,48 +527,140 @@ def view_places(mode):
 
 
 def free_hand_places():
-    """The drawing dialog: view 0 standalone, view 1 IM; the same look, each with its own tags."""
+    """The drawing dialog: view 0 the standalone palette, view 1 the IM window
+    with its 320 x 240 canvas; each view has its own tags."""
     p = {}
-    for pre, im in (('', False), ('IM_', True)):
-        p['IDR_%sCOLOR_ROOM' % pre] = (16, 84, 310, 56)
-        p['IDR_%sROOMSCROLLBAR_COLOR' % pre] = (332, 84, 10, 56)
-        p['IDR_%sSTAMP_ROOM' % pre] = (16, 152, 310, 260)
-        p['IDR_%sROOMSCROLLBAR_STAMP' % pre] = (332, 152, 10, 260)
-        p['IDR_%sSTAMPCOLOR_ROOM' % pre] = (16, 424, 310, 56)
-        p['IDR_%sROOMSCROLLBAR_STAMPCOLOR' % pre] = (332, 424, 10, 56)
-    p['IDR_BUTTON_PEN'] = (16, 40, 76, 32)
-    p['IDR_IM_BUTTON_PEN'] = (16, 40, 76, 32)
-    p['IDR_STANDALONE_FREE_HAND_DRAW_CAPTION'] = (0, 0, 360, 30)
-    p['IDR_IM_FREE_HAND_DRAW_CAPTION'] = (0, 0, 360, 30)
-    p['IDR_STANDALONE_BUTTON_CLOSE'] = (328, 4, 26, 24)
-    p['IDR_IM_BUTTON_CLOSE'] = (328, 4, 26, 24)
-    p['IDR_FREE_HAND_DRAW_STANDALONE_BACKGROUND'] = (0, 0, 360, 560)
+    for pre, top in (('', 46), ('IM_', 292)):
+        p['IDR_%sBUTTON_PEN' % pre] = (20, top, 76, 30)
+        p['IDR_%sBUTTON_STAMP' % pre] = (100, top, 76, 30)
+        p['IDR_%sBUTTON_ERASER' % pre] = (180, top, 76, 30)
+        p['IDR_%sBUTTON_CLEAR_ALL' % pre] = (260, top, 80, 30)
+        for n in range(1, 8):
+            p['IDR_%sFREE_HAND_DRAW_PEN%d' % (pre, n)] = (20 + (n - 1) * 34, top + 38, 30, 30)
+        for n in range(1, 19):
+            row, col = (n - 1) // 9, (n - 1) % 9
+            p['IDR_%sFREE_HAND_DRAW_ERASER%d' % (pre, n)] = (20 + col * 34, top + 38 + row * 34, 30, 30)
+    rooms = {'': (154, 100, 260, 70), 'IM_': (400, 80, 486, 64)}
+    for pre, (y, h, y2, h2) in rooms.items():
+        p['IDR_%sCOLOR_ROOM' % pre] = (20, y, 300, h)
+        p['IDR_%sROOMSCROLLBAR_COLOR' % pre] = (328, y, 10, h)
+        p['IDR_%sSTAMP_ROOM' % pre] = (20, y, 300, h)
+        p['IDR_%sROOMSCROLLBAR_STAMP' % pre] = (328, y, 10, h)
+        p['IDR_%sSTAMPCOLOR_ROOM' % pre] = (20, y2, 300, h2)
+        p['IDR_%sROOMSCROLLBAR_STAMPCOLOR' % pre] = (328, y2, 10, h2)
+    p['IDR_PREVIEW_WND'] = (20, 44, 320, 240)
+    p['IDR_STANDALONE_FREE_HAND_DRAW_CAPTION'] = (14, 0, 280, 39)
+    p['IDR_IM_FREE_HAND_DRAW_CAPTION'] = (14, 0, 280, 36)
+    p['IDR_STANDALONE_BUTTON_CLOSE'] = (324, 8, 26, 24)
+    p['IDR_IM_BUTTON_CLOSE'] = (324, 6, 26, 24)
+    p['IDR_FREE_HAND_DRAW_STANDALONE_BACKGROUND'] = (0, 0, 360, 340)
     p['IDR_FREE_HAND_DRAW_IM_BACKGROUND'] = (0, 0, 360, 560)
     return p
+
+
+# The item frames of the dialog's lists (size category, state pictures).
+FREE_HAND_ITEM_FRAMES = {'IDP_ROOM_FHD_COLORBITMAP_': (40, 40), 'IDP_ROOM_IMFHD_COLORBITMAP_': (37, 34)}
+
+
+def free_hand_item_frames():
+    out = []
+    for prefix in FREE_HAND_ITEM_FRAMES:
+        for state in ('SELECT', 'NORMAL', 'HIGHLIGHT', 'SELECT_AND_SHINE'):
+            out.append(prefix + state)
+    return out
+
+
+def make_free_hand_pictures(places, folders, mk):
+    from skinpaint import Canvas
+    for folder, s in folders:
+        d = os.path.join(folder, 'FreeHandDrawDlg')
+        os.makedirs(d, exist_ok=True)
+
+        def save(c, name):
+            c.save(os.path.join(d, name.lower() + '.png'))
+        sizes = {'IDP_BACKGROUND_STANDALONE': places['IDR_FREE_HAND_DRAW_STANDALONE_BACKGROUND'],
+                 'IDP_BACKGROUND_IM': places['IDR_FREE_HAND_DRAW_IM_BACKGROUND']}
+        from skinpaint import window_picture
+        for tag, (x, y, w, h) in sizes.items():
+            img = window_picture(mk.S(w, s), mk.S(h, s), mk.S(36, s), mk.BG_TOP, mk.BG_BOTTOM, mk.rgb('#39404E'),
+                                 mk.rgb('#2B303B'), mk.rgb('#4A5263'), mk.S(8, s))
+            img.save(os.path.join(d, tag.lower() + '.png'))
+        for pre in ('', 'IM_'):
+            for tool, kind in (('PEN', 'pen'), ('STAMP', 'stamp'), ('ERASER', 'eraser')):
+                x, y, w, h = places['IDR_%sBUTTON_%s' % (pre, tool)]
+                save(mk.icon_button(w, h, kind, s), 'IDP_%sBUTTON_%s' % (pre, tool))
+            x, y, w, h = places['IDR_%sBUTTON_CLEAR_ALL' % pre]
+            save(mk.button_strip(w, h, s, accent=True), 'IDP_%sBUTTON_CLEAR_ALL' % pre)
+            save(mk.button_strip(30, 30, s, radius=4), 'IDP_%sCOMMONBTN_BK' % pre)
+            # Width icons: a dot of the width (pens 6..30, erasers 1..160 shown up to the button).
+            for n, width in enumerate((6, 10, 14, 18, 22, 26, 30), 1):
+                c = Canvas(mk.S(30, s), mk.S(30, s))
+                c.circle(c.w / 2, c.h / 2, max(1.0, width * 0.42 * s), mk.WHITE)
+                save(c, 'IDP_%sFREE_HAND_DRAW_PEN%d' % (pre, n))
+            for n, width in enumerate((1, 3, 6, 10, 15, 21, 28, 36, 45, 55, 66, 78, 91, 105, 120, 136, 151, 160), 1):
+                c = Canvas(mk.S(30, s), mk.S(30, s))
+                r = (1.5 + 11.0 * (n - 1) / 17) * s
+                c.ring(c.w / 2, c.h / 2, r, max(1.2, 1.4 * s), mk.WHITE)
+                save(c, 'IDP_%sFREE_HAND_DRAW_ERASER%d' % (pre, n))
+            for room in ('COLOR', 'STAMP', 'STAMPCOLOR'):
+                tile = Canvas(mk.S(16, s), mk.S(16, s))
+                tile.rect(0, 0, tile.w, tile.h, mk.rgb('#1E222A'))
+                save(tile, 'IDP_%sROOM_%s_BK' % (pre, room))
+                x, y, w, h = places['IDR_%sROOMSCROLLBAR_%s' % (pre, room)]
+                W, H = mk.S(w, s), mk.S(h, s)
+                track = Canvas(W, H)
+                track.round_rect(0.5, 0.5, W - 1, H - 1, min(W, H) / 2 - 0.5, mk.rgb('#171A20'))
+                save(track, 'IDP_%sROOMSCROLLBAR_%s_BK' % (pre, room))
+                thumb = Canvas(W, mk.S(24, s))
+                thumb.round_rect(1.5, 1.5, W - 3, thumb.h - 3, W / 2 - 1.5, mk.rgb('#7C8AA3'))
+                save(thumb, 'IDP_%sROOMSCROLLBAR_%s_THUMB' % (pre, room))
+        for prefix, (w, h) in FREE_HAND_ITEM_FRAMES.items():
+            looks = {'SELECT': (mk.ACCENT, 2.0), 'NORMAL': (None, 0), 'HIGHLIGHT': (mk.rgb('#747881'), 1.5),
+                     'SELECT_AND_SHINE': (mk.rgb('#6AA6F2'), 2.0)}
+            for state, (col, width) in looks.items():
+                c = Canvas(mk.S(w, s), mk.S(h, s))
+                if col:
+                    c.ring_rect(1, 1, c.w - 2, c.h - 2, mk.S(4, s), width * s, col)
+                save(c, prefix + state)
 
 
 def make_free_hand(window_skin, folders, mk):
     size, rects, pictures, controls = WINDOWS['FreeHandDrawDlg']
     places = free_hand_places()
+    make_free_hand_pictures(places, folders, mk)
     ctrl = [
-        {'name': 'IDC_BUTTON_PEN', 'type': 'button', 'rect': 'IDR_BUTTON_PEN', 'text': 'Pen', 'check': 1},
-        {'name': 'IDC_BUTTON_ERASER', 'type': 'button', 'x': 100, 'y': 40, 'w': 76, 'h': 32, 'text': 'Eraser', 'check': 1},
-        {'name': 'IDC_BUTTON_STAMP', 'type': 'button', 'x': 184, 'y': 40, 'w': 76, 'h': 32, 'text': 'Stamp', 'check': 1},
-        {'name': 'IDC_BUTTON_CLEAR_ALL', 'type': 'button', 'x': 16, 'y': 500, 'w': 120, 'h': 32, 'text': 'Clear all'},
+        {'name': 'IDC_BUTTON_PEN', 'type': 'button', 'rect': 'IDR_BUTTON_PEN', 'check': 1},
+        {'name': 'IDC_BUTTON_STAMP', 'type': 'button', 'rect': 'IDR_BUTTON_STAMP', 'check': 1},
+        {'name': 'IDC_BUTTON_ERASER', 'type': 'button', 'rect': 'IDR_BUTTON_ERASER', 'check': 1},
+        {'name': 'IDC_BUTTON_CLEAR_ALL', 'type': 'button', 'rect': 'IDR_BUTTON_CLEAR_ALL', 'text': 'Clear all'},
         {'name': 'IDC_BUTTON_CLOSE_FREE_HAND_DRAW', 'type': 'button', 'rect': 'IDR_STANDALONE_BUTTON_CLOSE',
          'icon': 'IDP_MAIN_ICON_CLOSE'},
-        {'name': 'IDS_FREE_HAND_TITLE', 'type': 'static', 'x': 12, 'y': 6, 'w': 250, 'h': 20, 'text': 'Draw on the picture'},
     ]
+    ctrl += [{'name': 'IDC_BUTTON_PEN_%d' % n, 'type': 'button', 'rect': 'IDR_FREE_HAND_DRAW_PEN%d' % n, 'check': 1}
+             for n in range(1, 8)]
+    ctrl += [{'name': 'IDC_BUTTON_ERASER_%d' % n, 'type': 'button', 'rect': 'IDR_FREE_HAND_DRAW_ERASER%d' % n,
+              'check': 1} for n in range(1, 19)]
     views = []
-    for index, pre in ((0, ''), (1, 'IM_')):
-        rooms = [('IDP_%sROOM_COLOR_BK' % pre, 'IDR_%sCOLOR_ROOM' % pre), ('IDP_%sROOM_STAMP_BK' % pre, 'IDR_%sSTAMP_ROOM' % pre),
+    for index, pre, bg in ((0, '', 'IDP_BACKGROUND_STANDALONE'), (1, 'IM_', 'IDP_BACKGROUND_IM')):
+        rooms = [('IDP_%sROOM_COLOR_BK' % pre, 'IDR_%sCOLOR_ROOM' % pre),
                  ('IDP_%sROOM_STAMPCOLOR_BK' % pre, 'IDR_%sSTAMPCOLOR_ROOM' % pre)]
-        views.append({'index': index, 'background': 'IDP_DEFAULT_BACKGROUND',
-                      'images': [{'picture': pic, 'rect': r} for pic, r in rooms],
-                      'places': [] if index == 0 else [('IDC_BUTTON_PEN', 'IDR_IM_BUTTON_PEN'),
-                                                       ('IDC_BUTTON_CLOSE_FREE_HAND_DRAW', 'IDR_IM_BUTTON_CLOSE')]})
-    extra = [mk.element('Picture', name='IDP_MAIN_ICON_CLOSE', file='MainFrame\\idp_main_icon_close.png')]
-    window_skin('FreeHandDrawDlg', size, places, pictures, ctrl, folders, extra=extra, views=views)
+        views.append({'index': index, 'background': bg,
+                      'images': [{'picture': pic, 'rect': r} for pic, r in rooms], 'places': []})
+    pics = ['IDP_BACKGROUND_STANDALONE', 'IDP_BACKGROUND_IM']
+    for pre in ('', 'IM_'):
+        pics += ['IDP_%sBUTTON_%s' % (pre, b) for b in ('PEN', 'STAMP', 'ERASER', 'CLEAR_ALL')]
+        pics += ['IDP_%sCOMMONBTN_BK' % pre]
+        pics += ['IDP_%sFREE_HAND_DRAW_PEN%d' % (pre, n) for n in range(1, 8)]
+        pics += ['IDP_%sFREE_HAND_DRAW_ERASER%d' % (pre, n) for n in range(1, 19)]
+        for room in ('COLOR', 'STAMP', 'STAMPCOLOR'):
+            pics += ['IDP_%sROOM_%s_BK' % (pre, room), 'IDP_%sROOMSCROLLBAR_%s_BK' % (pre, room),
+                     'IDP_%sROOMSCROLLBAR_%s_THUMB' % (pre, room)]
+    pics += free_hand_item_frames()
+    states = lambda n: 4 if ('BUTTON_' in n or 'COMMONBTN' in n) else None  # noqa: E731
+    extra = [mk.element('Picture', name=n, file='FreeHandDrawDlg\\%s.png' % n.lower(), states=states(n))
+             for n in pics]
+    extra.append(mk.element('Picture', name='IDP_MAIN_ICON_CLOSE', file='MainFrame\\idp_main_icon_close.png'))
+    window_skin('FreeHandDrawDlg', size, places, [], ctrl, folders, extra=extra, views=views)
 
 
 def make_caption_list(folders, mk):

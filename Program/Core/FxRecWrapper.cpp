@@ -734,6 +734,46 @@ HRESULT CFxRecWrapper::EnableFreeHandDraw(BOOL on)
     return S_OK;
 }
 
+HRESULT CFxRecWrapper::FreeHandDown(float x, float y)
+{
+    if (!m_bFreeHandDraw || !m_pFreeHand)
+        return E_FAIL;
+    switch (m_nFreeHandTool)
+    {
+    case 0:
+        return m_pFreeHand->PenDown(x, y);
+    case 1:
+    {
+        // One stamp per press, in the pen colour.
+        Gdiplus::ARGB colour = 0xFF000000;
+        m_pFreeHand->GetPenColor(&colour);
+        return m_pFreeHand->DrawStamp(x, y, &colour);
+    }
+    case 2:
+        return m_pFreeHand->EraserDown(x, y);
+    default:
+        return E_FAIL;
+    }
+}
+
+HRESULT CFxRecWrapper::FreeHandMove(float x, float y)
+{
+    if (!m_bFreeHandDraw || !m_pFreeHand || (m_nFreeHandTool != 0 && m_nFreeHandTool != 2))
+        return E_FAIL;
+    return m_pFreeHand->MoveTo(x, y);
+}
+
+HRESULT CFxRecWrapper::FreeHandUp(float x, float y)
+{
+    if (!m_bFreeHandDraw || !m_pFreeHand)
+        return E_FAIL;
+    if (m_nFreeHandTool == 0)
+        return m_pFreeHand->PenUp(x, y);
+    if (m_nFreeHandTool == 2)
+        return m_pFreeHand->EraserUp(x, y);
+    return E_FAIL;
+}
+
 HRESULT CFxRecWrapper::SetIMMode(BOOL imMode)
 {
     return m_pWebCamPropertyProxy ? m_pWebCamPropertyProxy->SetIMMode(imMode) : E_FAIL;

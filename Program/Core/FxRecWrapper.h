@@ -102,6 +102,11 @@ public:
     HRESULT SetTrackerFlag(int value);
     virtual HRESULT ClearFreeHand();
     virtual HRESULT EnableFreeHandDraw(BOOL on);
+    // A stroke of the current free-hand tool (points are fractions of the
+    // canvas); E_FAIL while drawing is off and for what the tool has no use of.
+    virtual HRESULT FreeHandDown(float x, float y);
+    virtual HRESULT FreeHandMove(float x, float y);
+    virtual HRESULT FreeHandUp(float x, float y);
 
     // The engine's camera filter learns the main window's class (its WM_COPYDATA target).
     virtual HRESULT SetStandAloneApp(LPCWSTR windowClass, LPCWSTR title);

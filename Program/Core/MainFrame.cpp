@@ -81,6 +81,7 @@ CMainFrame::CMainFrame()
       m_bSessionRegistered(FALSE), m_bInHotKey(FALSE), m_bScreenSaverWasActive(FALSE),
       m_bScreenSaverTaken(FALSE)
 {
+    m_pFreeHandDlg = NULL;
     m_pEffectsSiteLink = new CHyperLink();
     m_bComInitialised = SUCCEEDED(::CoInitialize(NULL));
     m_pTrayIcon = new CTrayIcon();
@@ -110,6 +111,8 @@ void CMainFrame::__FreeOwnedObjects()
 {
     delete m_pResumeInfo;
     m_pResumeInfo = NULL;
+    // The drawing dialog goes before the modes its target drives.
+    DestroyFreeHandDialog();
     // The modes stop what they run before the lists, controls and layout they use go.
     delete m_pIMModeInstance;
     m_pIMModeInstance = NULL;
@@ -166,6 +169,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CWnd)
     ON_COMMAND(ID_RESET, OnResetCommand)
     ON_COMMAND(ID_MINIMIZE, OnMinimizeCommand)
     ON_COMMAND(ID_TRAY_RESTORE, OnRestoreCommand)
+    ON_COMMAND(1026, OnFreeHandDraw)
 END_MESSAGE_MAP()
 
 int CMainFrame::OnCreate(LPCREATESTRUCT)

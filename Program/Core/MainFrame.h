@@ -23,6 +23,7 @@ class CListViewDecorator;
 class CTrayIcon;
 class CHyperLink;
 class CRecordedFileInfo;
+class CFreeHandDrawDlg;
 
 // The frame's seven lists, in the order of its list table.
 enum MainFrameList
@@ -185,6 +186,16 @@ public:
     // handle); freed when a later bar replaces it and after the lists.
     HBITMAP m_hBarThumbs[MAIN_LIST_COUNT];
     std::vector<CString> m_libraryFiles; // files handed to the library
+    CFreeHandDrawDlg* m_pFreeHandDlg;    // owned; the window lives from the first free-hand command
+
+    // Command 1026: opens the drawing dialog for the current mode.
+    void OnFreeHandDraw();
+    // WM_OUTPUT_FRAME: a 320 x 240 output frame of the virtual camera for the drawing canvas.
+    void OnOutputFrameForDrawing(WPARAM pixels, LPARAM format);
+    // Hides the drawing dialog and drops its target (the mode it drives is about to go).
+    void ReleaseFreeHandTarget();
+    // Destroys the drawing dialog's window and the dialog.
+    void DestroyFreeHandDialog();
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -55,7 +55,11 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
         return 0;
     }
     if (msg == WM_DISPLAYCHANGE)
+    {
         DUMP_MSG(L"[App]: Resolution chagne!!\n");
+        if (m_pFreeHandDlg)
+            m_bDisplayChanged = TRUE;
+    }
     LRESULT result = 0;
     if (__RouteMessage(msg, wp, lp, &result))
         return result;
@@ -113,6 +117,9 @@ BOOL CMainFrame::__RouteMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result)
     case WM_IM_MODE_DEVICE_SELECT:
         if (m_pIMModeInstance)
             m_pIMModeInstance->SelectCaptureDevice(m_pIMModeInstance->GetSelectedDeviceIndex());
+        return TRUE;
+    case WM_OUTPUT_FRAME:
+        OnOutputFrameForDrawing(wp, lp);
         return TRUE;
     case WM_FREEHAND_DLG_NOTIFY:
         if (IsIMMode(m_eCurMode))

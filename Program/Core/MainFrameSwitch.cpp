@@ -53,6 +53,7 @@ int CMainFrame::SwitchMode(int mode, LPCWSTR infoPath)
     StopCurrentMode();
     if (mode == m_eCurMode && !IsIMMode(mode))
         return 1;
+    ReleaseFreeHandTarget();
     m_bSwitching = TRUE;
     DisableCategoryButtons();
     if (m_pTrayIcon && m_pTrayIcon->IsAdded())

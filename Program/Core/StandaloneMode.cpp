@@ -13,6 +13,7 @@
 #include "Program/Core/MainFrame.h"
 #include "Program/Core/MainFrameMessages.h"
 #include "Program/Core/SettingSheetDlg.h"
+#include "Program/FreeHand/FreeHandDrawDlg.h"
 #include "Program/Definition/DefFunction.h"
 
 namespace
@@ -208,10 +209,34 @@ LRESULT CALLBACK CStandalone_Mode::PreviewWndProc(HWND hwnd, UINT msg, WPARAM wp
         ::EndPaint(hwnd, &ps);
         return 1;
     }
-    case WM_MOUSEACTIVATE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
-        // No free-hand dialog feeds strokes yet: a click brings the frame forward.
+    case WM_MOUSEMOVE:
+        // Strokes go to the drawing dialog whenever it exists; its target decides whether they draw.
+        if (CFreeHandDrawDlg* dlg = self->m_pFrame ? self->m_pFrame->m_pFreeHandDlg : NULL)
+        {
+            POINT pt = {(short)LOWORD(lp), (short)HIWORD(lp)};
+            if (msg == WM_LBUTTONDOWN)
+            {
+                ::SetCapture(hwnd);
+                dlg->BeginStroke(&pt);
+            }
+            else if (::GetCapture() == hwnd)
+            {
+                if (msg == WM_MOUSEMOVE)
+                    dlg->ContinueStroke(&pt);
+                else
+                {
+                    dlg->EndStroke(&pt);
+                    ::ReleaseCapture();
+                }
+            }
+        }
+        if (msg == WM_MOUSEMOVE)
+            break;
+        ::SetForegroundWindow(frame);
+        return 1;
+    case WM_MOUSEACTIVATE:
         ::SetForegroundWindow(frame);
         return 1;
     default:

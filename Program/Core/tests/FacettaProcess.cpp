@@ -285,3 +285,12 @@ CRendezvousFile::~CRendezvousFile()
 {
     ::DeleteFileW(path.c_str());
 }
+
+HWND FindPreviewWindow(HWND frame)
+{
+    HWND child = NULL;
+    while ((child = ::FindWindowExW(frame, child, L"Static", L"Vistelle Video")) != NULL)
+        if (::IsWindowVisible(child))
+            return child;
+    return NULL;
+}

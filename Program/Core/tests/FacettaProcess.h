@@ -38,6 +38,8 @@ private:
     PROCESS_INFORMATION m_pi = {};
 };
 
+// The frame's shown preview window ("Static", "Vistelle Video"); NULL when none.
+HWND FindPreviewWindow(HWND frame);
 // Top-level windows of a class that belong to a process (0: any process).
 std::vector<HWND> FindTopWindows(LPCWSTR className, DWORD processId = 0);
 // The text of a message box's message (its static text).
