@@ -15,6 +15,9 @@
 
 namespace
 {
+// The most messages one PumpMessages dispatches.
+const int kPumpMessagesBound = 256;
+
 CLayoutBuilder* MakeBuilder(int mode, CMainFrame* frame, CTessary* layout)
 {
     switch (mode)
@@ -281,10 +284,7 @@ LRESULT CMainFrame::OnUIIndependentUpdate(WPARAM, LPARAM)
             m_pSettingSheet->IsCaptureDeviceSelected() && !m_pResumeInfo && m_nModeAtDisconnect == MODE_NONE)
         {
             DUMP_MSG(L"WM_UI_INDEPENDENT_UPDATE call StartPreview\n");
-            if (HWND preview = m_pStandAloneModeInstance->GetPreviewWindow())
-                ::ShowWindow(preview, SW_HIDE);
             m_pStandAloneModeInstance->StartPreview();
-            PumpMessages(m_hWnd);
             m_pStandAloneModeInstance->ShowPreview(m_eCurMode);
         }
         break;
@@ -333,8 +333,11 @@ void CMainFrame::AllUIUpdateFinish()
 
 void CMainFrame::PumpMessages(HWND window)
 {
+    // Posted and input messages only, and a bounded number of them: the engine's video window
+    // below the frame repaints for as long as the preview runs, so the queue never runs dry.
+    const UINT kinds = PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_INPUT | PM_QS_SENDMESSAGE;
     MSG msg;
-    while (::PeekMessageW(&msg, window, 0, 0, PM_REMOVE))
+    for (int i = 0; i < kPumpMessagesBound && ::PeekMessageW(&msg, window, 0, 0, kinds); ++i)
     {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
