@@ -116,12 +116,7 @@ protected:
         CMainFrame::RememberedInstanceName().Empty();
     }
     HWND Frame() const { return m_frame->GetSafeHwnd(); }
-    SIZE WindowSize() const
-    {
-        RECT rc;
-        ::GetWindowRect(Frame(), &rc);
-        return {rc.right - rc.left, rc.bottom - rc.top};
-    }
+    SIZE WindowSize() const { return WindowSizeOf(Frame()); }
     bool Idle(int mode) const { return m_frame->m_eCurMode == mode && !m_frame->m_bSwitching && m_frame->m_nUIStep == -1; }
     // The first standalone start as the program makes it, up to the end of its UI steps.
     void StartStandalone()

@@ -166,12 +166,7 @@ protected:
         CMainFrame::RememberedInstanceName().Empty();
     }
     HWND Frame() const { return m_frame->GetSafeHwnd(); }
-    SIZE WindowSize() const
-    {
-        RECT rc;
-        ::GetWindowRect(Frame(), &rc);
-        return {rc.right - rc.left, rc.bottom - rc.top};
-    }
+    SIZE WindowSize() const { return WindowSizeOf(Frame()); }
 
     CRegistrySandbox m_registry;
     CTestAppServices m_app;

@@ -49,3 +49,10 @@ void DestroyProgramFrame(CMainFrame*& frame)
     {
     }
 }
+
+SIZE WindowSizeOf(HWND window)
+{
+    RECT rc = {0, 0, 0, 0};
+    ::GetWindowRect(window, &rc);
+    return {rc.right - rc.left, rc.bottom - rc.top};
+}

@@ -29,3 +29,5 @@ private:
 CMainFrame* CreateProgramFrame(CTessary* appLayout, CSettingSheetDlg* sheet, CFxRecWrapper* wrapper);
 // Destroys the frame's window and the frame, drops what its window left queued; frame := NULL.
 void DestroyProgramFrame(CMainFrame*& frame);
+// The size of a window's rectangle.
+SIZE WindowSizeOf(HWND window);
