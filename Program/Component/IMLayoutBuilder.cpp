@@ -19,10 +19,11 @@ void ShowStandaloneControls(CMainFrame* frame, int cmd);
 
 BOOL CIMLayoutBuilder::InitMode(LPCWSTR infoPath)
 {
-    if (!m_pFrame->m_pIMModeInstance)
-        m_pFrame->m_pIMModeInstance = new CIM_Mode(m_pFrame, m_pLayout);
     if (infoPath && infoPath[0])
     {
+        // A new virtual camera: a fresh mode object on its channels.
+        delete m_pFrame->m_pIMModeInstance;
+        m_pFrame->m_pIMModeInstance = new CIM_Mode(m_pFrame, m_pLayout);
         if (!m_pFrame->m_pIMModeInstance->Initialize(infoPath, m_pFrame))
         {
             DumpMsgA("[%s: %d] ", "UI_LayoutBuilder", __LINE__);
@@ -30,6 +31,8 @@ BOOL CIMLayoutBuilder::InitMode(LPCWSTR infoPath)
             return FALSE;
         }
     }
+    else if (!m_pFrame->m_pIMModeInstance)
+        m_pFrame->m_pIMModeInstance = new CIM_Mode(m_pFrame, m_pLayout);
     if (m_pFrame->m_pSettingSheet)
         m_pFrame->m_pSettingSheet->SetIMMode(m_pFrame->m_pIMModeInstance->GetVideoEffect(), m_pFrame->GetSafeHwnd(),
                                              0);

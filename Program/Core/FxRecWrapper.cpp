@@ -690,14 +690,15 @@ HRESULT CFxRecWrapper::StartAvatar(const BYTE params[520])
 {
     if (!m_pEffectSetting)
         return E_FAIL;
+    HRESULT hr = m_pEffectSetting->StartAvatar(params);
+    if (SUCCEEDED(hr))
+        m_bAvatarRunning = TRUE;
+    // Also after a failed start: the next stop gives the exposure back.
     if (!m_bExposureAdjusted && m_pWebCamPropertyProxy)
     {
         m_pWebCamPropertyProxy->AdjustExposure();
         m_bExposureAdjusted = TRUE;
     }
-    HRESULT hr = m_pEffectSetting->StartAvatar(params);
-    if (SUCCEEDED(hr))
-        m_bAvatarRunning = TRUE;
     return hr;
 }
 

@@ -109,6 +109,10 @@ public:
     UINT StartThumbnailTimer();
     void StopThumbnailTimer();
     void AllUIUpdateFinish();
+    // Dispatches every queued message of that window.
+    void PumpMessages(HWND window);
+    // Another IM layout for the chosen category, the IM mode kept.
+    void RelayoutIM(int mode);
 
     // Showing, hiding and keys.
     void ShowFrame(int cmd);
@@ -165,6 +169,7 @@ public:
     BOOL m_bFirstPaintPending;
     int m_nUIStep;
     BOOL m_bSuspendImages[3]; // emotion list; the other effect lists and sharing; media list
+    BOOL m_bIMRelayout = FALSE; // an IM re-layout waits for its first paint
     CString m_strChangedDevicePath;
     BOOL m_bDeviceChangePending;
     BOOL m_bThumbnailGrabbed;
@@ -219,6 +224,7 @@ protected:
     LRESULT OnUIDependentUpdate(WPARAM, LPARAM);
     LRESULT OnUIIndependentUpdate(WPARAM, LPARAM);
     LRESULT OnAcceptArrivalDevice(WPARAM, LPARAM);
+    LRESULT OnIMRelayoutDone(WPARAM, LPARAM);
 
     BOOL OnQueryEndSession();
     void OnEndSession(BOOL ending);
@@ -248,6 +254,8 @@ protected:
     void __FreeOwnedObjects();
     void __ShowMessageBox(UINT textId, LPCWSTR arg = NULL);
     void __EndAbort();
+    // Refreshes the frame layout for the window's client area and moves the controls to it.
+    void __RefreshFrameLayout();
 
     std::map<UINT, CWnd*> m_controls; // kept by the frame's control set-up
     HRGN m_hRegions[6];               // per layout, made once

@@ -116,7 +116,7 @@ BOOL CMainFrame::__RouteMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result)
     }
     case WM_IM_MODE_DEVICE_SELECT:
         if (m_pIMModeInstance)
-            m_pIMModeInstance->SelectCaptureDevice(m_pIMModeInstance->GetSelectedDeviceIndex());
+            m_pIMModeInstance->SelectCaptureDevice();
         return TRUE;
     case WM_OUTPUT_FRAME:
         OnOutputFrameForDrawing(wp, lp);

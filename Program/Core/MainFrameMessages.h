@@ -4,12 +4,12 @@
 
 #include <windows.h>
 
+#include "Program/Channel/ChannelMessages.h"
+
+// The messages of the virtual camera's channels are those of ChannelMessages.h.
 enum MainFrameMessage
 {
     WM_TRAY_NOTIFY = 0xC35,
-    WM_SNAPSHOT_FINISHED = 0xC36,
-    WM_SNAPSHOT_IMAGE = 0xC37,
-    WM_OUTPUT_FRAME = 0xC38,
     WM_STILL_IMAGE_SAVED = 0xC39,
     WM_CHANGE_MODE = 0xC3A,
     WM_REAPPLY_MODE = 0xC3B,
@@ -20,10 +20,6 @@ enum MainFrameMessage
     WM_START_LIBRARY_SCAN = 0xC40,
     WM_LIBRARY_SCAN_DONE = 0xC41,
     WM_UI_DEVICE_CHANGE = 0xC43,
-    WM_IM_MODE_DEVICE_LIST = 0xC44,
-    WM_IM_MODE_DEVICE_LOST = 0xC45,
-    WM_IM_MODE_DEVICE_ARRIVAL = 0xC46,
-    WM_IM_MODE_DEVICE_SELECT = 0xC47,
     WM_IM_RELAYOUT_DONE = 0xC48,
     WM_ACCEPT_ARRIVAL_DEVICE = 0xC49,
     WM_FREEHAND_DLG_NOTIFY = 0xC4B,

@@ -15,6 +15,9 @@
 
 namespace
 {
+// The most messages one PumpMessages dispatches.
+const int kPumpMessagesBound = 256;
+
 CLayoutBuilder* MakeBuilder(int mode, CMainFrame* frame, CTessary* layout)
 {
     switch (mode)
@@ -34,6 +37,21 @@ CLayoutBuilder* MakeBuilder(int mode, CMainFrame* frame, CTessary* layout)
     }
 }
 } // namespace
+
+void CMainFrame::__RefreshFrameLayout()
+{
+    // The layout rectangle follows the window the builder sized.
+    if (IsWindow())
+        GetClientRect(&m_rcFrame);
+    if (m_pLayout)
+    {
+        CRect view(m_rcFrame);
+        float x = (float)view.left, y = (float)view.top, w = (float)view.Width(), h = (float)view.Height();
+        m_pLayout->RefreshLayout(&view, &x, &y, &w, &h, TRUE);
+        if (m_pQuillon)
+            m_pQuillon->MoveCtrl(view, m_nViewIndex, FALSE);
+    }
+}
 
 void CMainFrame::__EndAbort()
 {
@@ -86,6 +104,9 @@ int CMainFrame::SwitchMode(int mode, LPCWSTR infoPath)
     {
         if ((IsIMMode(m_eCurMode) || m_eCurMode == MODE_NONE) && m_pSettingSheet)
             m_pSettingSheet->SetStandaloneMode(m_pFxRecWrapper, TRUE, 0);
+        // The IM mode object goes with the IM layout: its channels close here.
+        delete m_pIMModeInstance;
+        m_pIMModeInstance = NULL;
         UpdateTimeStampButton();
         UpdateCountDownButton();
         SIZE size = {320, 240};
@@ -109,17 +130,7 @@ int CMainFrame::SwitchMode(int mode, LPCWSTR infoPath)
             return 3;
         }
     }
-    // The layout rectangle follows the window the builder sized.
-    if (IsWindow())
-        GetClientRect(&m_rcFrame);
-    if (m_pLayout)
-    {
-        CRect view(m_rcFrame);
-        float x = (float)view.left, y = (float)view.top, w = (float)view.Width(), h = (float)view.Height();
-        m_pLayout->RefreshLayout(&view, &x, &y, &w, &h, TRUE);
-        if (m_pQuillon)
-            m_pQuillon->MoveCtrl(view, m_nViewIndex, FALSE);
-    }
+    __RefreshFrameLayout();
     if (m_bSwitchAbort)
     {
         ::LockWindowUpdate(NULL);
@@ -310,9 +321,67 @@ void CMainFrame::AllUIUpdateFinish()
 {
     DUMP_MSG(L"All UI update finish\n");
     if (IsIMMode(m_eCurMode))
+    {
         EnableCaptureButtons();
+        if (m_pIMModeInstance)
+            m_pIMModeInstance->SetSnapshotFormat(80, 60);
+    }
     else if (m_pStandAloneModeInstance && m_pStandAloneModeInstance->HasSelectedDevice())
         EnableCaptureButtons();
     RestoreWindow();
     m_bIsDuringInitialize = FALSE;
+}
+
+void CMainFrame::PumpMessages(HWND window)
+{
+    // Posted and input messages only, and a bounded number of them: the engine's video window
+    // below the frame repaints for as long as the preview runs, so the queue never runs dry.
+    const UINT kinds = PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_INPUT | PM_QS_SENDMESSAGE;
+    MSG msg;
+    for (int i = 0; i < kPumpMessagesBound && ::PeekMessageW(&msg, window, 0, 0, kinds); ++i)
+    {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+void CMainFrame::RelayoutIM(int mode)
+{
+    if (!IsIMMode(mode))
+        return;
+    m_bIMRelayout = TRUE;
+    const UINT sizes[] = {1035, 1036};
+    __EnableButtons(sizes, 2, FALSE);
+    SuspendListImages();
+    ::LockWindowUpdate(m_hWnd);
+    CLayoutDirector director(this);
+    CLayoutBuilder* builder = MakeBuilder(mode, this, m_pLayout);
+    m_eCurMode = mode;
+    director.BuildLayout(builder, NULL);
+    delete builder;
+    __RefreshFrameLayout();
+    ::LockWindowUpdate(NULL);
+    m_nUIStep = 1;
+    m_bFirstPaintPending = TRUE;
+    RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+LRESULT CMainFrame::OnIMRelayoutDone(WPARAM, LPARAM)
+{
+    if (m_pIMModeInstance)
+    {
+        CQButton* small = GetButton(1035);
+        if (small && small->IsWindowVisible())
+            m_pIMModeInstance->SetSnapshotFormat(62, 46);
+        else
+            m_pIMModeInstance->SetSnapshotFormat(80, 60);
+    }
+    m_bSuspendImages[0] = m_bSuspendImages[1] = m_bSuspendImages[2] = FALSE;
+    StartThumbnailTimer();
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        ::SetWindowLongPtrW(child, GWL_STYLE, ::GetWindowLongPtrW(child, GWL_STYLE) | WS_CLIPSIBLINGS);
+    m_bIMRelayout = FALSE;
+    const UINT sizes[] = {1035, 1036};
+    __EnableButtons(sizes, 2, TRUE);
+    return 0;
 }

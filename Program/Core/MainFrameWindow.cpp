@@ -63,8 +63,13 @@ void CMainFrame::OnPaint()
     if (m_bFirstPaintPending)
     {
         m_bFirstPaintPending = FALSE;
-        m_nUIStep = 1;
-        PostMessage(WM_UI_INDEPENDENT_UPDATE);
+        if (m_bIMRelayout)
+            PostMessage(WM_IM_RELAYOUT_DONE);
+        else
+        {
+            m_nUIStep = 1;
+            PostMessage(WM_UI_INDEPENDENT_UPDATE);
+        }
     }
 }
 

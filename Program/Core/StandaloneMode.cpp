@@ -45,7 +45,7 @@ void ArrowCursor() { ::SetCursor(::LoadCursorW(NULL, IDC_ARROW)); }
 
 CStandalone_Mode::CStandalone_Mode(CMainFrame* frame, CFxRecWrapper* wrapper, CTessary* frameLayout,
                                    CTessary* appLayout, CSettingSheetDlg* settings, int mode)
-    : m_pFrame(frame), m_pWrapper(wrapper), m_pFrameLayout(frameLayout), m_pAppLayout(appLayout),
+    : CModeBase(frame, frameLayout), m_pWrapper(wrapper), m_pAppLayout(appLayout),
       m_pSettings(settings), m_eMode(mode), m_pCurrentHandler(&m_manualHandler), m_hPreview(NULL),
       m_pfnOldProc(NULL), m_rcPreview(), m_bFullscreen(FALSE), m_hThumbLarge(NULL), m_pThumbLargeBits(NULL),
       m_hThumbSmall(NULL), m_pThumbSmallBits(NULL)
@@ -135,8 +135,8 @@ int CStandalone_Mode::PlacePreviewWindow(int mode)
     if (mode != MODE_STANDALONE_320x240 && mode != MODE_STANDALONE_640x480)
         return 0;
     CRect rc;
-    if (!m_pFrameLayout ||
-        m_pFrameLayout->GetRectTag(mode == MODE_STANDALONE_320x240 ? L"PREVIEW_WINDOW_320x240"
+    if (!m_pLayout ||
+        m_pLayout->GetRectTag(mode == MODE_STANDALONE_320x240 ? L"PREVIEW_WINDOW_320x240"
                                                                    : L"PREVIEW_WINDOW_640x480",
                                    rc) < 0)
         return 0;
@@ -286,7 +286,7 @@ HRESULT CStandalone_Mode::StopPreview()
 HRESULT CStandalone_Mode::Snapshot(LPCWSTR path)
 {
     if (m_pFrame && m_pFrame->GetSafeHwnd())
-        ::SetTimer(m_pFrame->GetSafeHwnd(), TIMER_ID_SNAPSHOT_TIMEOUT, 1000, NULL);
+        __StartSnapshotTimeout();
     WaitCursor();
     if (m_pWrapper && m_pSettings && m_pSettings->IsStillPinResolution())
     {

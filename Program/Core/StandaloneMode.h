@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/Afx/AfxString.h"
+#include "Program/Core/ModeBase.h"
 
 class CMainFrame;
 class CFxRecWrapper;
@@ -22,12 +23,12 @@ public:
     virtual HRESULT End(std::vector<CString>&) { return S_FALSE; }
 };
 
-class CStandalone_Mode
+class CStandalone_Mode : public CModeBase
 {
 public:
     CStandalone_Mode(CMainFrame* frame, CFxRecWrapper* wrapper, CTessary* frameLayout, CTessary* appLayout,
                      CSettingSheetDlg* settings, int mode);
-    virtual ~CStandalone_Mode();
+    ~CStandalone_Mode() override;
     CStandalone_Mode(const CStandalone_Mode&) = delete;
     CStandalone_Mode& operator=(const CStandalone_Mode&) = delete;
 
@@ -52,18 +53,15 @@ public:
     virtual HRESULT StopRecord(std::vector<CString>&) { return S_FALSE; }
     virtual void StartMotionRecord() {}
     virtual void StopMotionRecord(std::vector<CString>&) {}
-    virtual void ApplyEffect(CString* path, int option, int kind);
+    void ApplyEffect(CString* path, int option, int kind) override;
     virtual void RemoveEffect(int kind);
-    virtual void OnTimer(UINT_PTR) {}
     // The standalone layout for a capture width: 4 (320 x 240) or 5 (640 x 480).
     static int GetPreviewLayoutMode(int width, int height);
     CRecordHandler* GetCurrentRecordHandler() const { return m_pCurrentHandler; }
     CRecordHandler* GetTimerRecordHandler() { return &m_timerHandler; }
     HWND GetPreviewWindow() const { return m_hPreview; }
 
-    CMainFrame* m_pFrame;
     CFxRecWrapper* m_pWrapper;
-    CTessary* m_pFrameLayout;
     CTessary* m_pAppLayout;
     CSettingSheetDlg* m_pSettings;
     int m_eMode;

@@ -8,7 +8,8 @@
 // 0xFF000000 | R << 16 | G << 8 | B of a COLORREF (0x00BBGGRR).
 inline void ColorRefToArgb(DWORD* out, COLORREF c)
 {
-    *out = 0xFF000000u | ((DWORD)GetRValue(c) << 16) | ((DWORD)GetGValue(c) << 8) | (DWORD)GetBValue(c);
+    if (out)
+        *out = 0xFF000000u | ((DWORD)GetRValue(c) << 16) | ((DWORD)GetGValue(c) << 8) | (DWORD)GetBValue(c);
 }
 
 enum FreeHandTool

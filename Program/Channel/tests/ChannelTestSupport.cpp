@@ -59,6 +59,10 @@ LRESULT CALLBACK CFrameWindow::__WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPA
         self->m_messages.push_back(m);
         return 0;
     }
+    case WM_TIMER:
+        m.code = wParam;
+        self->m_messages.push_back(m);
+        return 0;
     case WM_SNAPSHOT_FINISHED:
     case WM_IM_MODE_DEVICE_LIST:
     case WM_IM_MODE_DEVICE_LOST:
@@ -86,7 +90,7 @@ int CFrameWindow::Count(UINT msg) const
 const FrameMessage* CFrameWindow::Last(UINT msg, ULONG_PTR code) const
 {
     for (auto it = m_messages.rbegin(); it != m_messages.rend(); ++it) {
-        if (it->msg == msg && (msg != WM_COPYDATA || it->code == code))
+        if (it->msg == msg && ((msg != WM_COPYDATA && msg != WM_TIMER) || it->code == code))
             return &*it;
     }
     return NULL;

@@ -17,7 +17,7 @@ namespace ChannelTest
 struct FrameMessage
 {
     UINT msg = 0;
-    ULONG_PTR code = 0;            // WM_COPYDATA's dwData
+    ULONG_PTR code = 0;            // WM_COPYDATA's dwData, WM_TIMER's id
     std::vector<BYTE> data;        // WM_COPYDATA's bytes, or an image's pixels
     uint32_t format[4] = {};       // the format words of an image
 };

@@ -14,6 +14,7 @@
 #include "Program/Channel/ShareMemoryClient.h"
 #include "Program/Channel/VideoEffectRequests.h"
 #include "Program/Channel/WebCameraRequest.h"
+#include "Program/Channel/tests/ChannelPicture.h"
 #include "Program/Channel/tests/ChannelTestSupport.h"
 #include "TestSupport/Lib/PatternCheck.h"
 #include "TestSupport/Lib/Picture.h"
@@ -27,24 +28,6 @@ namespace
 
 const wchar_t kRgbCamera[] = L"Valdrex Test Camera RGB24";
 const DWORD kReplyMs = 5000;
-
-// A 32-bit bottom-up image of the frame's format words as a top-down picture.
-Picture FromImage(const FrameMessage& m)
-{
-    Picture p;
-    int w = (int)m.format[0], h = (int)m.format[1], stride = (int)m.format[2];
-    if (w <= 0 || h <= 0 || stride < w * 4 || m.data.size() < (size_t)stride * h)
-        return p;
-    p.width = w;
-    p.height = h;
-    p.pixels.resize((size_t)w * h);
-    for (int y = 0; y < h; ++y) {
-        const BYTE* row = m.data.data() + (size_t)(h - 1 - y) * stride;
-        for (int x = 0; x < w; ++x)
-            p.At(x, y) = TestPattern::Rgb{ row[x * 4 + 2], row[x * 4 + 1], row[x * 4] };
-    }
-    return p;
-}
 
 // The main program of one test: the frame, the messenger on the RGB camera, the client.
 struct CImSession
@@ -71,7 +54,7 @@ struct CImSession
             frame.Clear();
             if (effect.ReadOutputFrame() != S_OK || frame.Last(WM_OUTPUT_FRAME) == NULL)
                 continue;
-            Picture p = FromImage(*frame.Last(WM_OUTPUT_FRAME));
+            Picture p = PictureOf(*frame.Last(WM_OUTPUT_FRAME));
             TestSupport::CompareResult r =
                 TestSupport::CheckPatternFrame(p, controls, TestSupport::ToleranceFor(TestPattern::PixelFormat::RGB24));
             if (r.match)
@@ -297,7 +280,7 @@ TEST(ChannelWithVeilcast, DrawingStrokeReachesThePicture)
         s.frame.Clear();
         if (s.effect.ReadOutputFrame() != S_OK)
             continue;
-        Picture p = FromImage(*s.frame.Last(WM_OUTPUT_FRAME));
+        Picture p = PictureOf(*s.frame.Last(WM_OUTPUT_FRAME));
         // Both legs of the L, and nothing on the diagonal between its ends.
         drawn = !p.Empty() && redAt(p, 96, 48) && redAt(p, 160, 120) && redAt(p, 160, 180) && !redAt(p, 96, 120);
     }

@@ -14,6 +14,7 @@
 #include "Program/Component/StandaloneLayoutBuilder.h"
 #include "Program/Component/tests/MainFrameStandIn.h"
 #include "Program/Component/tests/ToolkitTestKit.h"
+#include "Program/Core/tests/FacettaProcess.h"
 #include "Program/tests/RegistrySandbox.h"
 
 namespace
@@ -125,17 +126,9 @@ TEST_P(MainLayoutEachTest, LaidOutFromTheSkinAsTheStoredReference)
 {
     const LayoutCase& c = GetParam();
     // An IM layout needs its rendezvous file.
-    WCHAR info[MAX_PATH] = L"";
-    if (IsIMMode(c.mode))
-    {
-        WCHAR dir[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, dir);
-        ::GetTempFileNameW(dir, L"rdv", 0, info);
-    }
+    CRendezvousFile rendezvous(L"layout");
     m_frame->m_bIsDuringInitialize = FALSE;
-    ASSERT_EQ(Build(c.mode, info), LAYOUT_BUILD_DONE);
-    if (info[0])
-        ::DeleteFileW(info);
+    ASSERT_EQ(Build(c.mode, IsIMMode(c.mode) ? rendezvous.path.c_str() : L""), LAYOUT_BUILD_DONE);
 
     RECT wr;
     m_frame->GetWindowRect(&wr);
@@ -317,11 +310,9 @@ TEST_F(MainLayoutTest, WithAvatarsBarredTheEffectTabTakesTheAvatarTabsPlace)
 {
     m_frame->m_bIsDuringInitialize = FALSE;
     m_frame->m_bAvatarDisabled = TRUE;
-    WCHAR dir[MAX_PATH], info[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, dir);
-    ::GetTempFileNameW(dir, L"rdv", 0, info);
+    CRendezvousFile rendezvous(L"layout");
+    const wchar_t* info = rendezvous.path.c_str();
     ASSERT_EQ(Build(0, info), LAYOUT_BUILD_DONE);
-    ::DeleteFileW(info);
     CRect avatar, effect, distortion;
     m_frame->m_pLayout->GetRectTag(L"IDR_2ROW_IM_BUTTON_TAB_AVATAR", avatar);
     m_frame->m_pLayout->GetRectTag(L"IDR_2ROW_IM_BUTTON_TAB_EFFECT", effect);
@@ -363,11 +354,9 @@ TEST_F(MainLayoutTest, SwitchingFrom640x480To320x240KeepsTheDragBandAndTheModeOb
     EXPECT_EQ(snap, burst);
     EXPECT_EQ(rec, timer);
     // Then to IM: the standalone controls hidden, tab texts cleared.
-    WCHAR dir[MAX_PATH], info[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, dir);
-    ::GetTempFileNameW(dir, L"rdv", 0, info);
+    CRendezvousFile rendezvous(L"layout");
+    const wchar_t* info = rendezvous.path.c_str();
     ASSERT_EQ(Build(1, info), LAYOUT_BUILD_DONE);
-    ::DeleteFileW(info);
     EXPECT_EQ(m_frame->m_nCaptionBand, 39);
     EXPECT_FALSE(Shown(m_frame->GetControl(IDC_MF_CAPTURE)));
     CString tab;
@@ -392,9 +381,8 @@ TEST_F(MainLayoutTest, RoomsAreReadFromTheSkinAndAdjustedPerLayout)
         {5, L"IDR_EMOTION_640x480_ROOM", L"IDR_EFFECT_640x480_ROOM", L"IDR_FILEBROWSER_640x480_ROOM", {}, {}, {}},
     };
     m_frame->m_bIsDuringInitialize = FALSE;
-    WCHAR dir[MAX_PATH], info[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, dir);
-    ::GetTempFileNameW(dir, L"rdv", 0, info);
+    CRendezvousFile rendezvous(L"layout");
+    const wchar_t* info = rendezvous.path.c_str();
     auto adjusted = [this](const wchar_t* tag, const RECT& a) {
         CRect r;
         m_frame->m_pLayout->GetRectTag(tag, r);
@@ -419,7 +407,6 @@ TEST_F(MainLayoutTest, RoomsAreReadFromTheSkinAndAdjustedPerLayout)
         EXPECT_EQ((int)LOWORD(sp), item.cx + spacing[r.mode].cx) << r.mode;
         EXPECT_EQ((int)HIWORD(sp), item.cy + spacing[r.mode].cy) << r.mode;
     }
-    ::DeleteFileW(info);
 }
 
 // The 640x480 layout with MJPEG support takes its own kind and the "_1" rooms and bars.

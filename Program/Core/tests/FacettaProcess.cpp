@@ -270,7 +270,10 @@ CRendezvousFile::CRendezvousFile(const std::wstring& instance, DWORD magic)
     {
         ChannelInfoHeader header;
         ChannelNames names;
+        int32_t deviceCount;
+        int32_t selectedIndex;
     } head = {};
+    head.selectedIndex = -1;
     head.header.magic = magic;
     head.header.word1 = 1;
     head.header.word2 = 2;

@@ -24,6 +24,7 @@
 #include "Program/Core/tests/FacettaProcess.h"
 #include "Program/Component/TrayIcon.h"
 #include "Program/Core/tests/MessageBoxWatcher.h"
+#include "Program/Core/tests/ProgramFrame.h"
 #include "Program/tests/RegistrySandbox.h"
 #include "Reelcore/Include/IReelcore.h"
 #include "Veilcast/Shared/ChannelProtocol.h"
@@ -147,17 +148,9 @@ protected:
         // The 320 x 240 layout (the large one is the default), in the sandboxed values.
         SetPrefFlag(FALSE, L"LargeSkinAlways");
         CMainFrame::RememberedInstanceName().Empty();
-        std::wstring dll = FacettaProgramFolder() + L"Resora.dll";
-        m_hResources = ::LoadLibraryExW(dll.c_str(), NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
-        ASSERT_TRUE(m_hResources) << "the shipped resource DLL";
-        m_hOldResources = AfxGetResourceHandle();
-        AfxSetResourceHandle(m_hResources);
-        m_frame = new CMainFrame();
-        m_frame->m_pAppLayout = m_app.GetLayoutMgr();
-        m_frame->m_pSettingSheet = &m_sheet;
-        m_frame->m_pFxRecWrapper = &m_wrapper;
-        ASSERT_TRUE(m_frame->CreateEx(0, NULL, L"Vistelle", WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, 0,
-                                      0, 800, 545, NULL, NULL));
+        ASSERT_TRUE(m_resources.Module()) << "the shipped resource DLL";
+        m_frame = CreateProgramFrame(m_app.GetLayoutMgr(), &m_sheet, &m_wrapper);
+        ASSERT_TRUE(m_frame);
         ASSERT_EQ(m_frame->SwitchMode(MODE_STANDALONE_320x240, NULL), 2);
         m_frame->ShowFrame(SW_SHOW);
         ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsDuringInitialize(); }));
@@ -169,32 +162,15 @@ protected:
     }
     void TearDown() override
     {
-        if (m_frame)
-        {
-            m_frame->DestroyWindow();
-            delete m_frame;
-        }
-        MSG m;
-        while (::PeekMessageW(&m, NULL, 0, 0, PM_REMOVE))
-        {
-        }
+        DestroyProgramFrame(m_frame);
         CMainFrame::RememberedInstanceName().Empty();
-        AfxSetResourceHandle(m_hOldResources);
-        if (m_hResources)
-            ::FreeLibrary(m_hResources);
     }
     HWND Frame() const { return m_frame->GetSafeHwnd(); }
-    SIZE WindowSize() const
-    {
-        RECT rc;
-        ::GetWindowRect(Frame(), &rc);
-        return {rc.right - rc.left, rc.bottom - rc.top};
-    }
+    SIZE WindowSize() const { return WindowSizeOf(Frame()); }
 
     CRegistrySandbox m_registry;
     CTestAppServices m_app;
-    HMODULE m_hResources = NULL;
-    HINSTANCE m_hOldResources = NULL;
+    CShippedResources m_resources;
     CRecordingSheet m_sheet;
     CRecordingWrapper m_wrapper;
     CMainFrame* m_frame = nullptr;
