@@ -52,7 +52,7 @@ BOOL Fetch(LPCWSTR url, std::vector<char>& body)
         return FALSE;
     if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)
         return FALSE;
-    CInternetHandle session(InternetOpenW(NULL, INTERNET_OPEN_TYPE_PRECONFIG, NULL, NULL, 0));
+    CInternetHandle session(InternetOpenW(L"Vistelle", INTERNET_OPEN_TYPE_PRECONFIG, NULL, NULL, 0));
     if (!session)
         return FALSE;
     SetTimeouts(session);
@@ -107,7 +107,7 @@ CString GetPosterFolder()
 {
     CString folder = GetWorkFolder();
     AppendPath(folder, L"Posters");
-    CreateFolderPath(folder);
+    CreateFolderPath(folder + L"\\");
     return folder;
 }
 

@@ -307,11 +307,19 @@ void CUpgradeDlg::OnPaint()
 
 // The address comes from the downloaded description: anything but a web
 // address (a program, a file or a share) is refused.
-LRESULT CUpgradeDlg::OnOpenLink(WPARAM, LPARAM lp)
+LRESULT CUpgradeDlg::OnOpenLink(WPARAM index, LPARAM lp)
 {
     LPCWSTR link = (LPCWSTR)lp;
     if (!link || !*link)
         return TRUE;
+    // The list tells of a click and of the selection change it makes: one open per click.
+    static LONG s_lastTime = -1;
+    static WPARAM s_lastIndex = (WPARAM)-1;
+    LONG time = GetMessageTime();
+    if (time == s_lastTime && index == s_lastIndex)
+        return TRUE;
+    s_lastTime = time;
+    s_lastIndex = index;
     if (!IsOpenableLink(link))
     {
         DUMP_MSG(L"Offer link refused: %s\n", link);
