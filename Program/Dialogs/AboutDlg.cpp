@@ -217,7 +217,8 @@ void CAboutDlg::BuildVersionText()
 {
     CString version, build, device;
     GetProductVersionString(version);
-    if (!GetDisplayBuildNumber(build) || build.IsEmpty())
+    // TRUE from the getter: the value is absent.
+    if (GetDisplayBuildNumber(build) || build.IsEmpty())
     {
         build.Empty();
         CUpdateChecker::GetProductParam(L"DisplayBuildNumber=", GetProductName(), build);
@@ -226,7 +227,7 @@ void CAboutDlg::BuildVersionText()
     if (HWND line = ::GetDlgItem(m_hWnd, IDS_ABOUT_VERSION))
         ::SetWindowTextW(line, ComposeVersionLine(version, build, device));
     CString sr;
-    if (GetServiceReleaseNumber(sr) && !sr.IsEmpty())
+    if (!GetServiceReleaseNumber(sr) && !sr.IsEmpty())
         if (HWND srText = ::GetDlgItem(m_hWnd, IDS_ABOUT_SR))
             ::SetWindowTextW(srText, sr);
 }

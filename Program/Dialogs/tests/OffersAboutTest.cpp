@@ -312,8 +312,11 @@ TEST_F(OffersAboutTest, OffersListTheEntriesInOrderWithTheirDownloadedPosters)
     EXPECT_EQ(g_opened.size(), 1u);
 
     // The second tab shows the selected offer.
-    ::SendMessageW(::GetDlgItem(dlg->m_hWnd, IDC_UPGRADE_TAB2), BM_CLICK, 0, 0);
-    PumpMessages(50);
+    HWND tab2 = ::GetDlgItem(dlg->m_hWnd, IDC_UPGRADE_TAB2);
+    RECT tabRect;
+    ::GetClientRect(tab2, &tabRect);
+    ClickAt(tab2, tabRect.right / 2, tabRect.bottom / 2);
+    PumpMessages(100);
     EXPECT_TRUE(::IsWindowVisible(dlg->GetCaptionList(2)->GetSafeHwnd()));
     EXPECT_FALSE(::IsWindowVisible(list1->GetSafeHwnd()));
     dlg->DestroyWindow();
@@ -353,12 +356,16 @@ TEST_F(OffersAboutTest, AboutShowsVersionDeviceAndTheDescriptionsPages)
     dlg.SetWindowPos(NULL, 40, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     dlg.ShowWindow(SW_SHOWNA);
     PumpMessages(100);
-    EXPECT_EQ(WindowText(::GetDlgItem(dlg.m_hWnd, IDS_ABOUT_VERSION)).substr(0, 6), L"1.1.2.");
-    EXPECT_NE(WindowText(::GetDlgItem(dlg.m_hWnd, IDS_ABOUT_VERSION)).find(L"(Webcam X)"), std::wstring::npos);
+    EXPECT_EQ(WindowText(::GetDlgItem(dlg.m_hWnd, IDS_ABOUT_VERSION)), L"1.1.2.567(Webcam X)");
+    EXPECT_EQ(WindowText(::GetDlgItem(dlg.m_hWnd, IDS_ABOUT_SR)), L"SR 2");
     EXPECT_EQ(WindowText(dlg.m_hWnd), ResString(233));
     ASSERT_EQ(dlg.GetBanners().size(), 2u);
-    EXPECT_FALSE(dlg.GetBannerUrl().IsEmpty());
-    EXPECT_FALSE(dlg.GetRunTextUrl().IsEmpty());
+    std::string narrow = Base();
+    std::wstring base(narrow.begin(), narrow.end());
+    EXPECT_TRUE(dlg.GetBannerUrl() == CString((base + L"/banner1.html").c_str()) ||
+                dlg.GetBannerUrl() == CString((base + L"/banner2.html").c_str()));
+    // Of two running texts the second is shown.
+    EXPECT_STREQ(dlg.GetRunTextUrl(), (base + L"/run2.html").c_str());
     EXPECT_TRUE(dlg.WasNavigated());
     EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(dlg.m_hWnd, IDC_ABOUT_OFFERS)));
     // Without an HTML engine the views stay plain panels; the timer watches them.
@@ -366,7 +373,10 @@ TEST_F(OffersAboutTest, AboutShowsVersionDeviceAndTheDescriptionsPages)
     EXPECT_TRUE(dlg.IsTimerRunning());
     dlg.RedrawWindow();
     PumpMessages(100);
-    EXPECT_TRUE(MatchesReferencePicture(CaptureWindow(dlg.m_hWnd), L"AboutDlg.png"));
+    // The views name their random-port pages: the picture is compared below them.
+    WindowPicture shot = CaptureWindow(dlg.m_hWnd);
+    SavePng(shot, L"screenshots\\AboutDlg_Full.png");
+    EXPECT_TRUE(MatchesReferencePicture(CropPicture(shot, 0, 150, shot.width, shot.height - 150), L"AboutDlg.png"));
 
     dlg.DestroyWindow();
     EXPECT_FALSE(dlg.IsTimerRunning());
