@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Platform/Afx/AfxString.h"
 #include "Program/Common/PathAux.h"
@@ -53,13 +54,29 @@ public:
         s_pCurrent = nullptr;
     }
     bool TimedOut() const { return m_bTimedOut; }
+    // The texts of the message boxes that steps opened.
+    std::vector<std::wstring> m_messages;
 
 private:
     static void CALLBACK __Tick(HWND, UINT, UINT_PTR, DWORD)
     {
         CModalDriver* self = s_pCurrent;
-        if (!self || self->m_bBusy || self->m_bDone)
+        if (!self || self->m_bDone)
             return;
+        if (self->m_bBusy)
+        {
+            // A message box opened by a step: its text is kept and it is answered with OK.
+            HWND active = ::GetActiveWindow();
+            HWND text = active ? ::GetDlgItem(active, 0xFFFF) : NULL;
+            if (text)
+            {
+                WCHAR buf[512] = {0};
+                ::GetWindowTextW(text, buf, 512);
+                self->m_messages.push_back(buf);
+                ::PostMessageW(active, WM_COMMAND, IDOK, 0);
+            }
+            return;
+        }
         self->m_bBusy = true;
         if (GetTickCount() - self->m_dwStart > self->m_dwBound)
         {
