@@ -155,6 +155,8 @@ protected:
                     m_strStartText = WindowText(next);
                     ClickCentre(next);
                     m_bUploadingClosed = !sheet.m_pStep4->m_bAllowCancel;
+                    if (m_bCancelUpload)
+                        ClickCentre(::GetDlgItem(sheet.m_hWnd, IDC_YOUTUBE_CANCEL));
                     ++step;
                     return true;
                 case 4:  // wait for the result, then Enter closes the wizard
@@ -196,6 +198,7 @@ protected:
     CTlsFrontDoor m_front;
     std::string m_bytes;
     int m_nUploadStatus = 201;
+    bool m_bCancelUpload = false;
     std::vector<CHttpRecord> m_records;
     bool m_bBackHiddenOnFirst = false, m_bNextOffBeforeTerms = false, m_bUploadingClosed = false;
     bool m_bSucceeded = false;
@@ -287,4 +290,22 @@ TEST_F(WizardTest, TheServerDroppingTheConnectionMidUploadIsAFailure)
     EXPECT_EQ(RunWizard(false), IDCANCEL);
     EXPECT_FALSE(m_bSucceeded);
     EXPECT_EQ(m_strResult, ResString(612));
+}
+
+TEST_F(WizardTest, CancelStopsARunningUploadAndTheWizardStaysUntilItEnded)
+{
+    if (!StartFront())
+        GTEST_SKIP() << "no /usr/bin/python3 or /usr/bin/openssl on the host";
+    m_bytes = PatternBytes(8 * 1024 * 1024, 3);
+    ASSERT_TRUE(m_folder.Write(L"Capture_20261219.avi", m_bytes));
+    m_bCancelUpload = true;
+    EXPECT_EQ(RunWizard(false), IDCANCEL);
+    EXPECT_FALSE(m_bSucceeded);
+    EXPECT_EQ(m_strResult, ResString(612));
+    m_records = m_server.Records();
+    const CHttpRecord* up = Upload();
+    if (up)
+    {
+        EXPECT_FALSE(up->bComplete) << "the request was not ended";
+    }
 }
