@@ -7,7 +7,10 @@
 #include "Program/Common/Preference.h"
 #include "Program/Component/ButtonTextColors.h"
 #include "Program/Component/HyperLink.h"
-#include "Program/Dialogs/YouTubeSteps.h"
+#include "Program/Dialogs/YouTubeStep1.h"
+#include "Program/Dialogs/YouTubeStep2.h"
+#include "Program/Dialogs/YouTubeStep3.h"
+#include "Program/Dialogs/YouTubeStep4.h"
 #include "Program/Resource.h"
 
 #define IDD_YOUTUBE_SHEET 39
