@@ -65,6 +65,8 @@ BOOL CYouTubeStep1::OnInitDialog()
         ::SendMessageW(edit, EM_SETPASSWORDCHAR, L'*', 0);
         ::SetWindowTextW(edit, password);
     }
+    if (CQStatic* note = Ctrl<CQStatic>(IDS_YOUTUBE_STEP1_REMEMBER))
+        note->EnableVCenter(TRUE);
     BOOL remember = FALSE;
     GetPrefFlag(&remember, L"IsRemeberYouTubeInfo", FALSE);
     if (CQButton* box = Ctrl<CQButton>(IDC_YOUTUBE_STEP1_REMEMBER))
