@@ -9,6 +9,7 @@
 #include "Program/Common/Preference.h"
 #include "Program/Component/ButtonTextColors.h"
 #include "Program/Component/HyperLink.h"
+#include "Program/Dialogs/DialogButton.h"
 #include "Program/Definition/DefFunction.h"
 #include "Program/Definition/SkinTextColors.h"
 #include "Program/Update/UpdateChecker.h"
@@ -113,24 +114,10 @@ BOOL CAboutDlg::OnInitDialog()
     CenterOnParent(this);
 
     TEXT_COLOR colours = GetSkinButtonTextColors();
-    m_pOffersButton = dynamic_cast<CQButton*>(CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, IDC_ABOUT_OFFERS)));
-    if (m_pOffersButton)
-    {
-        text.LoadString(238);
-        m_pOffersButton->SetWindowTextW(text);
-        m_pOffersButton->SetTooltip(238);
-        m_pOffersButton->SetTextColor(colours);
-        if (!m_bHasOffers)
-            m_pOffersButton->EnableWindow(FALSE);
-    }
-    m_pCloseButton = dynamic_cast<CQButton*>(CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, IDC_ABOUT_CLOSE)));
-    if (m_pCloseButton)
-    {
-        text.LoadString(134);
-        m_pCloseButton->SetWindowTextW(text);
-        m_pCloseButton->SetTooltip(134);
-        m_pCloseButton->SetTextColor(colours);
-    }
+    m_pOffersButton = SetUpDialogButton(this, IDC_ABOUT_OFFERS, 238, TRUE, &colours);
+    if (m_pOffersButton && !m_bHasOffers)
+        m_pOffersButton->EnableWindow(FALSE);
+    m_pCloseButton = SetUpDialogButton(this, IDC_ABOUT_CLOSE, 134, TRUE, &colours);
     static const UINT kStatics[] = {IDS_ABOUT_PRODUCT, IDS_ABOUT_LINE1, IDS_ABOUT_LINE2, IDS_ABOUT_LINE3,
                                     IDS_ABOUT_LINE4, IDS_ABOUT_VERSION, IDS_ABOUT_SR};
     for (UINT id : kStatics)

@@ -6,6 +6,7 @@
 #include "Program/Common/DumpMsg.h"
 #include "Program/Component/ButtonTextColors.h"
 #include "Program/Component/HyperLink.h"
+#include "Program/Dialogs/DialogButton.h"
 #include "Program/Dialogs/PosterDownload.h"
 #include "Program/Resource.h"
 #include "Program/Update/PackCatalog.h"
@@ -175,24 +176,16 @@ BOOL CUpgradeDlg::OnInitDialog()
         m_pTab[2]->ShowWindow(SW_HIDE);
     CTessary* layout = m_skinLayout.m_pLayout;
     CRect rc;
-    m_pActivate = dynamic_cast<CQButton*>(CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, IDC_UPGRADE_ACTIVATE)));
+    m_pActivate = SetUpDialogButton(this, IDC_UPGRADE_ACTIVATE, 219, FALSE, NULL);
     if (m_pActivate)
     {
         if (layout && layout->GetRectTag(L"IDC_UPGRADEDLG_RECT_ACTIVATE", rc) >= 0)
             m_pActivate->MoveWindow(&rc);
-        text.LoadString(219);
-        m_pActivate->SetWindowTextW(text);
         m_pActivate->ShowWindow(SW_HIDE);
     }
-    m_pCancel = dynamic_cast<CQButton*>(CWnd::FromHandlePermanent(::GetDlgItem(m_hWnd, IDC_UPGRADE_CANCEL)));
-    if (m_pCancel)
-    {
-        if (layout && layout->GetRectTag(L"IDC_UPGRADEDLG_RECT_CANCEL", rc) >= 0)
-            m_pCancel->MoveWindow(&rc);
-        text.LoadString(134);
-        m_pCancel->SetWindowTextW(text);
-        m_pCancel->SetTextColor(normal);
-    }
+    m_pCancel = SetUpDialogButton(this, IDC_UPGRADE_CANCEL, 134, FALSE, &normal);
+    if (m_pCancel && layout && layout->GetRectTag(L"IDC_UPGRADEDLG_RECT_CANCEL", rc) >= 0)
+        m_pCancel->MoveWindow(&rc);
     if (HWND panel = ::GetDlgItem(m_hWnd, IDS_UPGRADE_TITLE))
         ::SetWindowLongPtrW(panel, GWL_STYLE, ::GetWindowLongPtrW(panel, GWL_STYLE) | WS_CLIPSIBLINGS);
 
