@@ -75,12 +75,13 @@ protected:
         m_bytes = PatternBytes(300000, 7);
         ASSERT_TRUE(m_folder.Write(L"Capture_20261219.avi", m_bytes));
     }
-    bool StartFront()
+    bool StartFront(bool trust = true)
     {
         if (GetFileAttributesW(L"Z:\\usr\\bin\\python3") == INVALID_FILE_ATTRIBUTES ||
             GetFileAttributesW(L"Z:\\usr\\bin\\openssl") == INVALID_FILE_ATTRIBUTES)
             return false;
-        bool ok = m_front.Start(443, 80, TrustedCertificateFolder().c_str(), true);
+        bool ok = trust ? m_front.Start(443, 80, TrustedCertificateFolder().c_str(), true)
+                        : m_front.Start(443, 80, m_untrusted.Path().c_str(), false);
         EXPECT_TRUE(ok) << m_front.GetError();
         return ok;
     }
@@ -116,6 +117,8 @@ protected:
     {
         CYouTubeSheetDlg sheet(m_folder.File(L"Capture_20261219.avi").c_str(), m_app.GetLayoutMgr(), NULL);
         int step = 0;
+        CModalDriver* current = nullptr;
+        auto driverMessages = [&] { return current ? current->m_messages.size() : 0; };
         CModalDriver driver(
             [&] {
                 if (!sheet.IsWindow() || !sheet.GetActivePage() || !sheet.GetActivePage()->IsWindow())
@@ -134,6 +137,15 @@ protected:
                     ++step;
                     return true;
                 case 1:  // the details
+                    if (m_bExpectSignInFailure)
+                    {
+                        // The refusal was shown (and answered); the wizard stays on the sign-in.
+                        if (driverMessages() == 0)
+                            return true;
+                        m_nPageAfterRefusal = sheet.GetActiveIndex();
+                        ClickCentre(::GetDlgItem(sheet.m_hWnd, IDC_YOUTUBE_CANCEL));
+                        return false;
+                    }
                     if (sheet.GetActiveIndex() != 1)
                         return true;
                     TypeText(::GetDlgItem(page, IDC_YOUTUBE_STEP2_TITLE_EDIT), L"Cats & dogs <live>");
@@ -179,6 +191,7 @@ protected:
                 return false;
             },
             60000);
+        current = &driver;
         INT_PTR result = sheet.DoModal();
         EXPECT_FALSE(driver.TimedOut()) << "at step " << step;
         m_messages = driver.m_messages;
@@ -197,11 +210,14 @@ protected:
     CTestAppServices m_app;
     CReplyFileGuard m_reply;
     CScratchFolder m_folder;
+    CScratchFolder m_untrusted;  // a certificate of its own, never trusted
     CLoopbackHttpServer m_server;
     CTlsFrontDoor m_front;
     std::string m_bytes;
     int m_nUploadStatus = 201;
     bool m_bCancelUpload = false;
+    bool m_bExpectSignInFailure = false;
+    int m_nPageAfterRefusal = -1;
     std::vector<CHttpRecord> m_records;
     bool m_bBackHiddenOnFirst = false, m_bNextOffBeforeTerms = false, m_bUploadingClosed = false;
     bool m_bSucceeded = false;
@@ -311,4 +327,19 @@ TEST_F(WizardTest, CancelStopsARunningUploadAndTheWizardStaysUntilItEnded)
     {
         EXPECT_FALSE(up->bComplete) << "the request was not ended";
     }
+}
+
+TEST_F(WizardTest, ACertificateThatDoesNotCheckIsARefusedSignIn)
+{
+    if (!StartFront(false))
+        GTEST_SKIP() << "no /usr/bin/python3 or /usr/bin/openssl on the host";
+    m_bExpectSignInFailure = true;
+    EXPECT_EQ(RunWizard(true), IDCANCEL);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0], ResString(424));
+    EXPECT_EQ(m_nPageAfterRefusal, 0);
+    EXPECT_EQ(m_server.RecordCount(), 0u);  // nothing passed the handshake
+    CString user;
+    GetYouTubeUserName(user);
+    EXPECT_STREQ(user, L"");  // nothing stored
 }
