@@ -243,8 +243,10 @@ def make_all(window_skin, folders):
     make_caption_list(folders, sys.modules['__main__'])
     import skinsettings
     skinsettings.make_settings(window_skin, folders, sys.modules['__main__'])
+    import skindialogs
+    skindialogs.make_all(window_skin, folders, sys.modules['__main__'])
     for name, (size, rects, pictures, controls) in WINDOWS.items():
-        if name in ('MainFrame', 'FreeHandDrawDlg') or name.startswith('Setting'):
+        if name in ('MainFrame', 'FreeHandDrawDlg') or name.startswith('Setting') or name in skindialogs.WINDOWS:
             continue
         w, h = size
         places = {}
@@ -317,9 +319,12 @@ def write_resource_header(path):
         for c in controls:
             if c not in names:
                 names.append(c)
+    import skindialogs
+    names += [c for c in skindialogs.control_names() if c not in names]
     ids = dict(KNOWN_IDS)
     import skinsettings
     ids.update(skinsettings.SETTINGS_IDS)
+    ids.update(skindialogs.KNOWN_IDS)
     used = set(ids.values())
     nxt = 2000
     for n in names:

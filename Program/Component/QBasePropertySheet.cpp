@@ -1,6 +1,7 @@
 #include "Program/Component/QBasePropertySheet.h"
 
 #include "Program/Common/DumpMsg.h"
+#include "Program/Component/ButtonTextColors.h"
 #include "Program/Definition/SkinTextColors.h"
 
 namespace {
@@ -10,10 +11,7 @@ TEXT_COLOR g_tabColors;
 
 void RefreshTabColors()
 {
-    const COLORREF* c[8] = {GetBtnTextColor0(), GetBtnTextColor1(), GetBtnTextColor2(), nullptr,
-                            GetBtnTextColor4(), GetBtnTextColor5(), GetBtnTextColor6(), nullptr};
-    for (int i = 0; i < 8; ++i)
-        g_tabColors.color[i] = c[i] ? *c[i] : CSkinTextColors::kGray;
+    g_tabColors = GetSkinButtonTextColors();
 }
 
 CQButton* TabButton(CWnd* sheet, UINT id)

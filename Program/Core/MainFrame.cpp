@@ -26,12 +26,13 @@
 #include "Program/Core/StandaloneMode.h"
 #include "Program/Definition/DefFunction.h"
 #include "Program/Definition/SkinTextColors.h"
+#include "Program/Definition/StagehallSite.h"
 
 namespace
 {
 const UINT kListIds[MAIN_LIST_COUNT] = {163, 1021, 166, 305, 306, 304, 1011};
 // The built-in address of the online effects-sharing service.
-const WCHAR kStagehallURL[] = L"http://www.norvane.com/stagehall/";
+const WCHAR kStagehallURL[] = STAGEHALL_SITE_URL;
 
 BOOL Pref(LPCWSTR name, BOOL def)
 {

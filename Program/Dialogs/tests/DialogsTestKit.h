@@ -1,0 +1,113 @@
+// What the dialog tests share: the shipped resource module as the resource
+// handle, and a thread timer that drives a modal dialog as a user would.
+#pragma once
+
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Platform/Afx/AfxString.h"
+#include "Program/Common/PathAux.h"
+
+class CResourceModuleGuard
+{
+public:
+    CResourceModuleGuard()
+    {
+        std::wstring dll = std::wstring(GetExeFolder()) + L"..\\bin\\Resora.dll";
+        m_hModule = ::LoadLibraryExW(dll.c_str(), NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+        m_hOld = AfxGetResourceHandle();
+        if (m_hModule)
+            AfxSetResourceHandle(m_hModule);
+    }
+    ~CResourceModuleGuard()
+    {
+        AfxSetResourceHandle(m_hOld);
+        if (m_hModule)
+            ::FreeLibrary(m_hModule);
+    }
+    bool Loaded() const { return m_hModule != NULL; }
+
+private:
+    HMODULE m_hModule;
+    HINSTANCE m_hOld;
+};
+
+// Calls step every 50 ms on this thread (inside any modal loop) until it returns
+// false or the bound passes; the timer goes with the object.
+class CModalDriver
+{
+public:
+    explicit CModalDriver(std::function<bool()> step, DWORD boundMs = 20000) : m_step(step), m_dwBound(boundMs)
+    {
+        s_pCurrent = this;
+        m_dwStart = GetTickCount();
+        m_nTimer = ::SetTimer(NULL, 0, 50, __Tick);
+    }
+    ~CModalDriver()
+    {
+        if (m_nTimer)
+            ::KillTimer(NULL, m_nTimer);
+        s_pCurrent = nullptr;
+    }
+    bool TimedOut() const { return m_bTimedOut; }
+    // The texts of the message boxes that steps opened.
+    std::vector<std::wstring> m_messages;
+
+private:
+    static void CALLBACK __Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        CModalDriver* self = s_pCurrent;
+        if (!self || self->m_bDone)
+            return;
+        if (self->m_bBusy)
+        {
+            // A message box opened by a step: its text is kept and it is answered with OK.
+            HWND active = ::GetActiveWindow();
+            HWND text = active ? ::GetDlgItem(active, 0xFFFF) : NULL;
+            if (text)
+            {
+                WCHAR buf[512] = {0};
+                ::GetWindowTextW(text, buf, 512);
+                self->m_messages.push_back(buf);
+                ::PostMessageW(active, WM_COMMAND, IDOK, 0);
+            }
+            return;
+        }
+        self->m_bBusy = true;
+        if (GetTickCount() - self->m_dwStart > self->m_dwBound)
+        {
+            self->m_bTimedOut = true;
+            self->m_bDone = true;
+            // Whatever is modal is closed so that the test ends.
+            if (HWND active = ::GetActiveWindow())
+                ::PostMessageW(active, WM_COMMAND, IDCANCEL, 0);
+        }
+        else if (!self->m_step())
+            self->m_bDone = true;
+        self->m_bBusy = false;
+    }
+    static inline CModalDriver* s_pCurrent = nullptr;
+    std::function<bool()> m_step;
+    DWORD m_dwBound;
+    DWORD m_dwStart = 0;
+    UINT_PTR m_nTimer = 0;
+    bool m_bBusy = false, m_bDone = false, m_bTimedOut = false;
+};
+
+inline std::wstring WindowText(HWND h)
+{
+    WCHAR buf[512] = {0};
+    ::GetWindowTextW(h, buf, 512);
+    return buf;
+}
+
+inline std::wstring ResString(UINT id)
+{
+    CString s;
+    s.LoadString(id);
+    return s.GetString();
+}
