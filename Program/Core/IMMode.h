@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "Platform/Afx/AfxString.h"
+
 class CMainFrame;
 class CTessary;
 
@@ -14,6 +16,8 @@ class CVideoEffect
 {
 public:
     virtual ~CVideoEffect() {}
+    // A request to the virtual camera (see Program/Channel/VideoEffectRequests.h).
+    void SendRequest(int, const void*) {}
 };
 
 class CIM_Mode
@@ -42,6 +46,8 @@ public:
     virtual void ReadSnapshotImage() {}
     virtual void ReadOutputFrame() {}
     virtual void OnTimer(UINT_PTR) {}
+    // E_SEND_TO_FILTER {path, kind, option}; an empty path removes that kind.
+    virtual void ApplyEffect(CString*, int, int) {}
 
     CMainFrame* m_pFrame;
     CTessary* m_pLayout;
