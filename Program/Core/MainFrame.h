@@ -337,6 +337,7 @@ protected:
     void __ClearChosenItem();
     void __ApplyCategoryTab(UINT tab);
     void __SetEmotionCategory(BOOL normal);
+    void __OnIconSizeCommand(BOOL normal);
     void __OpenEffectsSite(LPCWSTR suffix);
     BOOL __CheckAvatarClick(int index);
     int __ShowMessageBoxEx(UINT textId, UINT type, LPCWSTR arg = NULL);

@@ -321,31 +321,23 @@ void CMainFrame::__SetEmotionCategory(BOOL normal)
     __ResetEffectListCtrl();
 }
 
-void CMainFrame::OnNormalIcons()
+// Commands 1035 and 1036: in the IM layouts the lists' icon size and the IM
+// layout of the other row count; outside them the Emotion list's size.
+void CMainFrame::__OnIconSizeCommand(BOOL normal)
 {
     if (!IsIMMode(m_eCurMode))
     {
-        __SetEmotionCategory(TRUE);
+        __SetEmotionCategory(normal);
         return;
     }
-    SetEffectIconsNormal();
-    int target = IMLayoutForIconSize(TRUE, m_eCurMode);
+    SetIconCategory(this, normal);
+    int target = IMLayoutForIconSize(normal, m_eCurMode);
     if (target >= 0 && !m_bSwitching)
-        DUMP_MSG(L"[App]IM layout %d for normal icons\n", target);
+        DUMP_MSG(L"[App]IM layout %d for %s icons\n", target, normal ? L"normal" : L"small");
 }
 
-void CMainFrame::OnSmallIcons()
-{
-    if (!IsIMMode(m_eCurMode))
-    {
-        __SetEmotionCategory(FALSE);
-        return;
-    }
-    SetEffectIconsSmall();
-    int target = IMLayoutForIconSize(FALSE, m_eCurMode);
-    if (target >= 0 && !m_bSwitching)
-        DUMP_MSG(L"[App]IM layout %d for small icons\n", target);
-}
+void CMainFrame::OnNormalIcons() { __OnIconSizeCommand(TRUE); }
+void CMainFrame::OnSmallIcons() { __OnIconSizeCommand(FALSE); }
 
 // ---------------------------------------------------------------- tabs
 

@@ -36,15 +36,7 @@ BOOL Pref(LPCWSTR name, BOOL def)
 
 void CMainFrame::__ShowMessageBox(UINT textId, LPCWSTR arg)
 {
-    CString text;
-    text.LoadString(textId);
-    if (arg)
-    {
-        CString formatted;
-        formatted.Format(text, arg);
-        text = formatted;
-    }
-    ::MessageBoxW(m_hWnd, text, GetAppTitle(), MB_OK);
+    __ShowMessageBoxEx(textId, MB_OK, arg);
 }
 
 LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wp, LPARAM lp)

@@ -41,6 +41,7 @@ public:
 };
 
 // The stand-in until the dialogs exist: playback and conversion do nothing
-// (the dialog "was cancelled", also the avatar warning), the duration comes from a DirectShow graph
-// over the file, the video site is unreachable, no mail program is there.
+// (the dialog "was cancelled", also the avatar warning), the duration comes
+// from DirectShow's media detector over the file, the video site is
+// unreachable, no mail program is there.
 IMediaCommandDialogs* GetMediaCommandStandIn();

@@ -14,15 +14,6 @@
 
 namespace
 {
-HWND FindPreviewWindow(HWND frame)
-{
-    HWND child = NULL;
-    while ((child = ::FindWindowExW(frame, child, L"Static", L"Vistelle Video")) != NULL)
-        if (::IsWindowVisible(child))
-            return child;
-    return NULL;
-}
-
 int ItemCount(HWND list)
 {
     return list ? (int)::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) : -1;

@@ -40,6 +40,8 @@ private:
 
 // Top-level windows of a class that belong to a process (0: any process).
 std::vector<HWND> FindTopWindows(LPCWSTR className, DWORD processId = 0);
+// The frame's visible preview window ("Static", "Vistelle Video"), NULL when none.
+HWND FindPreviewWindow(HWND frame);
 // The text of a message box's message (its static text).
 std::wstring MessageBoxText(HWND box);
 // The window's pixels on the screen (32-bit BGRA, top-down).

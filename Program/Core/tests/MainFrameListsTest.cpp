@@ -26,7 +26,9 @@
 #include "Program/Core/tests/MessageBoxWatcher.h"
 #include "Program/Library/CaptureLibrary.h"
 #include "Program/Library/EffectItem.h"
+#include "Program/Library/tests/LibraryTestKit.h"
 #include "Program/tests/RegistrySandbox.h"
+#include "TestSupport/Lib/MessagePump.h"
 
 namespace
 {
@@ -86,6 +88,8 @@ public:
     }
     HRESULT GetDuration(LPCWSTR path, LONGLONG* duration) override
     {
+        if (realDurations)
+            return GetMediaCommandStandIn()->GetDuration(path, duration);
         auto it = durations.find(::PathFindFileNameW(path));
         if (it == durations.end())
             return E_FAIL;
@@ -103,6 +107,7 @@ public:
 
     std::map<std::wstring, LONGLONG> durations;
     BOOL reachable = TRUE;
+    bool realDurations = false;
     int playbacks = 0;
     std::vector<std::wstring> converted, uploads, attachments;
     std::vector<std::vector<std::wstring>> sent;
@@ -111,22 +116,7 @@ public:
 template <class F>
 bool PumpUntil(F done, DWORD ms = 10000)
 {
-    DWORD start = ::GetTickCount();
-    while (!done())
-    {
-        if (::GetTickCount() - start > ms)
-            return false;
-        MSG m;
-        while (::PeekMessageW(&m, NULL, 0, 0, PM_REMOVE))
-        {
-            if (m.message == WM_QUIT)
-                continue;
-            ::TranslateMessage(&m);
-            ::DispatchMessageW(&m);
-        }
-        ::Sleep(5);
-    }
-    return true;
+    return TestSupport::PumpMessagesUntil(ms, done);
 }
 
 // A folder of the test's own in the temporary folder, removed with everything in it.
@@ -610,6 +600,38 @@ TEST_F(MainFrameListsTest, UploadLimitsByTable)
     m_dialogs.reachable = FALSE;
     SelectRows({L"Capture_959.avi"});
     EXPECT_EQ(Boxes([&] { Command(350); }), std::vector<std::wstring>{Text(1358)});
+}
+
+TEST_F(MainFrameListsTest, ARecordingsDurationComesFromItsFileAndATruncatedOneIsRefused)
+{
+    std::wstring avi = m_capture.path + L"Capture_real.avi";
+    ASSERT_TRUE(LibraryTest::WriteAvi(avi, 80, 60, 20));
+    LONGLONG duration = 0;
+    ASSERT_HRESULT_SUCCEEDED(GetMediaCommandStandIn()->GetDuration(avi.c_str(), &duration));
+    EXPECT_EQ(duration, 2 * kSecond);
+    // The first bytes of the recording only.
+    std::wstring cut = m_capture.path + L"Capture_cut.avi";
+    {
+        HANDLE in = ::CreateFileW(avi.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+        HANDLE out = ::CreateFileW(cut.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+        ASSERT_NE(in, INVALID_HANDLE_VALUE);
+        ASSERT_NE(out, INVALID_HANDLE_VALUE);
+        BYTE head[300];
+        DWORD n = 0;
+        ::ReadFile(in, head, sizeof(head), &n, NULL);
+        ::WriteFile(out, head, n, &n, NULL);
+        ::CloseHandle(in);
+        ::CloseHandle(out);
+    }
+    EXPECT_FALSE(SUCCEEDED(GetMediaCommandStandIn()->GetDuration(cut.c_str(), &duration)));
+    m_dialogs.realDurations = true;
+    Rescan();
+    SelectRows({L"Capture_real.avi"});
+    EXPECT_TRUE(Boxes([&] { Command(350); }).empty());
+    EXPECT_EQ(m_dialogs.uploads.size(), 1u);
+    SelectRows({L"Capture_cut.avi"});
+    EXPECT_EQ(Boxes([&] { Command(350); }), std::vector<std::wstring>{Text(613)});
+    EXPECT_EQ(m_dialogs.uploads.size(), 1u);
 }
 
 TEST_F(MainFrameListsTest, MailSendsUpTo20point9MiBAndRefuses21)

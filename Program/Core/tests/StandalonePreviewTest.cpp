@@ -14,16 +14,6 @@
 
 namespace
 {
-// The frame's preview window ("Static", "Vistelle Video").
-HWND FindPreviewWindow(HWND frame)
-{
-    HWND child = NULL;
-    while ((child = ::FindWindowExW(frame, child, L"Static", L"Vistelle Video")) != NULL)
-        if (::IsWindowVisible(child))
-            return child;
-    return NULL;
-}
-
 bool ScreenPicture(const RECT& rc, TestSupport::Picture* out)
 {
     std::vector<DWORD> pixels;
