@@ -246,7 +246,6 @@ public:
     BOOL m_bHasPreviewPicture;
     HBITMAP m_hBlankThumbnail;             // the skin's, owned
     HBITMAP m_hMoreEffectThumbnail;        // shared by the two placeholders, owned
-    void* m_pUpgradeDlg;                   // the add-on offers dialog once made
     CString m_strLastOpenedSite;           // the address the effects-site link last opened
     CUpdateChecker* m_pUpdateChecker;      // not owned; NULL until a check runs
 

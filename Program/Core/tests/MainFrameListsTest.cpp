@@ -409,6 +409,11 @@ TEST_F(MainFrameListsTest, AFrameEffectClickedTwiceIsRemoved)
     AddEffect(L"CLASSID_FRAME", L"Gold");
     AddEffect(L"CLASSID_GENERAL", L"Sepia");
     int gold = IndexOf(MAIN_LIST_FRAME, L"Gold");
+    // Clicks beside the items do nothing.
+    Click(MAIN_LIST_FRAME, -1);
+    Click(MAIN_LIST_FRAME, 99);
+    Click(MAIN_LIST_EMOTION, 99);
+    EXPECT_TRUE(m_mode->applied.empty());
     Click(MAIN_LIST_FRAME, gold);
     ASSERT_EQ(m_mode->applied.size(), 1u);
     EXPECT_EQ(m_mode->applied[0].option, 1);
@@ -546,6 +551,24 @@ TEST_F(MainFrameListsTest, DeleteAsksAndRecyclesOnlyTheSelectedFiles)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], Text(267));
     EXPECT_TRUE(::PathFileExistsW(b.c_str()));
+}
+
+TEST_F(MainFrameListsTest, PlaybackOpensForAPictureOrAVideoRowOnly)
+{
+    m_capture.File(L"Snapshot_a.jpg");
+    m_capture.File(L"Capture_b.avi");
+    Rescan();
+    HWND frame = m_frame->GetSafeHwnd();
+    ::SendMessageW(frame, WM_OPEN_PLAYBACK, 0, 7);
+    ::SendMessageW(frame, WM_OPEN_PLAYBACK, 0, (LPARAM)-1);
+    EXPECT_EQ(m_dialogs.playbacks, 0);
+    ::SendMessageW(frame, WM_OPEN_PLAYBACK, 0, 0);
+    ::SendMessageW(frame, WM_OPEN_PLAYBACK, 0, 1);
+    EXPECT_EQ(m_dialogs.playbacks, 2);
+    EXPECT_FALSE(m_frame->m_bBusy);
+    // A snapshot image without its pixels or format changes nothing.
+    ::SendMessageW(frame, WM_SNAPSHOT_IMAGE, 0, 0);
+    EXPECT_FALSE(m_frame->HasPreviewPicture());
 }
 
 struct UploadCase
