@@ -83,6 +83,7 @@ CMainFrame::CMainFrame()
       m_bScreenSaverTaken(FALSE)
 {
     m_pFreeHandDlg = NULL;
+    __CreateEffectObjects();
     m_pEffectsSiteLink = new CHyperLink();
     m_bComInitialised = SUCCEEDED(::CoInitialize(NULL));
     m_pTrayIcon = new CTrayIcon();
@@ -120,6 +121,7 @@ void CMainFrame::__FreeOwnedObjects()
     delete m_pStandAloneModeInstance;
     m_pStandAloneModeInstance = NULL;
     CreateLists(FALSE);
+    __FreeEffectObjects();
     InitControls(FALSE);
     InitUI(FALSE);
     DeleteBitmaps(m_hDropDownIcons, 4);
@@ -408,38 +410,7 @@ void CMainFrame::InitMediaFilterCombo()
 
 BOOL CMainFrame::CreateLists(BOOL create)
 {
-    if (!create)
-    {
-        for (IListViewOps*& l : m_pListViews)
-        {
-            if (l)
-            {
-                l->DestroyWindow();
-                delete l;
-                l = NULL;
-            }
-        }
-        DeleteBitmaps(m_hBarThumbs, MAIN_LIST_COUNT);
-        return TRUE;
-    }
-    for (int l = 0; l < MAIN_LIST_COUNT; ++l)
-    {
-        if (m_pListViews[l])
-            continue;
-        CLibListView* view = new CLibListView((int)kListIds[l]);
-        IListViewOps* chain = new CListSmoothScrollDecorator(this, view);
-        if (l == MAIN_LIST_MEDIA || l == MAIN_LIST_FILESHARE)
-            chain = new CListDragDecorator(chain);
-        chain = new CListOrderDecorator(chain, L"");
-        m_pListViews[l] = chain;
-        if (!chain->Create(WS_CHILD | LVS_ICON | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_AUTOARRANGE, this, 1,
-                           kListIds[l], FALSE))
-            return FALSE;
-        chain->SetCategory(L"NormalIcon", 10, 10);
-        chain->Init(0, NULL, FALSE, l == MAIN_LIST_MEDIA || l == MAIN_LIST_FILESHARE);
-        chain->SetNoCaptureOnEmpty(TRUE);
-    }
-    return TRUE;
+    return __CreateLists(create);
 }
 
 void CMainFrame::OnDestroy()
@@ -636,11 +607,6 @@ void CMainFrame::UpdateCountDownButton()
         b->SetCheck(0);
         b->EnableWindow(FALSE);
     }
-}
-
-void CMainFrame::AddFilesToLibrary(const std::vector<CString>& files)
-{
-    m_libraryFiles.insert(m_libraryFiles.end(), files.begin(), files.end());
 }
 
 CString& CMainFrame::RememberedInstanceName()

@@ -13,6 +13,9 @@
 #include "Outside/Tessary/Tessary.h"
 #include "Platform/Afx/AfxString.h"
 #include "Platform/Afx/AfxWnd.h"
+#include "Program/Library/EffectListView.h"
+#include "Program/Library/EffectPackage.h"
+#include "Program/Library/MediaLibrary.h"
 
 class CIM_Mode;
 class CStandalone_Mode;
@@ -24,6 +27,13 @@ class CTrayIcon;
 class CHyperLink;
 class CRecordedFileInfo;
 class CFreeHandDrawDlg;
+class CEffectDecoder;
+class CAvatarEffects;
+class CCaptureLibrary;
+class CFileItem;
+class IMediaCollection;
+class IMediaCommandDialogs;
+class CUpdateChecker;
 
 // The frame's seven lists, in the order of its list table.
 enum MainFrameList
@@ -71,7 +81,7 @@ public:
     std::vector<CString> m_files;
 };
 
-class CMainFrame : public CWnd
+class CMainFrame : public CWnd, public IEffectListOwner, public IExtractedEffectsTarget
 {
 public:
     CMainFrame();
@@ -202,6 +212,86 @@ public:
     // Destroys the drawing dialog's window and the dialog.
     void DestroyFreeHandDialog();
 
+    // ---- The effect lists.
+    BOOL __CreateLists(BOOL create);
+    void __ResetEffectListCtrl();
+    void __InitVantrel(BOOL init);
+    void __InitAvatars(BOOL init);
+    void SetEffectIconsNormal();
+    void SetEffectIconsSmall();
+    void OnNormalIcons();
+    void OnSmallIcons();
+    void OnAvatarTab();
+    void OnFrameTab();
+    void OnEffectTab();
+    void OnDistortionTab();
+    void OnEmotionListClick(NMHDR* nm, LRESULT* result);
+    void OnAvatarListClick(NMHDR* nm, LRESULT* result);
+    void OnFrameListClick(NMHDR* nm, LRESULT* result);
+    void OnEffectListClick(NMHDR* nm, LRESULT* result);
+    void OnDistortionListClick(NMHDR* nm, LRESULT* result);
+    void OnShareListDblClick(NMHDR* nm, LRESULT* result);
+    // kind: 0 effect, 1 file-sharing item, 2 avatar.
+    void OnListItemChosen(int index, int list, int* kind);
+    void OpenEmotionSite();
+    void OpenFrameSite();
+    void OnImportEffect();
+    LRESULT OnUpdateCheckDone(WPARAM, LPARAM);
+    // The capture-size check before effects (0), drawing (1), recording (2), bursts (3).
+    BOOL CheckResolutionForAction(int action, BOOL quiet = FALSE);
+    BOOL IsEffectChangeAllowed();
+    // IEffectListOwner
+    HWND GetListOwnerWindow() override { return m_hWnd; }
+    CEffectDecoder* GetEffectDecoder() override { return m_pDecoder; }
+    BOOL HasPreviewPicture() override { return m_bHasPreviewPicture; }
+    HBITMAP GetBlankThumbnail() override { return m_hBlankThumbnail; }
+    // IExtractedEffectsTarget
+    void ShowExtractedEffect(const CEffectItem* item, BOOL frameList) override;
+    // The effect path of the chosen item's list and index, NULL when none.
+    CEffectItem* GetListEffect(int list, int index) const;
+
+    CEffectDecoder* m_pDecoder;            // owned
+    CAvatarEffects* m_pAvatars;            // owned
+    CEffectPackageInstall* m_pPackageInstall; // owned
+    int m_nAppliedEmotion;                 // -1 = none
+    int m_nChosenList;                     // MAIN_LIST_COUNT = none
+    int m_nChosenIndex;                    // -1 = none
+    BOOL m_bEffectTimerRunning;            // timer 0 (its id is 0, so a flag tells)
+    UINT m_nEffectTimerElapse;             // the elapse timer 0 was last set with
+    int m_nPendingAvatar;                  // -1 = none
+    BOOL m_bHasPreviewPicture;
+    HBITMAP m_hBlankThumbnail;             // the skin's, owned
+    HBITMAP m_hMoreEffectThumbnail;        // shared by the two placeholders, owned
+    CString m_strLastOpenedSite;           // the address the effects-site link last opened
+    CUpdateChecker* m_pUpdateChecker;      // not owned; NULL until a check runs
+
+    // ---- The media browser.
+    void FillThumbnailList(IListViewOps* list, IMediaCollection* collection, BOOL filter);
+    void AddFileToLibrary(CString path);
+    int GetSelection();
+    void OnConvertFinished(std::vector<CString>* outputs);
+    void OpenPlayback(int row);
+    void OnConvert();
+    void OnUpload();
+    void OnMail();
+    void OnPrint();
+    void OnDelete();
+    void OnFilterChange();
+    LRESULT OnOpenPlayback(WPARAM, LPARAM row);
+    LRESULT OnBrowserSelChanged(WPARAM, LPARAM);
+    LRESULT OnLibraryScanDone(WPARAM, LPARAM);
+    // The dialogs and services the media commands hand files to (replaceable by tests).
+    void SetMediaCommandDialogs(IMediaCommandDialogs* dialogs) { m_pMediaDialogs = dialogs; }
+    CCaptureLibrary* GetCaptureLibrary() const { return m_pLibrary; }
+
+    CCaptureLibrary* m_pLibrary;           // owned
+    std::vector<LibrarySelection> m_selection;
+    std::vector<CString> m_pendingPaths;   // captured while the library scan runs
+    IMediaCommandDialogs* m_pMediaDialogs; // not owned
+    void* m_pPlaybackDlg;                  // set while the playback dialog runs
+    void* m_pConverterDlg;                 // set while the converter runs
+    BOOL m_bSkipDeleteConfirm;
+
 protected:
     DECLARE_MESSAGE_MAP()
     int OnCreate(LPCREATESTRUCT cs);
@@ -256,6 +346,23 @@ protected:
     void __EndAbort();
     // Refreshes the frame layout for the window's client area and moves the controls to it.
     void __RefreshFrameLayout();
+    // The effect lists' and media browser's messages; TRUE when taken.
+    BOOL __RouteListMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+    void __CreateEffectObjects();
+    void __FreeEffectObjects();
+    void __DeselectItem(int list, int index);
+    void __SelectItem(int list, int index);
+    void __ClearChosenItem();
+    void __ApplyCategoryTab(UINT tab);
+    void __SetEmotionCategory(BOOL normal);
+    void __OnIconSizeCommand(BOOL normal);
+    void __OpenEffectsSite(LPCWSTR suffix);
+    BOOL __CheckAvatarClick(int index);
+    int __ShowMessageBoxEx(UINT textId, UINT type, LPCWSTR arg = NULL);
+    void __OnEffectDurationTimer();
+    // After a switch: the chosen tab, the thumbnail sizes and a pending avatar again.
+    void __ReapplyEffectLists();
+    void __GrabPreviewPicture();
 
     std::map<UINT, CWnd*> m_controls; // kept by the frame's control set-up
     HRGN m_hRegions[6];               // per layout, made once

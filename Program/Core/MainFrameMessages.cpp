@@ -36,15 +36,7 @@ BOOL Pref(LPCWSTR name, BOOL def)
 
 void CMainFrame::__ShowMessageBox(UINT textId, LPCWSTR arg)
 {
-    CString text;
-    text.LoadString(textId);
-    if (arg)
-    {
-        CString formatted;
-        formatted.Format(text, arg);
-        text = formatted;
-    }
-    ::MessageBoxW(m_hWnd, text, GetAppTitle(), MB_OK);
+    __ShowMessageBoxEx(textId, MB_OK, arg);
 }
 
 LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
@@ -61,6 +53,8 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
             m_bDisplayChanged = TRUE;
     }
     LRESULT result = 0;
+    if (__RouteListMessage(msg, wp, lp, &result))
+        return result;
     if (__RouteMessage(msg, wp, lp, &result))
         return result;
     return CWnd::WindowProc(msg, wp, lp);
@@ -81,18 +75,6 @@ BOOL CMainFrame::__RouteMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result)
             m_bBusy = FALSE;
         }
         return TRUE;
-    case WM_SNAPSHOT_IMAGE:
-        // No effect decoder is bound yet: the image only marks the grab.
-        m_bThumbnailGrabbed = TRUE;
-        return TRUE;
-    case WM_START_LIBRARY_SCAN:
-    {
-        CString folder;
-        if (m_pSettingSheet && m_pSettingSheet->GetCaptureFolder(folder))
-            DUMP_MSG(L"[App]Library scan of %s\n", folder.GetString());
-        m_bSuspendImages[2] = FALSE;
-        return TRUE;
-    }
     case WM_IM_MODE_DEVICE_LIST:
         if (IsIMMode(m_eCurMode) && m_pSettingSheet && m_pIMModeInstance)
             m_pSettingSheet->SetIMMode(m_pIMModeInstance->GetVideoEffect(), m_hWnd, TRUE);
@@ -354,7 +336,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
     switch (id)
     {
     case TIMER_ID_EFFECT_DURATION:
-        KillTimer(TIMER_ID_EFFECT_DURATION);
+        __OnEffectDurationTimer();
         return;
     case TIMER_ID_BURST:
         if (m_nBurstShotsLeft <= 0)
@@ -383,7 +365,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
                 m_pIMModeInstance->ReadSnapshotImage();
         }
         else
-            m_bThumbnailGrabbed = FALSE; // no picture to grab without the engine
+            __GrabPreviewPicture();
         return;
     case TIMER_ID_TIMED_RECORD:
         __StopRecord(TRUE, TRUE, FALSE);
@@ -427,7 +409,7 @@ void CMainFrame::__AbortForCopyData()
         m_bSwitchAbort = TRUE;
 }
 
-BOOL CMainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* data)
+BOOL CMainFrame::OnCopyData(CWnd* from, COPYDATASTRUCT* data)
 {
     if (!data)
         return FALSE;
@@ -487,14 +469,22 @@ BOOL CMainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* data)
     case COPYDATA_EXTRACTOR_OP_SUCCESS:
     case COPYDATA_EXTRACTOR_OP_FAIL:
     {
-        if (code == COPYDATA_EXTRACTOR_OP_SUCCESS)
+        // Only the answer of the extractor the frame started counts.
+        CString folder;
+        CEffectPackageInstall::Answer answer =
+            m_pPackageInstall ? m_pPackageInstall->TakeAnswer(from ? from->GetSafeHwnd() : NULL, data, folder)
+                              : CEffectPackageInstall::ANSWER_IGNORED;
+        if (answer == CEffectPackageInstall::ANSWER_IGNORED)
         {
-            CString folder;
-            if (!ReadCopyDataFolder(data, &folder))
-                return FALSE;
+            DUMP_MSG(L"Reject OnCopyData from a window that is not the extractor\n");
+            return FALSE;
+        }
+        if (answer == CEffectPackageInstall::ANSWER_SUCCESS)
+        {
             m_strExtractedPackage = folder;
             DUMP_MSG(L"OnCopyData COPYDATA_EXTRACTOR_OP_SUCCESS :%s\n", folder.GetString());
             ::SetForegroundWindow(m_hWnd);
+            AddExtractedEffects(folder, m_pDecoder, this);
         }
         else
         {

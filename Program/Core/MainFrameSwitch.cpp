@@ -257,6 +257,8 @@ LRESULT CMainFrame::OnUIDependentUpdate(WPARAM, LPARAM)
     ::LockWindowUpdate(NULL);
     RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_ALLCHILDREN);
     DisableCaptureButtonsKeepSettings();
+    __InitVantrel(TRUE);
+    __InitAvatars(TRUE);
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
         ::SetWindowLongPtrW(child, GWL_STYLE, ::GetWindowLongPtrW(child, GWL_STYLE) | WS_CLIPSIBLINGS);
     m_nUIStep = 1;
@@ -279,6 +281,7 @@ LRESULT CMainFrame::OnUIIndependentUpdate(WPARAM, LPARAM)
     case 1:
         m_bSuspendImages[0] = m_bSuspendImages[1] = FALSE;
         StartThumbnailTimer();
+        __ResetEffectListCtrl();
         break;
     case 2:
         if (!IsIMMode(m_eCurMode) && m_pStandAloneModeInstance && m_pSettingSheet &&
@@ -320,6 +323,7 @@ LRESULT CMainFrame::OnUIIndependentUpdate(WPARAM, LPARAM)
 void CMainFrame::AllUIUpdateFinish()
 {
     DUMP_MSG(L"All UI update finish\n");
+    __ReapplyEffectLists();
     if (IsIMMode(m_eCurMode))
     {
         EnableCaptureButtons();

@@ -5,13 +5,14 @@
 #include <windows.h>
 
 #include "Platform/Afx/AfxString.h"
+#include "Program/Core/MainFrameMessages.h"
 #include "Program/Library/EffectItem.h"
 
 class CEffectDecoder;
 
 // WM_COPYDATA codes of the extractor's answer to the main window.
-#define COPYDATA_EXTRACTOR_OP_SUCCESS 0x1001 // lpData: the extracted folder, NUL-terminated
-#define COPYDATA_EXTRACTOR_OP_FAIL 0x1002
+// COPYDATA_EXTRACTOR_OP_SUCCESS (lpData: the extracted folder, NUL-terminated) and
+// COPYDATA_EXTRACTOR_OP_FAIL, in the frame's message table.
 
 // "<common program files>\Norvane\Shared Files\Boxlift.exe".
 CString GetBoxliftPath();

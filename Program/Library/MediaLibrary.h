@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "Platform/Afx/AfxString.h"
+#include "Program/Core/MainFrameMessages.h"
 #include "Program/Library/FileItem.h"
 
-// Posted by the scan thread to the notify window when its items are in (wParam, lParam 0).
-#define WM_LIBRARY_SCAN_DONE 0xC41
+// WM_LIBRARY_SCAN_DONE: posted by the scan thread to the notify window when its items are in (wParam, lParam 0).
 
 typedef std::vector<CFileItem*> CFileItemList;
 

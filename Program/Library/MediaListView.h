@@ -4,12 +4,11 @@
 
 #include <windows.h>
 
+#include "Program/Core/MainFrameMessages.h"
 #include "Program/Library/ListNotify.h"
 
-// Sent to the owner in browser mode: the selection may have changed; a second
-// click on the same item asks for playback (lParam: the item's index).
-#define WM_OPEN_PLAYBACK 0xC53
-#define WM_BROWSER_SEL_CHANGED 0xC54
+// In browser mode the view sends its owner WM_BROWSER_SEL_CHANGED (the selection
+// may have changed) and, on a second click on the same item, WM_OPEN_PLAYBACK.
 
 class CMediaListView : public CMouseReportingListView
 {

@@ -225,6 +225,15 @@ bool SavePngFile(const std::vector<DWORD>& pixels, int width, int height, const 
     return EncoderClsid(L"image/png", &png) && bmp.Save(path.c_str(), &png, NULL) == Gdiplus::Ok;
 }
 
+HWND FindPreviewWindow(HWND frame)
+{
+    HWND child = NULL;
+    while ((child = ::FindWindowExW(frame, child, L"Static", L"Vistelle Video")) != NULL)
+        if (::IsWindowVisible(child))
+            return child;
+    return NULL;
+}
+
 CMessageBoxWatcher::CMessageBoxWatcher(DWORD processId) : m_dwProcessId(processId), m_bStop(0)
 {
     m_thread = std::thread([this] {
@@ -289,11 +298,3 @@ CRendezvousFile::~CRendezvousFile()
     ::DeleteFileW(path.c_str());
 }
 
-HWND FindPreviewWindow(HWND frame)
-{
-    HWND child = NULL;
-    while ((child = ::FindWindowExW(frame, child, L"Static", L"Vistelle Video")) != NULL)
-        if (::IsWindowVisible(child))
-            return child;
-    return NULL;
-}

@@ -582,12 +582,13 @@ TEST_F(MainFrameTest, TheExitCommandRefusesWhileRecordingAndEndsTheLoopOtherwise
     EXPECT_TRUE(m_frame->m_strExtractedPackage.IsEmpty());
 }
 
-TEST_F(MainFrameTest, TheExtractorsFolderIsTakenWhenItExists)
+TEST_F(MainFrameTest, AnExtractorAnswerFromAWindowThatIsNotTheStartedExtractorIsRefused)
 {
     WCHAR temp[MAX_PATH] = {0};
     DWORD n = ::GetTempPathW(MAX_PATH, temp);
-    EXPECT_TRUE(SendCopyData(Frame(), COPYDATA_EXTRACTOR_OP_SUCCESS, temp, (n + 1) * sizeof(WCHAR)));
-    EXPECT_STREQ(m_frame->m_strExtractedPackage, temp);
+    EXPECT_FALSE(SendCopyData(Frame(), COPYDATA_EXTRACTOR_OP_SUCCESS, temp, (n + 1) * sizeof(WCHAR)));
+    EXPECT_FALSE(SendCopyData(Frame(), COPYDATA_EXTRACTOR_OP_FAIL, NULL, 0));
+    EXPECT_TRUE(m_frame->m_strExtractedPackage.IsEmpty());
 }
 
 TEST_F(MainFrameTest, AFloodOfRandomCopyDataChangesNothing)
