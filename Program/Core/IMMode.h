@@ -42,6 +42,11 @@ public:
     virtual void ReadSnapshotImage() {}
     virtual void ReadOutputFrame() {}
     virtual void OnTimer(UINT_PTR) {}
+    // The shutter sound; non-zero when it plays.
+    virtual int PlaySnapshotSound() { return 0; }
+    // Hands the snapshot record (a WcsPayloadSnapshot: path and flash) to the
+    // virtual camera, which writes the file; arms the frame's timer 3.
+    virtual HRESULT Snapshot(const void*) { return E_FAIL; }
 
     CMainFrame* m_pFrame;
     CTessary* m_pLayout;

@@ -23,6 +23,8 @@ class CListViewDecorator;
 class CTrayIcon;
 class CHyperLink;
 class CRecordedFileInfo;
+class CCountDown;
+class ICountDownOverlay;
 
 // The frame's seven lists, in the order of its list table.
 enum MainFrameList
@@ -119,6 +121,23 @@ public:
     void OnAppExit();
     BOOL IsBusyRecording() const;
     void AddFilesToLibrary(const std::vector<CString>& files);
+    void AddFileToLibrary(LPCWSTR path);
+
+    // Capture commands: snapshot 144, record 351, stop 355, record menu 1001
+    // with its entries 1006 and 1007, time stamp 1023, count-down 1024.
+    void OnSnapshot();
+    // One picture into the capture folder; TRUE when it was requested or written.
+    BOOL CaptureSnapshot();
+    void StartRecord();
+    void OnRecordMenu();
+    void OnRecordNormal();
+    void OnRecordTimer();
+    void OnStopRecord();
+    void OnTimeStamp();
+    void ToggleCountDown();
+    // 0 effect, 1 free-hand drawing, 2 recording, 3 burst: FALSE (and the
+    // user told why) when the chosen capture size does not allow it.
+    BOOL CheckResolutionForAction(int action);
 
     // The control of a dialog id, null when the frame has none.
     CWnd* GetControl(UINT id) const;
@@ -185,6 +204,11 @@ public:
     // handle); freed when a later bar replaces it and after the lists.
     HBITMAP m_hBarThumbs[MAIN_LIST_COUNT];
     std::vector<CString> m_libraryFiles; // files handed to the library
+    UINT_PTR m_nBurstTimer = 0;                    // TIMER_ID_BURST while a burst runs
+    CCountDown* m_pCountDown = NULL;               // made when the count-down is first armed
+    ICountDownOverlay* m_pCountDownOverlay = NULL;
+    BOOL m_bCountDownArmed = FALSE;
+    BOOL m_bCountDownFinished = FALSE;             // the count-down has just re-entered its command
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -226,7 +250,15 @@ protected:
     void __OnTrayNotify(LPARAM mouse);
     void __HandleDeviceChange();
     void __RunDeviceChangePass(BOOL again);
-    void __StopRecord(BOOL addToLibrary, BOOL keepPreview, BOOL deleteLast);
+    // Ends a standalone recording.
+    void __StopRecord(BOOL keepPreview, BOOL addToLibrary, BOOL deleteFile);
+    LRESULT OnFileSplit(WPARAM path, LPARAM);
+    LRESULT OnStillImageSaved(WPARAM, LPARAM path);
+    LRESULT OnStopRecordDiskLow(WPARAM, LPARAM);
+    void __FreeCaptureObjects();
+    void __SelectRecordKind(int kind);
+    // The record button's rectangle of the layout, screen coordinates when asked.
+    CRect __RecordButtonRect(BOOL screen) const;
     void __AbortForCopyData();
     void __OnSuspend();
     void __OnResume();

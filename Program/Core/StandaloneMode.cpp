@@ -45,7 +45,8 @@ void ArrowCursor() { ::SetCursor(::LoadCursorW(NULL, IDC_ARROW)); }
 CStandalone_Mode::CStandalone_Mode(CMainFrame* frame, CFxRecWrapper* wrapper, CTessary* frameLayout,
                                    CTessary* appLayout, CSettingSheetDlg* settings, int mode)
     : m_pFrame(frame), m_pWrapper(wrapper), m_pFrameLayout(frameLayout), m_pAppLayout(appLayout),
-      m_pSettings(settings), m_eMode(mode), m_pCurrentHandler(&m_manualHandler), m_hPreview(NULL),
+      m_pSettings(settings), m_eMode(mode), m_manualHandler(wrapper, frame, settings),
+      m_timerHandler(wrapper, frame, settings, appLayout), m_pCurrentHandler(&m_manualHandler), m_hPreview(NULL),
       m_pfnOldProc(NULL), m_rcPreview(), m_bFullscreen(FALSE), m_hThumbLarge(NULL), m_pThumbLargeBits(NULL),
       m_hThumbSmall(NULL), m_pThumbSmallBits(NULL)
 {
@@ -394,4 +395,51 @@ void CStandalone_Mode::RemoveEffect(int kind)
     }
     else
         m_pWrapper->GetEffectSetting()->RemoveEffect(kind);
+}
+
+// ---------------------------------------------------------------- recording
+
+HRESULT CStandalone_Mode::StartRecord()
+{
+    PaintLogo();
+    return m_pCurrentHandler ? m_pCurrentHandler->Begin() : E_FAIL;
+}
+
+HRESULT CStandalone_Mode::StopRecord(std::vector<CString>& files)
+{
+    PaintLogo();
+    if (!m_pCurrentHandler)
+        return E_FAIL;
+    HRESULT hr = m_pCurrentHandler->End(files);
+    // The end of a motion watch also ends the recording of a motion that runs.
+    if (SUCCEEDED(hr) && m_pCurrentHandler == &m_timerHandler && m_timerHandler.IsMotionDetectionType())
+    {
+        std::vector<CString> clip;
+        StopMotionRecord(clip);
+        files.insert(files.end(), clip.begin(), clip.end());
+    }
+    return hr;
+}
+
+HRESULT CStandalone_Mode::StartMotionRecord()
+{
+    return m_manualHandler.Begin();
+}
+
+void CStandalone_Mode::StopMotionRecord(std::vector<CString>& files)
+{
+    if (m_pWrapper && m_pWrapper->IsRecording())
+        m_manualHandler.End(files);
+}
+
+void CStandalone_Mode::SelectRecordHandler(int kind)
+{
+    m_pCurrentHandler = kind == 0 ? static_cast<CRecordHandler*>(&m_manualHandler)
+                                  : kind == 1 ? static_cast<CRecordHandler*>(&m_timerHandler) : NULL;
+}
+
+void CStandalone_Mode::OnTimer(UINT_PTR id)
+{
+    if (id == TIMER_ID_SNAPSHOT_TIMEOUT && m_pFrame && m_pFrame->GetSafeHwnd())
+        ::KillTimer(m_pFrame->GetSafeHwnd(), TIMER_ID_SNAPSHOT_TIMEOUT);
 }
