@@ -467,7 +467,7 @@ TEST_F(CaptureCommands, AQualityBeyondTheCatalogueRecordsNothingAndSaysNothing)
     EXPECT_FALSE(m_frame->m_bBusy);
     EXPECT_EQ(State(), 1);
     EXPECT_TRUE(boxes.Texts().empty());
-    EXPECT_TRUE(m_folder.Files().size() == 1u) << "only the profile folder";
+    EXPECT_TRUE(m_folder.Files().empty());
     EXPECT_TRUE(Mode()->GetManualRecordHandler()->GetRecordedFiles().empty());
     // The stop button finds nothing to stop: the engine is not told.
     std::vector<CString> files;
