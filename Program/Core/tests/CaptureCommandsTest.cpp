@@ -523,7 +523,8 @@ TEST_F(CaptureCommands, LowDiskStopsTheRecordingKeepsItAndTellsTheUser)
     const std::wstring name = L"Capture_" + Today() + L".avi";
     EXPECT_EQ(Library(), std::vector<std::wstring>({Folder(name)}));
     EXPECT_EQ(State(), 1);
-    KeepRecording(Folder(name), L"LowDisk.avi", ReelcoreGraphTest::Recorded(800, 600, 1000, false));
+    // A second of recording, then up to a check interval of the engine before the stop.
+    KeepRecording(Folder(name), L"LowDisk.avi", ReelcoreGraphTest::Sized(800, 600, 15, 150, false));
 }
 
 TEST_F(CaptureCommands, SessionEndDuringAManualRecordingDeletesItAndStopsThePreview)
