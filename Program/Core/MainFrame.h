@@ -257,6 +257,9 @@ protected:
     LRESULT OnStopRecordDiskLow(WPARAM, LPARAM);
     void __FreeCaptureObjects();
     void __SelectRecordKind(int kind);
+    // With the count-down armed (and allowed) and not just finished: the buttons
+    // take their state, the count-down runs and re-enters command; TRUE then.
+    BOOL __CountDownFirst(BOOL allowed, void (CMainFrame::*buttons)(), void (CMainFrame::*command)());
     // The record button's rectangle of the layout, screen coordinates when asked.
     CRect __RecordButtonRect(BOOL screen) const;
     void __AbortForCopyData();

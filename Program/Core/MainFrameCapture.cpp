@@ -10,6 +10,7 @@
 #include "Program/Common/SharedLocks.h"
 #include "Program/Common/TextMeasure.h"
 #include "Program/Component/CountDown.h"
+#include "Program/Core/Cursors.h"
 #include "Program/Core/FxRecWrapper.h"
 #include "Program/Core/IMMode.h"
 #include "Program/Core/MainFrame.h"
@@ -24,8 +25,6 @@ namespace
 {
 const ULONGLONG kSnapshotFreeBytes = 104857600ULL; // 100 MiB
 
-void WaitCursor() { ::SetCursor(::LoadCursorW(NULL, IDC_WAIT)); }
-void ArrowCursor() { ::SetCursor(::LoadCursorW(NULL, IDC_ARROW)); }
 
 // The count-down's pictures go into the engine's picture.
 typedef CCountDownOverlayOf<IWebCamEffectSettingProxy> CEngineCountDownOverlay;
@@ -83,6 +82,21 @@ void CMainFrame::ToggleCountDown()
     m_bCountDownArmed = TRUE;
 }
 
+BOOL CMainFrame::__CountDownFirst(BOOL allowed, void (CMainFrame::*buttons)(), void (CMainFrame::*command)())
+{
+    if (allowed && m_bCountDownArmed && m_pCountDown && !m_bCountDownFinished)
+    {
+        (this->*buttons)();
+        m_pCountDown->Start([this, command] {
+            m_bCountDownFinished = TRUE;
+            (this->*command)();
+        });
+        return TRUE;
+    }
+    m_bCountDownFinished = FALSE;
+    return FALSE;
+}
+
 // ---------------------------------------------------------------- snapshots
 
 void CMainFrame::OnSnapshot()
@@ -90,17 +104,11 @@ void CMainFrame::OnSnapshot()
     if (m_bBurstMode && !CheckResolutionForAction(3))
         return;
     const BOOL standalone = !IsIMMode(m_eCurMode);
-    if (standalone && m_bCountDownArmed && m_pCountDown && !m_bCountDownFinished)
-    {
-        DisableCaptureButtons();
-        m_pCountDown->Start([this] {
-            m_bCountDownFinished = TRUE;
-            OnSnapshot();
-        });
+    const BOOL afterCountDown = m_bCountDownFinished;
+    if (__CountDownFirst(standalone, &CMainFrame::DisableCaptureButtons, &CMainFrame::OnSnapshot))
         return;
-    }
-    m_bCountDownFinished = FALSE;
-    WaitCursor();
+    BOOL requested = FALSE;
+    SetWaitCursor();
     CString folder;
     if (m_pSettingSheet)
         m_pSettingSheet->GetCaptureFolder(folder, FALSE);
@@ -112,7 +120,8 @@ void CMainFrame::OnSnapshot()
         else
         {
             m_nBurstShotsLeft = (m_pSettingSheet ? m_pSettingSheet->GetBurstCount() : 1) - 1;
-            if (CaptureSnapshot())
+            requested = CaptureSnapshot();
+            if (requested)
                 m_nBurstTimer = SetTimer(TIMER_ID_BURST, m_pSettingSheet ? m_pSettingSheet->GetShutterInterval() : 500);
             else
                 m_nBurstShotsLeft = 0;
@@ -121,8 +130,11 @@ void CMainFrame::OnSnapshot()
     else if (!room)
         __ShowMessageBox(1257);
     else
-        CaptureSnapshot();
-    ArrowCursor();
+        requested = CaptureSnapshot();
+    // The count-down took the buttons; without a picture on its way nothing gives them back.
+    if (afterCountDown && !requested)
+        EnableCaptureButtons();
+    SetArrowCursor();
 }
 
 BOOL CMainFrame::CaptureSnapshot()
@@ -190,16 +202,9 @@ void CMainFrame::StartRecord()
     m_bBusy = TRUE;
     const BOOL timerHandler =
         m_pStandAloneModeInstance->GetCurrentRecordHandler() == m_pStandAloneModeInstance->GetTimerRecordHandler();
-    if (m_bCountDownArmed && m_pCountDown && !m_bCountDownFinished && !timerHandler)
-    {
-        SetRecordingButtons();
-        m_pCountDown->Start([this] {
-            m_bCountDownFinished = TRUE;
-            StartRecord();
-        });
+    const BOOL afterCountDown = m_bCountDownFinished;
+    if (__CountDownFirst(!timerHandler, &CMainFrame::SetRecordingButtons, &CMainFrame::StartRecord))
         return;
-    }
-    m_bCountDownFinished = FALSE;
     if (!m_bSwitching && m_pSettingSheet && m_pSettingSheet->IsCaptureDeviceSelected())
     {
         HRESULT hr = m_pStandAloneModeInstance->StartRecord();
@@ -220,8 +225,9 @@ void CMainFrame::StartRecord()
         }
     }
     m_bBusy = FALSE;
-    // A start that the count-down put in the recording state gives the buttons back.
-    ResetRecordButtons();
+    // The count-down put the buttons in the recording state: they come back.
+    if (afterCountDown)
+        ResetRecordButtons();
 }
 
 void CMainFrame::OnStopRecord()

@@ -4,6 +4,7 @@
 #include "Program/Common/PathAux.h"
 #include "Program/Common/Preference.h"
 #include "Program/Common/SharedLocks.h"
+#include "Program/Core/Cursors.h"
 #include "Program/Core/FxRecWrapper.h"
 #include "Program/Core/MainFrame.h"
 #include "Program/Core/MainFrameMessages.h"
@@ -19,8 +20,6 @@ namespace
 // The longest time one system timer waits (USER_TIMER_MAXIMUM).
 const ULONGLONG kLongestTimer = 0x7FFFFFFF;
 
-void WaitCursor() { ::SetCursor(::LoadCursorW(NULL, IDC_WAIT)); }
-void ArrowCursor() { ::SetCursor(::LoadCursorW(NULL, IDC_ARROW)); }
 
 typedef BOOL(WINAPI* PFN_BLOCK_CREATE)(HWND, LPCWSTR);
 typedef BOOL(WINAPI* PFN_BLOCK_DESTROY)(HWND);
@@ -95,7 +94,7 @@ HRESULT CRecordHandler::Begin()
     if (state != 1)
         return E_UNEXPECTED;
     __BlockShutdown();
-    WaitCursor();
+    SetWaitCursor();
     DWORD flags = RECORD_FLAGS_WITH_AUDIO;
     BOOL withAudio = TRUE;
     GetCaptureWithAudio(&withAudio);
@@ -110,7 +109,7 @@ HRESULT CRecordHandler::Begin()
     // A recording that did not start blocks no shutdown.
     if (FAILED(hr))
         __UnblockShutdown();
-    ArrowCursor();
+    SetArrowCursor();
     return hr;
 }
 
@@ -197,9 +196,14 @@ HRESULT CRecordHandler::End(std::vector<CString>& files)
         return S_FALSE;
     files = m_files;
     m_files.clear();
-    WaitCursor();
+    return __StopAndUnblock();
+}
+
+HRESULT CRecordHandler::__StopAndUnblock()
+{
+    SetWaitCursor();
     HRESULT hr = Stop();
-    ArrowCursor();
+    SetArrowCursor();
     __UnblockShutdown();
     return hr;
 }
@@ -353,11 +357,7 @@ HRESULT CTimerRecordHandler::End(std::vector<CString>& files)
     if (!IsMotionDetectionType())
         return CRecordHandler::End(files);
     CCaptureLockScope lock;
-    WaitCursor();
-    HRESULT hr = Stop();
-    ArrowCursor();
-    __UnblockShutdown();
-    return hr;
+    return __StopAndUnblock();
 }
 
 void CTimerRecordHandler::CloseMonitoringDlg()

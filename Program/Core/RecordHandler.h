@@ -57,6 +57,8 @@ protected:
     void __DropLastPrepared();
     void __BlockShutdown();
     void __UnblockShutdown();
+    // The virtual Stop under the wait cursor; the shutdown block goes.
+    HRESULT __StopAndUnblock();
     HWND __FrameWindow() const;
 
     std::vector<CString> m_files;

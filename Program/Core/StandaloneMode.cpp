@@ -9,6 +9,7 @@
 #include "Program/Common/OSVersion.h"
 #include "Program/Common/PathAux.h"
 #include "Program/Common/Preference.h"
+#include "Program/Core/Cursors.h"
 #include "Program/Core/FxRecWrapper.h"
 #include "Program/Core/MainFrame.h"
 #include "Program/Core/MainFrameMessages.h"
@@ -38,8 +39,6 @@ Gdiplus::Image* LogoImage()
     return s_pLogo;
 }
 
-void WaitCursor() { ::SetCursor(::LoadCursorW(NULL, IDC_WAIT)); }
-void ArrowCursor() { ::SetCursor(::LoadCursorW(NULL, IDC_ARROW)); }
 } // namespace
 
 CStandalone_Mode::CStandalone_Mode(CMainFrame* frame, CFxRecWrapper* wrapper, CTessary* frameLayout,
@@ -231,7 +230,7 @@ HRESULT CStandalone_Mode::StartPreview()
 {
     if (!m_pWrapper)
         return E_FAIL;
-    WaitCursor();
+    SetWaitCursor();
     BOOL stillPin = m_pSettings ? m_pSettings->IsStillPinResolution() : FALSE;
     HRESULT hr = m_pWrapper->StartPreview(0, stillPin);
     if (hr == S_OK)
@@ -244,7 +243,7 @@ HRESULT CStandalone_Mode::StartPreview()
             m_pSettings->ClearPendingDeviceIndex();
         }
     }
-    ArrowCursor();
+    SetArrowCursor();
     return hr;
 }
 
@@ -252,10 +251,10 @@ HRESULT CStandalone_Mode::StopPreview()
 {
     if (!m_pWrapper || !m_pWrapper->GetEngine())
         return E_FAIL;
-    WaitCursor();
+    SetWaitCursor();
     m_pWrapper->GetEngine()->StopSeamlessRecord();
     HRESULT hr = m_pWrapper->GetEngine()->StopSeamlessPreview();
-    ArrowCursor();
+    SetArrowCursor();
     return hr;
 }
 
@@ -263,7 +262,7 @@ HRESULT CStandalone_Mode::Snapshot(LPCWSTR path)
 {
     if (m_pFrame && m_pFrame->GetSafeHwnd())
         ::SetTimer(m_pFrame->GetSafeHwnd(), TIMER_ID_SNAPSHOT_TIMEOUT, 1000, NULL);
-    WaitCursor();
+    SetWaitCursor();
     if (m_pWrapper && m_pSettings && m_pSettings->IsStillPinResolution())
     {
         if (SUCCEEDED(m_pWrapper->TakeStill(path)))
@@ -271,7 +270,7 @@ HRESULT CStandalone_Mode::Snapshot(LPCWSTR path)
     }
     else if (m_pWrapper && SUCCEEDED(m_pWrapper->SaveSnapshot(path, 1)))
         return 0;
-    ArrowCursor();
+    SetArrowCursor();
     return E_FAIL;
 }
 
@@ -322,9 +321,9 @@ void CStandalone_Mode::OnDeviceArrival(WPARAM, LPARAM lParam)
         m_pFrame->m_bDeviceChangePending = FALSE;
     }
     PaintLogo();
-    WaitCursor();
+    SetWaitCursor();
     __StopEngine();
-    ArrowCursor();
+    SetArrowCursor();
     __StopEngine();
     if (m_pWrapper->GetEngine())
         m_pWrapper->GetEngine()->SetVideoCap(-1);
@@ -337,7 +336,7 @@ void CStandalone_Mode::OnDeviceArrival(WPARAM, LPARAM lParam)
 
 BOOL CStandalone_Mode::OnDeviceLost()
 {
-    WaitCursor();
+    SetWaitCursor();
     int state = 0;
     if (m_pWrapper && SUCCEEDED(m_pWrapper->GetCurrentState(&state)) && state == 1)
         __StopEngine();
@@ -359,7 +358,7 @@ BOOL CStandalone_Mode::OnDeviceLost()
             m_pWrapper->GetEngine()->EnumAudioDevice();
         m_pWrapper->SelectDevice(-1);
     }
-    ArrowCursor();
+    SetArrowCursor();
     PaintLogo();
     return TRUE;
 }

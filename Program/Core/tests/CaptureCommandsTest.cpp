@@ -28,6 +28,7 @@
 #include "Program/Library/FileType.h"
 #include "Program/Setting/ProfileCatalog.h"
 #include "Reelcore/tests/graph/GraphTestSupport.h"
+#include "TestSupport/Lib/MessagePump.h"
 #include "TestSupport/Lib/PatternCheck.h"
 #include "TestSupport/Lib/TestCameraControl.h"
 
@@ -80,23 +81,7 @@ private:
 template <class F>
 bool PumpUntil(F done, DWORD ms)
 {
-    const DWORD start = ::GetTickCount();
-    for (;;)
-    {
-        MSG m;
-        while (::PeekMessageW(&m, NULL, 0, 0, PM_REMOVE))
-        {
-            if (m.message == WM_QUIT)
-                continue;
-            ::TranslateMessage(&m);
-            ::DispatchMessageW(&m);
-        }
-        if (done())
-            return true;
-        if (::GetTickCount() - start > ms)
-            return false;
-        ::Sleep(5);
-    }
+    return TestSupport::PumpMessagesUntil(ms, done);
 }
 
 void Pump(DWORD ms)
@@ -645,4 +630,24 @@ TEST_F(CaptureCommands, TheTimeStampButtonDrawsTheCaptionThenTakesItAway)
     EXPECT_LT(pos[1], 1.0f);
     Command(1023);
     EXPECT_FALSE(stamp->IsEnabled());
+}
+
+TEST_F(CaptureCommands, TheCountDownRunsBeforeAManualRecordingButNotBeforeATimerOne)
+{
+    OpenFrame(L"RGB24 800x600");
+    m_sheet.size = {800, 600};
+    Command(1024);
+    Command(351);
+    EXPECT_TRUE(m_frame->m_pCountDown->IsRunning());
+    EXPECT_FALSE(m_frame->m_bRecording);
+    EXPECT_TRUE(m_frame->m_bBusy);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->m_bRecording == TRUE; }, 15000));
+    Command(355);
+    EXPECT_EQ(Library().size(), 1u);
+    UseMonitoring(new CConfirmedMonitoring(0, 3, 60000));
+    Command(1007);
+    EXPECT_TRUE(m_frame->m_bRecording) << "the timer handler starts at once";
+    EXPECT_FALSE(m_frame->m_pCountDown->IsRunning());
+    Command(355);
+    EXPECT_EQ(Library().size(), 2u);
 }

@@ -1,0 +1,91 @@
+// The shipped program's snapshot button on the prefix's test camera: the
+// pictures land in the capture folder named by the day and then numbered,
+// and the numbering goes on after a restart of the program.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "Program/Common/PathAux.h"
+#include "Program/Common/Preference.h"
+#include "Program/Core/tests/FacettaProcess.h"
+#include "Program/Core/tests/ProductValueGuard.h"
+#include "TestSupport/Lib/PatternCheck.h"
+
+namespace
+{
+// The capture folder of the test, removed with its pictures.
+struct CProgramCaptureFolder
+{
+    CProgramCaptureFolder()
+    {
+        WCHAR temp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, temp);
+        path = std::wstring(temp) + L"FacettaProgramCapture-" + std::to_wstring(::GetCurrentProcessId());
+        ::CreateDirectoryW(path.c_str(), NULL);
+    }
+    ~CProgramCaptureFolder() { DeleteFolderTree(path.c_str()); }
+    bool Has(const std::wstring& name) const
+    {
+        return ::GetFileAttributesW((path + L"\\" + name).c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
+    std::wstring path;
+};
+
+// The snapshot button is enabled again once the picture was taken.
+bool SnapshotButtonBack(HWND frame)
+{
+    HWND button = ::GetDlgItem(frame, 144);
+    return button && ::IsWindowEnabled(button);
+}
+
+bool WaitUntil(DWORD ms, bool (*done)(HWND), HWND frame)
+{
+    for (DWORD waited = 0; waited < ms; waited += 100, ::Sleep(100))
+        if (done(frame))
+            return true;
+    return false;
+}
+
+// Starts the program, presses the snapshot button count times and ends it.
+void TakeSnapshots(const CProgramCaptureFolder& folder, int count, const std::wstring* last)
+{
+    CFacettaProcess program;
+    ASSERT_TRUE(program.Start());
+    HWND frame = program.WaitForFrame();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(WaitUntil(20000, SnapshotButtonBack, frame)) << "the preview never enabled the snapshot button";
+    for (int i = 0; i < count; ++i)
+    {
+        ::PostMessageW(frame, WM_COMMAND, 144, 0);
+        for (int w = 0; w < 50 && SnapshotButtonBack(frame); ++w)
+            ::Sleep(20);
+        EXPECT_TRUE(WaitUntil(10000, SnapshotButtonBack, frame));
+    }
+    if (last)
+        for (int w = 0; w < 50 && !folder.Has(*last); ++w)
+            ::Sleep(100);
+    ::PostMessageW(frame, WM_COMMAND, 134, 0);
+    EXPECT_TRUE(program.WaitForExit(30000));
+}
+} // namespace
+
+TEST(ProgramCapture, SnapshotsAreNumberedOnAcrossARestart)
+{
+    CProductValueGuard folderValue(L"VideoWorkFolder");
+    CProductValueGuard corner(L"StandaloneTopLeft");
+    CProgramCaptureFolder folder;
+    SetPrefString(folder.path.c_str(), L"VideoWorkFolder");
+    const std::wstring base = L"Snapshot_" + std::to_wstring(GetTodayDateNumber());
+    const std::wstring second = base + L"_1.jpg", third = base + L"_2.jpg";
+    TakeSnapshots(folder, 2, &second);
+    EXPECT_TRUE(folder.Has(base + L".jpg"));
+    EXPECT_TRUE(folder.Has(second));
+    TakeSnapshots(folder, 1, &third);
+    EXPECT_TRUE(folder.Has(third));
+    TestSupport::Picture picture;
+    ASSERT_TRUE(TestSupport::LoadPicture((folder.path + L"\\" + third).c_str(), &picture));
+    DWORD frame = 0;
+    EXPECT_TRUE(TestSupport::ReadPatternFrame(picture, &frame)) << "the picture holds the test pattern";
+}
