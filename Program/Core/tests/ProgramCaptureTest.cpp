@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "Program/Common/PathAux.h"
 #include "Program/Common/Preference.h"
@@ -48,24 +49,33 @@ bool WaitUntil(DWORD ms, bool (*done)(HWND), HWND frame)
     return false;
 }
 
-// Starts the program, presses the snapshot button count times and ends it.
-void TakeSnapshots(const CProgramCaptureFolder& folder, int count, const std::wstring* last)
+// The frame's preview window, once it shows.
+bool PreviewShown(HWND frame)
+{
+    HWND child = NULL;
+    while ((child = ::FindWindowExW(frame, child, L"Static", L"Vistelle Video")) != NULL)
+        if (::IsWindowVisible(child))
+            return true;
+    return false;
+}
+
+// Starts the program, presses the snapshot button for each name in turn (the
+// next press once that picture is there) and ends the program.
+void TakeSnapshots(const CProgramCaptureFolder& folder, const std::vector<std::wstring>& names)
 {
     CFacettaProcess program;
     ASSERT_TRUE(program.Start());
     HWND frame = program.WaitForFrame();
     ASSERT_TRUE(frame);
-    ASSERT_TRUE(WaitUntil(20000, SnapshotButtonBack, frame)) << "the preview never enabled the snapshot button";
-    for (int i = 0; i < count; ++i)
+    ASSERT_TRUE(WaitUntil(20000, PreviewShown, frame)) << "no preview";
+    for (const std::wstring& name : names)
     {
+        ASSERT_TRUE(WaitUntil(10000, SnapshotButtonBack, frame)) << "the snapshot button stays off";
         ::PostMessageW(frame, WM_COMMAND, 144, 0);
-        for (int w = 0; w < 50 && SnapshotButtonBack(frame); ++w)
-            ::Sleep(20);
-        EXPECT_TRUE(WaitUntil(10000, SnapshotButtonBack, frame));
-    }
-    if (last)
-        for (int w = 0; w < 50 && !folder.Has(*last); ++w)
+        for (int w = 0; w < 100 && !folder.Has(name); ++w)
             ::Sleep(100);
+        EXPECT_TRUE(folder.Has(name)) << std::string(name.begin(), name.end());
+    }
     ::PostMessageW(frame, WM_COMMAND, 134, 0);
     EXPECT_TRUE(program.WaitForExit(30000));
 }
@@ -78,12 +88,9 @@ TEST(ProgramCapture, SnapshotsAreNumberedOnAcrossARestart)
     CProgramCaptureFolder folder;
     SetPrefString(folder.path.c_str(), L"VideoWorkFolder");
     const std::wstring base = L"Snapshot_" + std::to_wstring(GetTodayDateNumber());
-    const std::wstring second = base + L"_1.jpg", third = base + L"_2.jpg";
-    TakeSnapshots(folder, 2, &second);
-    EXPECT_TRUE(folder.Has(base + L".jpg"));
-    EXPECT_TRUE(folder.Has(second));
-    TakeSnapshots(folder, 1, &third);
-    EXPECT_TRUE(folder.Has(third));
+    const std::wstring third = base + L"_2.jpg";
+    TakeSnapshots(folder, {base + L".jpg", base + L"_1.jpg"});
+    TakeSnapshots(folder, {third});
     TestSupport::Picture picture;
     ASSERT_TRUE(TestSupport::LoadPicture((folder.path + L"\\" + third).c_str(), &picture));
     DWORD frame = 0;
