@@ -238,7 +238,9 @@ void CMainFrame::OnStopRecord()
 void CMainFrame::__StopRecord(BOOL keepPreview, BOOL addToLibrary, BOOL deleteFile)
 {
     DUMP_MSG(L"CMainFrame::__StopRecord : Before m_pStandAloneModeInstance->StopRecord()\n");
-    if (!m_pStandAloneModeInstance)
+    // Nothing runs: the buttons stay as they are (a display change or a lock
+    // while idle must not enable the capture buttons of a frame without camera).
+    if (!m_pStandAloneModeInstance || !IsBusyRecording())
         return;
     const BOOL motion = m_pStandAloneModeInstance->IsMotionDetectionRun();
     std::vector<CString> files;
