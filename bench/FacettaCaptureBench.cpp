@@ -22,8 +22,12 @@ double Median(std::vector<double> v)
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
+// The preview shows and the mode switch is over (the category tabs are on again).
 bool PreviewShown(HWND frame)
 {
+    HWND tab = ::GetDlgItem(frame, 135);
+    if (!tab || !::IsWindowEnabled(tab))
+        return false;
     HWND child = NULL;
     while ((child = ::FindWindowExW(frame, child, L"Static", L"Vistelle Video")) != NULL)
         if (::IsWindowVisible(child))

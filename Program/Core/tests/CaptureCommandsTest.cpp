@@ -651,3 +651,21 @@ TEST_F(CaptureCommands, TheCountDownRunsBeforeAManualRecordingButNotBeforeATimer
     Command(355);
     EXPECT_EQ(Library().size(), 2u);
 }
+
+TEST_F(CaptureCommands, WithoutAPreviewTheRecordButtonStartsNothingAndAStopLeavesTheButtons)
+{
+    OpenFrame(L"RGB24 800x600");
+    m_sheet.size = {800, 600};
+    ASSERT_HRESULT_SUCCEEDED(Mode()->StopPreview());
+    ASSERT_EQ(State(), 0);
+    Command(351);
+    EXPECT_FALSE(m_frame->m_bRecording);
+    EXPECT_FALSE(m_frame->m_bBusy);
+    EXPECT_TRUE(Mode()->GetManualRecordHandler()->GetRecordedFiles().empty());
+    EXPECT_TRUE(m_folder.Files().empty());
+    // A display change with nothing recording gives no buttons back.
+    m_frame->DisableCaptureButtons();
+    ::SendMessageW(m_frame->GetSafeHwnd(), WM_FXR_DISPLAY_CHANGED, 0, 0);
+    EXPECT_FALSE(SnapshotButtonEnabled());
+    EXPECT_TRUE(Library().empty());
+}

@@ -59,6 +59,14 @@ bool PreviewShown(HWND frame)
     return false;
 }
 
+// The mode switch is over: the category tabs, off while it runs, are on again
+// (a snapshot asked for during the switch does nothing).
+bool SwitchDone(HWND frame)
+{
+    HWND tab = ::GetDlgItem(frame, 135);
+    return tab && ::IsWindowEnabled(tab) && PreviewShown(frame);
+}
+
 // Starts the program, presses the snapshot button for each name in turn (the
 // next press once that picture is there) and ends the program.
 void TakeSnapshots(const CProgramCaptureFolder& folder, const std::vector<std::wstring>& names)
@@ -67,14 +75,17 @@ void TakeSnapshots(const CProgramCaptureFolder& folder, const std::vector<std::w
     ASSERT_TRUE(program.Start());
     HWND frame = program.WaitForFrame();
     ASSERT_TRUE(frame);
-    ASSERT_TRUE(WaitUntil(20000, PreviewShown, frame)) << "no preview";
+    ASSERT_TRUE(WaitUntil(20000, SwitchDone, frame)) << "no preview";
     for (const std::wstring& name : names)
     {
         ASSERT_TRUE(WaitUntil(10000, SnapshotButtonBack, frame)) << "the snapshot button stays off";
         ::PostMessageW(frame, WM_COMMAND, 144, 0);
         for (int w = 0; w < 100 && !folder.Has(name); ++w)
             ::Sleep(100);
-        EXPECT_TRUE(folder.Has(name)) << std::string(name.begin(), name.end());
+        HWND box = folder.Has(name) ? NULL : program.WaitForMessageBox(0);
+        const std::wstring text = box ? MessageBoxText(box) : L"";
+        EXPECT_TRUE(folder.Has(name)) << std::string(name.begin(), name.end()) << "; message box: "
+                                      << std::string(text.begin(), text.end());
     }
     ::PostMessageW(frame, WM_COMMAND, 134, 0);
     EXPECT_TRUE(program.WaitForExit(30000));
