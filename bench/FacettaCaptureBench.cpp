@@ -22,25 +22,6 @@ double Median(std::vector<double> v)
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
-// The preview shows and the mode switch is over (the category tabs are on again).
-bool PreviewShown(HWND frame)
-{
-    HWND tab = ::GetDlgItem(frame, 135);
-    if (!tab || !::IsWindowEnabled(tab))
-        return false;
-    HWND child = NULL;
-    while ((child = ::FindWindowExW(frame, child, L"Static", L"Vistelle Video")) != NULL)
-        if (::IsWindowVisible(child))
-            return true;
-    return false;
-}
-
-bool SnapshotButtonBack(HWND frame)
-{
-    HWND button = ::GetDlgItem(frame, 144);
-    return button && ::IsWindowEnabled(button);
-}
-
 // The picture is there and decodes.
 bool Saved(const std::wstring& path)
 {
@@ -77,8 +58,8 @@ struct CBenchProgram
         if (!program.Start())
             return false;
         frame = program.WaitForFrame();
-        return frame && WaitFor([&] { return PreviewShown(frame); }, 20000) > 0 &&
-               WaitFor([&] { return SnapshotButtonBack(frame); }, 10000) > 0;
+        return frame && WaitFor([&] { return IsStandaloneFrameReady(frame); }, 20000) > 0 &&
+               WaitFor([&] { return IsSnapshotButtonEnabled(frame); }, 10000) > 0;
     }
     ~CBenchProgram()
     {
@@ -118,7 +99,7 @@ int main()
             const double a = bench::NowMs();
             ::PostMessageW(p.frame, WM_COMMAND, 144, 0);
             const double b = WaitFor([&] { return Saved(path); }, 10000);
-            if (b < 0 || WaitFor([&] { return SnapshotButtonBack(p.frame); }, 10000) < 0)
+            if (b < 0 || WaitFor([&] { return IsSnapshotButtonEnabled(p.frame); }, 10000) < 0)
             {
                 ++failures;
                 break;
@@ -148,7 +129,7 @@ int main()
                 if (when[i] < 0)
                     ++failures;
             }
-            if (failures || WaitFor([&] { return SnapshotButtonBack(p.frame); }, 10000) < 0)
+            if (failures || WaitFor([&] { return IsSnapshotButtonEnabled(p.frame); }, 10000) < 0)
             {
                 ++failures;
                 break;

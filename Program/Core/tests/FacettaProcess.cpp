@@ -282,3 +282,24 @@ CRendezvousFile::~CRendezvousFile()
 {
     ::DeleteFileW(path.c_str());
 }
+
+HWND FindShownPreviewWindow(HWND frame)
+{
+    HWND child = NULL;
+    while ((child = ::FindWindowExW(frame, child, L"Static", L"Vistelle Video")) != NULL)
+        if (::IsWindowVisible(child))
+            return child;
+    return NULL;
+}
+
+bool IsStandaloneFrameReady(HWND frame)
+{
+    HWND tab = ::GetDlgItem(frame, 135);
+    return tab && ::IsWindowEnabled(tab) && FindShownPreviewWindow(frame) != NULL;
+}
+
+bool IsSnapshotButtonEnabled(HWND frame)
+{
+    HWND button = ::GetDlgItem(frame, 144);
+    return button && ::IsWindowEnabled(button);
+}

@@ -34,37 +34,12 @@ struct CProgramCaptureFolder
     std::wstring path;
 };
 
-// The snapshot button is enabled again once the picture was taken.
-bool SnapshotButtonBack(HWND frame)
-{
-    HWND button = ::GetDlgItem(frame, 144);
-    return button && ::IsWindowEnabled(button);
-}
-
 bool WaitUntil(DWORD ms, bool (*done)(HWND), HWND frame)
 {
     for (DWORD waited = 0; waited < ms; waited += 100, ::Sleep(100))
         if (done(frame))
             return true;
     return false;
-}
-
-// The frame's preview window, once it shows.
-bool PreviewShown(HWND frame)
-{
-    HWND child = NULL;
-    while ((child = ::FindWindowExW(frame, child, L"Static", L"Vistelle Video")) != NULL)
-        if (::IsWindowVisible(child))
-            return true;
-    return false;
-}
-
-// The mode switch is over: the category tabs, off while it runs, are on again
-// (a snapshot asked for during the switch does nothing).
-bool SwitchDone(HWND frame)
-{
-    HWND tab = ::GetDlgItem(frame, 135);
-    return tab && ::IsWindowEnabled(tab) && PreviewShown(frame);
 }
 
 // Starts the program, presses the snapshot button for each name in turn (the
@@ -75,10 +50,10 @@ void TakeSnapshots(const CProgramCaptureFolder& folder, const std::vector<std::w
     ASSERT_TRUE(program.Start());
     HWND frame = program.WaitForFrame();
     ASSERT_TRUE(frame);
-    ASSERT_TRUE(WaitUntil(20000, SwitchDone, frame)) << "no preview";
+    ASSERT_TRUE(WaitUntil(20000, IsStandaloneFrameReady, frame)) << "no preview";
     for (const std::wstring& name : names)
     {
-        ASSERT_TRUE(WaitUntil(10000, SnapshotButtonBack, frame)) << "the snapshot button stays off";
+        ASSERT_TRUE(WaitUntil(10000, IsSnapshotButtonEnabled, frame)) << "the snapshot button stays off";
         ::PostMessageW(frame, WM_COMMAND, 144, 0);
         for (int w = 0; w < 100 && !folder.Has(name); ++w)
             ::Sleep(100);

@@ -14,16 +14,6 @@
 
 namespace
 {
-// The frame's preview window ("Static", "Vistelle Video").
-HWND FindPreviewWindow(HWND frame)
-{
-    HWND child = NULL;
-    while ((child = ::FindWindowExW(frame, child, L"Static", L"Vistelle Video")) != NULL)
-        if (::IsWindowVisible(child))
-            return child;
-    return NULL;
-}
-
 bool ScreenPicture(const RECT& rc, TestSupport::Picture* out)
 {
     std::vector<DWORD> pixels;
@@ -119,7 +109,7 @@ TEST_P(StandalonePreview, TheLayoutsPreviewAreaShowsTheTestCamera)
     ASSERT_TRUE(frame);
     HWND preview = NULL;
     for (int i = 0; i < 50 && !preview; ++i, ::Sleep(100))
-        preview = FindPreviewWindow(frame);
+        preview = FindShownPreviewWindow(frame);
     ASSERT_TRUE(preview) << "no preview window shown";
     RECT rc;
     ::GetClientRect(preview, &rc);
