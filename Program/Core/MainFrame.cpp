@@ -115,6 +115,7 @@ void CMainFrame::__FreeOwnedObjects()
     m_pResumeInfo = NULL;
     // The drawing dialog goes before the modes its target drives.
     DestroyFreeHandDialog();
+    __FreeCaptureObjects();
     // The modes stop what they run before the lists, controls and layout they use go.
     delete m_pIMModeInstance;
     m_pIMModeInstance = NULL;
@@ -174,6 +175,17 @@ BEGIN_MESSAGE_MAP(CMainFrame, CWnd)
     ON_COMMAND(ID_MINIMIZE, OnMinimizeCommand)
     ON_COMMAND(ID_TRAY_RESTORE, OnRestoreCommand)
     ON_COMMAND(1026, OnFreeHandDraw)
+    ON_COMMAND(144, OnSnapshot)
+    ON_COMMAND(351, StartRecord)
+    ON_COMMAND(355, OnStopRecord)
+    ON_COMMAND(1001, OnRecordMenu)
+    ON_COMMAND(1006, OnRecordNormal)
+    ON_COMMAND(1007, OnRecordTimer)
+    ON_COMMAND(1023, OnTimeStamp)
+    ON_COMMAND(1024, ToggleCountDown)
+    ON_MESSAGE(WM_FXR_FILE_SPLIT, OnFileSplit)
+    ON_MESSAGE(WM_STILL_IMAGE_SAVED, OnStillImageSaved)
+    ON_MESSAGE(WM_STOP_RECORD_DISK_LOW, OnStopRecordDiskLow)
 END_MESSAGE_MAP()
 
 int CMainFrame::OnCreate(LPCREATESTRUCT)

@@ -34,6 +34,8 @@ class CFileItem;
 class IMediaCollection;
 class IMediaCommandDialogs;
 class CUpdateChecker;
+class CCountDown;
+class ICountDownOverlay;
 
 // The frame's seven lists, in the order of its list table.
 enum MainFrameList
@@ -134,6 +136,20 @@ public:
     void OnAppExit();
     BOOL IsBusyRecording() const;
     void AddFilesToLibrary(const std::vector<CString>& files);
+    void AddFileToLibrary(LPCWSTR path);
+
+    // Capture commands: snapshot 144, record 351, stop 355, record menu 1001
+    // with its entries 1006 and 1007, time stamp 1023, count-down 1024.
+    void OnSnapshot();
+    // One picture into the capture folder; TRUE when it was requested or written.
+    BOOL CaptureSnapshot();
+    void StartRecord();
+    void OnRecordMenu();
+    void OnRecordNormal();
+    void OnRecordTimer();
+    void OnStopRecord();
+    void OnTimeStamp();
+    void ToggleCountDown();
 
     // The control of a dialog id, null when the frame has none.
     CWnd* GetControl(UINT id) const;
@@ -291,6 +307,11 @@ public:
     void* m_pPlaybackDlg;                  // set while the playback dialog runs
     void* m_pConverterDlg;                 // set while the converter runs
     BOOL m_bSkipDeleteConfirm;
+    UINT_PTR m_nBurstTimer = 0;                    // TIMER_ID_BURST while a burst runs
+    CCountDown* m_pCountDown = NULL;               // made when the count-down is first armed
+    ICountDownOverlay* m_pCountDownOverlay = NULL;
+    BOOL m_bCountDownArmed = FALSE;
+    BOOL m_bCountDownFinished = FALSE;             // the count-down has just re-entered its command
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -333,7 +354,18 @@ protected:
     void __OnTrayNotify(LPARAM mouse);
     void __HandleDeviceChange();
     void __RunDeviceChangePass(BOOL again);
-    void __StopRecord(BOOL addToLibrary, BOOL keepPreview, BOOL deleteLast);
+    // Ends a standalone recording.
+    void __StopRecord(BOOL keepPreview, BOOL addToLibrary, BOOL deleteFile);
+    LRESULT OnFileSplit(WPARAM path, LPARAM);
+    LRESULT OnStillImageSaved(WPARAM, LPARAM path);
+    LRESULT OnStopRecordDiskLow(WPARAM, LPARAM);
+    void __FreeCaptureObjects();
+    void __SelectRecordKind(int kind);
+    // With the count-down armed (and allowed) and not just finished: the buttons
+    // take their state, the count-down runs and re-enters command; TRUE then.
+    BOOL __CountDownFirst(BOOL allowed, void (CMainFrame::*buttons)(), void (CMainFrame::*command)());
+    // The record button's rectangle of the layout, screen coordinates when asked.
+    CRect __RecordButtonRect(BOOL screen) const;
     void __AbortForCopyData();
     void __OnSuspend();
     void __OnResume();

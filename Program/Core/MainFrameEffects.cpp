@@ -413,7 +413,10 @@ BOOL CMainFrame::CheckResolutionForAction(int action, BOOL quiet)
     const UINT texts[4] = {1274, 1277, 1275, 1276};
     if (action < 0 || action > 3)
         return TRUE;
-    CString bound = L"640x480";
+    UINT cx = 640, cy = 480;
+    m_pSettingSheet->GetRecordBound(&cx, &cy);
+    CString bound;
+    bound.Format(L"%ux%u", cx, cy);
     BOOL refused = m_pSettingSheet->IsStillPinResolution() ||
                    (action <= 1 && m_pSettingSheet->IsBeyondRecordingBound());
     if (refused && !quiet)

@@ -6,6 +6,7 @@
 #include "Program/Common/OSVersion.h"
 #include "Program/Common/PathAux.h"
 #include "Program/Common/Preference.h"
+#include "Program/Component/CountDown.h"
 #include "Program/Component/TrayIcon.h"
 #include "Program/Core/CopyDataRecords.h"
 #include "Program/Core/FacettaApp.h"
@@ -342,10 +343,14 @@ void CMainFrame::OnTimer(UINT_PTR id)
         if (m_nBurstShotsLeft <= 0)
         {
             KillTimer(TIMER_ID_BURST);
+            m_nBurstTimer = 0;
             ::SetCursor(::LoadCursorW(NULL, IDC_ARROW));
         }
         else
+        {
             --m_nBurstShotsLeft;
+            CaptureSnapshot();
+        }
         return;
     case TIMER_ID_SNAPSHOT_TIMEOUT:
         if (m_nBurstShotsLeft <= 0)
@@ -368,12 +373,17 @@ void CMainFrame::OnTimer(UINT_PTR id)
             __GrabPreviewPicture();
         return;
     case TIMER_ID_TIMED_RECORD:
-        __StopRecord(TRUE, TRUE, FALSE);
+        if (!m_pStandAloneModeInstance)
+            KillTimer(TIMER_ID_TIMED_RECORD);
+        else if (m_pStandAloneModeInstance->GetTimerRecordHandler()->OnStopTimer())
+            __StopRecord(TRUE, TRUE, FALSE);
         return;
     case TIMER_ID_BROWSER_REFRESH:
         KillTimer(TIMER_ID_BROWSER_REFRESH);
         return;
     case TIMER_ID_COUNTDOWN:
+        if (m_pCountDown)
+            m_pCountDown->OnTimer();
         return;
     case TIMER_ID_IM_FREEHAND:
         if (m_pIMModeInstance)
@@ -529,26 +539,6 @@ BOOL CMainFrame::OnCopyData(CWnd* from, COPYDATASTRUCT* data)
     default:
         return FALSE;
     }
-}
-
-void CMainFrame::__StopRecord(BOOL addToLibrary, BOOL keepPreview, BOOL deleteLast)
-{
-    if (!m_bRecording || !m_pStandAloneModeInstance)
-        return;
-    std::vector<CString> files;
-    m_pStandAloneModeInstance->StopRecord(files);
-    if (deleteLast && !files.empty())
-    {
-        ::DeleteFileW(files.back());
-        files.pop_back();
-    }
-    if (!keepPreview)
-        m_pStandAloneModeInstance->StopPreview();
-    m_bRecording = FALSE;
-    m_bBusy = FALSE;
-    ResetRecordButtons();
-    if (addToLibrary && !files.empty())
-        AddFilesToLibrary(files);
 }
 
 BOOL CMainFrame::IsBusyRecording() const

@@ -56,10 +56,10 @@ public:
 
     // With check, the folder is tested for writing; an unusable folder is reported
     // and gives an empty string.
-    void GetCaptureFolder(CString& out, BOOL check) const;
-    int GetCaptureQuality() const;
-    int GetBurstCount() const;
-    UINT GetShutterInterval() const;
+    virtual void GetCaptureFolder(CString& out, BOOL check) const;
+    virtual int GetCaptureQuality() const;
+    virtual int GetBurstCount() const;
+    virtual UINT GetShutterInterval() const;
     BOOL IsDeviceChangePending() const;
     int GetPendingDeviceIndex() const;
     void GetResolution(UINT* cx, UINT* cy) const;

@@ -9,6 +9,7 @@
 #include "Program/Common/OSVersion.h"
 #include "Program/Common/PathAux.h"
 #include "Program/Common/Preference.h"
+#include "Program/Core/Cursors.h"
 #include "Program/Core/FxRecWrapper.h"
 #include "Program/Core/MainFrame.h"
 #include "Program/Core/MainFrameMessages.h"
@@ -39,14 +40,13 @@ Gdiplus::Image* LogoImage()
     return s_pLogo;
 }
 
-void WaitCursor() { ::SetCursor(::LoadCursorW(NULL, IDC_WAIT)); }
-void ArrowCursor() { ::SetCursor(::LoadCursorW(NULL, IDC_ARROW)); }
 } // namespace
 
 CStandalone_Mode::CStandalone_Mode(CMainFrame* frame, CFxRecWrapper* wrapper, CTessary* frameLayout,
                                    CTessary* appLayout, CSettingSheetDlg* settings, int mode)
     : CModeBase(frame, frameLayout), m_pWrapper(wrapper), m_pAppLayout(appLayout),
-      m_pSettings(settings), m_eMode(mode), m_pCurrentHandler(&m_manualHandler), m_hPreview(NULL),
+      m_pSettings(settings), m_eMode(mode), m_manualHandler(wrapper, frame, settings),
+      m_timerHandler(wrapper, frame, settings, appLayout), m_pCurrentHandler(&m_manualHandler), m_hPreview(NULL),
       m_pfnOldProc(NULL), m_rcPreview(), m_bFullscreen(FALSE), m_hThumbLarge(NULL), m_pThumbLargeBits(NULL),
       m_hThumbSmall(NULL), m_pThumbSmallBits(NULL)
 {
@@ -255,7 +255,7 @@ HRESULT CStandalone_Mode::StartPreview()
 {
     if (!m_pWrapper)
         return E_FAIL;
-    WaitCursor();
+    SetWaitCursor();
     BOOL stillPin = m_pSettings ? m_pSettings->IsStillPinResolution() : FALSE;
     HRESULT hr = m_pWrapper->StartPreview(0, stillPin);
     if (hr == S_OK)
@@ -268,7 +268,7 @@ HRESULT CStandalone_Mode::StartPreview()
             m_pSettings->ClearPendingDeviceIndex();
         }
     }
-    ArrowCursor();
+    SetArrowCursor();
     return hr;
 }
 
@@ -276,10 +276,10 @@ HRESULT CStandalone_Mode::StopPreview()
 {
     if (!m_pWrapper || !m_pWrapper->GetEngine())
         return E_FAIL;
-    WaitCursor();
+    SetWaitCursor();
     m_pWrapper->GetEngine()->StopSeamlessRecord();
     HRESULT hr = m_pWrapper->GetEngine()->StopSeamlessPreview();
-    ArrowCursor();
+    SetArrowCursor();
     return hr;
 }
 
@@ -287,7 +287,7 @@ HRESULT CStandalone_Mode::Snapshot(LPCWSTR path)
 {
     if (m_pFrame && m_pFrame->GetSafeHwnd())
         __StartSnapshotTimeout();
-    WaitCursor();
+    SetWaitCursor();
     if (m_pWrapper && m_pSettings && m_pSettings->IsStillPinResolution())
     {
         if (SUCCEEDED(m_pWrapper->TakeStill(path)))
@@ -295,7 +295,7 @@ HRESULT CStandalone_Mode::Snapshot(LPCWSTR path)
     }
     else if (m_pWrapper && SUCCEEDED(m_pWrapper->SaveSnapshot(path, 1)))
         return 0;
-    ArrowCursor();
+    SetArrowCursor();
     return E_FAIL;
 }
 
@@ -346,9 +346,9 @@ void CStandalone_Mode::OnDeviceArrival(WPARAM, LPARAM lParam)
         m_pFrame->m_bDeviceChangePending = FALSE;
     }
     PaintLogo();
-    WaitCursor();
+    SetWaitCursor();
     __StopEngine();
-    ArrowCursor();
+    SetArrowCursor();
     __StopEngine();
     if (m_pWrapper->GetEngine())
         m_pWrapper->GetEngine()->SetVideoCap(-1);
@@ -361,7 +361,7 @@ void CStandalone_Mode::OnDeviceArrival(WPARAM, LPARAM lParam)
 
 BOOL CStandalone_Mode::OnDeviceLost()
 {
-    WaitCursor();
+    SetWaitCursor();
     int state = 0;
     if (m_pWrapper && SUCCEEDED(m_pWrapper->GetCurrentState(&state)) && state == 1)
         __StopEngine();
@@ -383,7 +383,7 @@ BOOL CStandalone_Mode::OnDeviceLost()
             m_pWrapper->GetEngine()->EnumAudioDevice();
         m_pWrapper->SelectDevice(-1);
     }
-    ArrowCursor();
+    SetArrowCursor();
     PaintLogo();
     return TRUE;
 }
@@ -419,4 +419,45 @@ void CStandalone_Mode::RemoveEffect(int kind)
     }
     else
         m_pWrapper->GetEffectSetting()->RemoveEffect(kind);
+}
+
+// ---------------------------------------------------------------- recording
+
+HRESULT CStandalone_Mode::StartRecord()
+{
+    PaintLogo();
+    return m_pCurrentHandler ? m_pCurrentHandler->Begin() : E_FAIL;
+}
+
+HRESULT CStandalone_Mode::StopRecord(std::vector<CString>& files)
+{
+    PaintLogo();
+    if (!m_pCurrentHandler)
+        return E_FAIL;
+    HRESULT hr = m_pCurrentHandler->End(files);
+    // The end of a motion watch also ends the recording of a motion that runs.
+    if (SUCCEEDED(hr) && m_pCurrentHandler == &m_timerHandler && m_timerHandler.IsMotionDetectionType())
+    {
+        std::vector<CString> clip;
+        StopMotionRecord(clip);
+        files.insert(files.end(), clip.begin(), clip.end());
+    }
+    return hr;
+}
+
+HRESULT CStandalone_Mode::StartMotionRecord()
+{
+    return m_manualHandler.Begin();
+}
+
+void CStandalone_Mode::StopMotionRecord(std::vector<CString>& files)
+{
+    if (m_pWrapper && m_pWrapper->IsRecording())
+        m_manualHandler.End(files);
+}
+
+void CStandalone_Mode::SelectRecordHandler(int kind)
+{
+    m_pCurrentHandler = kind == 0 ? static_cast<CRecordHandler*>(&m_manualHandler)
+                                  : kind == 1 ? static_cast<CRecordHandler*>(&m_timerHandler) : NULL;
 }

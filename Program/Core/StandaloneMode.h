@@ -9,19 +9,12 @@
 
 #include "Platform/Afx/AfxString.h"
 #include "Program/Core/ModeBase.h"
+#include "Program/Core/RecordHandler.h"
 
 class CMainFrame;
 class CFxRecWrapper;
 class CSettingSheetDlg;
 class CTessary;
-
-class CRecordHandler
-{
-public:
-    virtual ~CRecordHandler() {}
-    // Ends the recording; the files written go to files.
-    virtual HRESULT End(std::vector<CString>&) { return S_FALSE; }
-};
 
 class CStandalone_Mode : public CModeBase
 {
@@ -50,23 +43,34 @@ public:
     virtual void OnDeviceArrival(WPARAM wParam, LPARAM index);
     virtual BOOL OnDeviceLost();
     virtual HRESULT SaveCurrentDevice();
-    virtual HRESULT StopRecord(std::vector<CString>&) { return S_FALSE; }
-    virtual void StartMotionRecord() {}
-    virtual void StopMotionRecord(std::vector<CString>&) {}
+    // The current record handler's start (the engine must preview) and end.
+    virtual HRESULT StartRecord();
+    virtual HRESULT StopRecord(std::vector<CString>& files);
+    // One motion-triggered recording through the manual handler.
+    virtual HRESULT StartMotionRecord();
+    virtual void StopMotionRecord(std::vector<CString>& files);
+    // 0 the manual handler, 1 the timer handler, any other value none.
+    void SelectRecordHandler(int kind);
     void ApplyEffect(CString* path, int option, int kind) override;
     virtual void RemoveEffect(int kind);
     // The standalone layout for a capture width: 4 (320 x 240) or 5 (640 x 480).
     static int GetPreviewLayoutMode(int width, int height);
     CRecordHandler* GetCurrentRecordHandler() const { return m_pCurrentHandler; }
-    CRecordHandler* GetTimerRecordHandler() { return &m_timerHandler; }
+    CTimerRecordHandler* GetTimerRecordHandler() { return &m_timerHandler; }
+    CManualRecordHandler* GetManualRecordHandler() { return &m_manualHandler; }
+    // TRUE when the timer handler is current and watches for motion.
+    BOOL IsMotionDetectionRun() const
+    {
+        return m_pCurrentHandler == &m_timerHandler && m_timerHandler.IsMotionDetectionType();
+    }
     HWND GetPreviewWindow() const { return m_hPreview; }
 
     CFxRecWrapper* m_pWrapper;
     CTessary* m_pAppLayout;
     CSettingSheetDlg* m_pSettings;
     int m_eMode;
-    CRecordHandler m_manualHandler;
-    CRecordHandler m_timerHandler;
+    CManualRecordHandler m_manualHandler;
+    CTimerRecordHandler m_timerHandler;
     CRecordHandler* m_pCurrentHandler; // the manual handler at first
     HWND m_hPreview;                   // the preview window
     WNDPROC m_pfnOldProc;

@@ -298,3 +298,14 @@ CRendezvousFile::~CRendezvousFile()
     ::DeleteFileW(path.c_str());
 }
 
+bool IsStandaloneFrameReady(HWND frame)
+{
+    HWND tab = ::GetDlgItem(frame, 135);
+    return tab && ::IsWindowEnabled(tab) && FindPreviewWindow(frame) != NULL;
+}
+
+bool IsSnapshotButtonEnabled(HWND frame)
+{
+    HWND button = ::GetDlgItem(frame, 144);
+    return button && ::IsWindowEnabled(button);
+}

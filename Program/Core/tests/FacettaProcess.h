@@ -40,6 +40,12 @@ private:
 
 // The frame's shown preview window ("Static", "Vistelle Video"); NULL when none.
 HWND FindPreviewWindow(HWND frame);
+// The standalone frame is ready for capture commands: the preview shows and the
+// mode switch is over (the category tab 135, off while it runs, is on again).
+bool IsStandaloneFrameReady(HWND frame);
+// The frame's snapshot button (144) is enabled: the last picture was taken.
+bool IsSnapshotButtonEnabled(HWND frame);
+
 // Top-level windows of a class that belong to a process (0: any process).
 std::vector<HWND> FindTopWindows(LPCWSTR className, DWORD processId = 0);
 // The text of a message box's message (its static text).
