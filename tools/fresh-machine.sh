@@ -58,8 +58,7 @@ in_root() {
 }
 
 # The set-up (packages from Debian's registry) and the build reach the network; every command
-# after them runs in a network namespace of its own with just a loopback device, as on a machine
-# of its own: no other program's loopback ports or X displays are in its way.
+# after them runs in a network namespace of its own (tools/own-network.sh).
 say "running: ./dev build"
 in_root "./dev build" || { say "failed: ./dev build"; exit 1; }
 cmds=("$@")
@@ -69,7 +68,7 @@ for c in "${cmds[@]}"; do
   say "running: $c"
   export -f in_root
   export ROOTDIR JOBS
-  if ! unshare -n bash -c 'ip link set lo up && in_root "$1"' _ "$c"; then
+  if ! "$SRC/tools/own-network.sh" bash -c 'in_root "$1"' _ "$c"; then
     say "failed: $c"
     status=1
   fi
