@@ -1,7 +1,8 @@
-// Test entry point: COM is initialised once per test process. A test still running after the
-// watchdog's time (VALDREX_WATCHDOG_S, 90 s unless set; 0 turns it off) has the debugger print the
-// stack of every thread of this process and of the processes it started, so that a hang shows
-// where it waits.
+// Test entry point: COM is initialised once per test process. With VALDREX_WATCHDOG_S set (a
+// diagnostic for one test run by hand, never on in a full run: the debugger's attach can stall the
+// wineserver that every other test process waits on), a test still running after that many
+// seconds has the debugger print the stack of every thread of this process and of the processes
+// it started, so that a hang shows where it waits.
 #include <windows.h>
 #include <tlhelp32.h>
 #include <gtest/gtest.h>
@@ -131,7 +132,7 @@ private:
     static DWORD Seconds()
     {
         const char* text = getenv("VALDREX_WATCHDOG_S");
-        return text && *text ? strtoul(text, NULL, 10) : 90;
+        return text && *text ? strtoul(text, NULL, 10) : 0;
     }
     WatchdogArgs m_args;
     HANDLE m_thread;

@@ -130,21 +130,12 @@ function(valdrex_test name)
     string(REPLACE "=" ";" kv "${pair}")
     list(GET kv 0 case)
     list(GET kv 1 case_timeout)
-    math(EXPR case_watchdog "${case_timeout} - 30")
     string(APPEND label_text
-      "  set_tests_properties(${case} PROPERTIES TIMEOUT ${case_timeout} ENVIRONMENT VALDREX_WATCHDOG_S=${case_watchdog})\n")
+      "  set_tests_properties(${case} PROPERTIES TIMEOUT ${case_timeout})\n")
   endforeach()
   string(APPEND label_text "endif()\n")
   file(WRITE ${label_file} "${label_text}")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_file})
-endfunction()
-
-# valdrex_timeout(test seconds): a test's own time-out; the test exe's watchdog prints its stacks
-# half a minute before it.
-function(valdrex_timeout test seconds)
-  math(EXPR watchdog "${seconds} - 30")
-  set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds})
-  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT VALDREX_WATCHDOG_S=${watchdog})
 endfunction()
 
 # Tests added by hand that run in the prefix: they run after its sweep and before its check.
