@@ -42,6 +42,8 @@ public:
     virtual void ReadSnapshotImage() {}
     virtual void ReadOutputFrame() {}
     virtual void OnTimer(UINT_PTR) {}
+    // The picture the virtual camera shows in place of the camera.
+    virtual void SendFileSharingImage(LPCWSTR) {}
 
     CMainFrame* m_pFrame;
     CTessary* m_pLayout;

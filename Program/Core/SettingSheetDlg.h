@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "Platform/Afx/AfxString.h"
+#include "Program/Common/Preference.h"
 #include "Program/Core/FxRecWrapper.h"
 
 class CVideoEffect;
@@ -65,6 +66,28 @@ public:
         out.Empty();
         return FALSE;
     }
+
+    // The stored burst count ("1" when none).
+    virtual int GetBurstCount() const
+    {
+        CString count;
+        ::GetBurstCount(count);
+        return count.IsEmpty() ? 1 : _wtoi(count);
+    }
+    // The largest size recorded through the video pin.
+    virtual void GetRecordBound(UINT* cx, UINT* cy) const
+    {
+        if (cx)
+            *cx = 640;
+        if (cy)
+            *cy = 480;
+    }
+    virtual BOOL IsDeviceChangePending() const { return GetPendingDeviceIndex() != -2; }
+    // The camera chosen at the last OK (-2: none).
+    virtual int GetPendingDeviceIndex() const { return -2; }
+    // Runs the sheet modally; without pages there is nothing to change.
+    virtual INT_PTR DoModal() { return IDCANCEL; }
+    RECT m_rcAnchor = {0, 0, 0, 0}; // the sheet opens beside it (screen coordinates)
 
     CTessary* m_pLayout; // not owned
     CWnd* m_pParent;     // not owned

@@ -395,3 +395,15 @@ void CStandalone_Mode::RemoveEffect(int kind)
     else
         m_pWrapper->GetEffectSetting()->RemoveEffect(kind);
 }
+
+HRESULT CStandalone_Mode::OnSelectOtherCaptureDevice()
+{
+    if (!m_pWrapper)
+        return E_FAIL;
+    m_pWrapper->Reinitialize(TRUE);
+    int index = m_pSettings ? m_pSettings->GetPendingDeviceIndex() : -2;
+    HRESULT hr = m_pWrapper->SelectDevice(index);
+    if (m_pSettings)
+        m_pSettings->SetStandaloneMode(m_pWrapper, TRUE, TRUE);
+    return hr;
+}

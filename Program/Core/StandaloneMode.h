@@ -49,6 +49,10 @@ public:
     virtual void OnDeviceArrival(WPARAM wParam, LPARAM index);
     virtual BOOL OnDeviceLost();
     virtual HRESULT SaveCurrentDevice();
+    // Re-initialises the engine on the camera chosen in the settings sheet.
+    virtual HRESULT OnSelectOtherCaptureDevice();
+    // The full-screen preview window (kept where the preference keeps the command).
+    virtual void ShowFullscreenPreview() {}
     virtual HRESULT StopRecord(std::vector<CString>&) { return S_FALSE; }
     virtual void StartMotionRecord() {}
     virtual void StopMotionRecord(std::vector<CString>&) {}
