@@ -80,6 +80,7 @@ CMainFrame::CMainFrame()
       m_pCountDown(NULL), m_pCountDownOverlay(NULL), m_bCountDownArmed(FALSE), m_pUpdateChecker(NULL),
       m_pUpgradeDlg(NULL), m_nSlideShowTimer(0), m_nShownShareIndex(-1), m_nAppliedList(-1), m_nAppliedItem(-1),
       m_nDragCursor(2), m_bIMRelayout(FALSE), m_bStorePage(FALSE), m_pShareList(NULL),
+      m_hPaintCache(NULL), m_rcPaintCache(), m_nPaintCacheView(-1),
       m_hRegions(),
       m_bOwnsWrapper(FALSE), m_bOwnsSettingSheet(FALSE), m_bComInitialised(FALSE), m_bLocksTaken(FALSE),
       m_bSessionRegistered(FALSE), m_bInHotKey(FALSE), m_bScreenSaverWasActive(FALSE),

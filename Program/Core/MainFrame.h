@@ -239,6 +239,10 @@ public:
     BOOL m_bIMRelayout;
     BOOL m_bStorePage;    // the online store rather than the home page
     CShareList* m_pShareList; // not owned
+    // The layout's picture of the view last painted, and for which rectangle and view.
+    HBITMAP m_hPaintCache;
+    RECT m_rcPaintCache;
+    int m_nPaintCacheView;
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -77,6 +77,11 @@ void CMainFrame::__FreeCommandObjects()
     m_bCountDownArmed = FALSE;
     delete m_pUpgradeDlg;
     m_pUpgradeDlg = NULL;
+    if (m_hPaintCache)
+    {
+        ::DeleteObject(m_hPaintCache);
+        m_hPaintCache = NULL;
+    }
 }
 
 BOOL CMainFrame::CheckResolutionForAction(int action)

@@ -100,9 +100,28 @@ void CMainFrame::OnPaint()
     int moved = 0;
     if (m_pLayout)
     {
-        CRect view(m_rcFrame);
-        CDC* cdc = CDC::FromHandle(dc);
-        m_pLayout->SDPaintView(cdc, &view, m_nViewIndex, NULL, &moved, 0);
+        // The layout composes the whole view; it is asked again only for another rectangle or view,
+        // and each paint copies what the update region needs.
+        if (!m_hPaintCache || !::EqualRect(&m_rcPaintCache, &m_rcFrame) || m_nPaintCacheView != m_nViewIndex)
+        {
+            if (m_hPaintCache)
+                ::DeleteObject(m_hPaintCache);
+            m_hPaintCache = NULL;
+            CRect view(m_rcFrame);
+            m_pLayout->SDPaintView(NULL, &view, m_nViewIndex, &m_hPaintCache, &moved, 0);
+            m_rcPaintCache = m_rcFrame;
+            m_nPaintCacheView = m_nViewIndex;
+        }
+        if (m_hPaintCache)
+        {
+            HDC mem = ::CreateCompatibleDC(dc);
+            HGDIOBJ old = ::SelectObject(mem, m_hPaintCache);
+            const RECT& r = ps.rcPaint;
+            ::BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, mem, r.left - m_rcFrame.left,
+                     r.top - m_rcFrame.top, SRCCOPY);
+            ::SelectObject(mem, old);
+            ::DeleteDC(mem);
+        }
     }
     if (m_bSwitchAbort)
         __EndAbort();
