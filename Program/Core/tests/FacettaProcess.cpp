@@ -265,6 +265,17 @@ size_t MaskForeignPixels(HWND frame, const RECT& wr, std::vector<DWORD>* pixels,
 }
 } // namespace
 
+bool WaitForCaptureButtons(HWND frame, DWORD timeoutMs)
+{
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < timeoutMs; ::Sleep(50))
+    {
+        HWND snapshot = ::GetDlgItem(frame, 144);
+        if (snapshot && ::IsWindowEnabled(snapshot))
+            return true;
+    }
+    return false;
+}
+
 bool CaptureFrameShot(HWND frame, std::vector<DWORD>* pixels, std::string* why, DWORD timeoutMs)
 {
     RECT wr;

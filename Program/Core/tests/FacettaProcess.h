@@ -57,6 +57,10 @@ bool CaptureShownWindow(HWND window, std::vector<DWORD>* pixels, DWORD timeoutMs
 // anything another window still covers. FALSE, with the reason, when no
 // stable picture came in time or most of the window was covered.
 bool CaptureFrameShot(HWND frame, std::vector<DWORD>* pixels, std::string* why, DWORD timeoutMs = 10000);
+// The end of the start-up as a user sees it: the snapshot button enabled once
+// the program has its camera (the test prefix always has one). FALSE when it
+// did not come in time.
+bool WaitForCaptureButtons(HWND frame, DWORD timeoutMs = 20000);
 // Writes BGRA pixels as a PNG through GDI+.
 bool SavePngFile(const std::vector<DWORD>& pixels, int width, int height, const std::wstring& path);
 

@@ -86,6 +86,7 @@ TEST_F(FacettaProgram, StartsWithTheSkinnedWindowAndEndsThroughItsExitCommand)
     shot.width = rc.right - rc.left;
     shot.height = rc.bottom - rc.top;
     std::string why;
+    EXPECT_TRUE(WaitForCaptureButtons(frame));
     ASSERT_TRUE(CaptureFrameShot(frame, &shot.pixels, &why)) << why;
     EXPECT_TRUE(MatchesReferencePicture(shot, L"FacettaStandaloneWindow.png"));
     EndThroughExitCommand(m_program, frame);

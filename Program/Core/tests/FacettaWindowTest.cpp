@@ -153,7 +153,8 @@ TEST_P(FacettaWindowLayout, TakesTheShapeOfItsBackgroundAndLooksAsItsReference)
         EXPECT_EQ(::PtInRegion(actual, p.pt.x, p.pt.y) != FALSE, p.inside) << p.pt.x << "," << p.pt.y;
     ::DeleteObject(actual);
     ::DeleteObject(expected);
-    // The window as a person sees it.
+    // The window as a person sees it once the start-up has ended.
+    EXPECT_TRUE(WaitForCaptureButtons(frame));
     WindowPicture shot;
     shot.width = c.width;
     shot.height = c.height;
@@ -257,4 +258,66 @@ TEST(FacettaWindow, AltF4InAControlOfTheFrameEndsTheProgram)
     DWORD code = 99;
     EXPECT_TRUE(run.m_program.WaitForExit(30000, &code));
     EXPECT_EQ(code, 0u);
+}
+
+namespace
+{
+void MouseTo(POINT p, DWORD flags = 0)
+{
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dx = (LONG)((p.x * 65535 + ::GetSystemMetrics(SM_CXSCREEN) / 2) / (::GetSystemMetrics(SM_CXSCREEN) - 1));
+    in.mi.dy = (LONG)((p.y * 65535 + ::GetSystemMetrics(SM_CYSCREEN) / 2) / (::GetSystemMetrics(SM_CYSCREEN) - 1));
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
+    ::SendInput(1, &in, sizeof(in));
+}
+} // namespace
+
+// A drag with the mouse: pressed in the band the window follows it; pressed just below the band it stays.
+TEST(FacettaWindow, DraggingTheBandWithTheMouseMovesTheWindow)
+{
+    CLayoutRun run(kLayouts[4]);
+    HWND frame = run.Start();
+    ASSERT_TRUE(frame);
+    // Kept above other tests' windows while the mouse works on it.
+    ::SetWindowPos(frame, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    const struct
+    {
+        int dy;
+        bool moves;
+    } presses[] = {{10, true}, {27, true}, {28, false}};
+    for (const auto& p : presses)
+    {
+        RECT before;
+        ::GetWindowRect(frame, &before);
+        POINT from = {before.left + 300, before.top + p.dy};
+        ASSERT_EQ(::WindowFromPoint(from), frame) << p.dy;
+        MouseTo(from);
+        MouseTo(from, MOUSEEVENTF_LEFTDOWN);
+        for (int step = 1; step <= 4; ++step)
+            MouseTo(POINT{from.x + 10 * step, from.y + 5 * step});
+        MouseTo(POINT{from.x + 40, from.y + 20}, MOUSEEVENTF_LEFTUP);
+        RECT after = before;
+        for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 5000; ::Sleep(20))
+        {
+            ::WaitForInputIdle(run.m_program.ProcessHandle(), 5000);
+            ::GetWindowRect(frame, &after);
+            if (!p.moves || after.left != before.left)
+                break;
+        }
+        if (p.moves)
+        {
+            EXPECT_EQ(after.left - before.left, 40) << p.dy;
+            EXPECT_EQ(after.top - before.top, 20) << p.dy;
+        }
+        else
+        {
+            DWORD_PTR r = 0;
+            ::SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &r);
+            ::GetWindowRect(frame, &after);
+            EXPECT_TRUE(::EqualRect(&after, &before)) << p.dy;
+        }
+    }
+    ::SetWindowPos(frame, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_TRUE(run.End(frame));
 }
