@@ -40,6 +40,28 @@ BOOL ShellOpen(HWND owner, LPCWSTR file)
 
 CMainFrame::PFN_SHELL_OPEN g_pfnShellOpen = &ShellOpen;
 
+// The count-down's pictures go to the engine's effect setting as the wrapper holds it at
+// each picture (a re-created engine gives another one).
+class CEngineOverlay : public ICountDownOverlay
+{
+public:
+    explicit CEngineOverlay(CFxRecWrapper* wrapper) : m_pWrapper(wrapper) {}
+    void EnableOverlayImage(BOOL enable) override
+    {
+        if (IWebCamEffectSettingProxy* s = __Target())
+            s->EnableOverlayImage(enable ? 1 : 0);
+    }
+    HRESULT SetOverlayImage(int width, int height, const BYTE* bits, BYTE topDown) override
+    {
+        IWebCamEffectSettingProxy* s = __Target();
+        return s ? s->SetOverlayImage(width, height, bits, topDown) : E_FAIL;
+    }
+
+private:
+    IWebCamEffectSettingProxy* __Target() const { return m_pWrapper ? m_pWrapper->GetEffectSetting() : NULL; }
+    CFxRecWrapper* m_pWrapper; // the frame's, outlives the count-down
+};
+
 BOOL FileExists(LPCWSTR path)
 {
     return ::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
@@ -222,8 +244,7 @@ void CMainFrame::ToggleCountDown()
     }
     if (!m_pCountDown)
     {
-        IWebCamEffectSettingProxy* target = m_pFxRecWrapper ? m_pFxRecWrapper->GetEffectSetting() : NULL;
-        m_pCountDownOverlay = new CCountDownOverlayOf<IWebCamEffectSettingProxy>(target);
+        m_pCountDownOverlay = new CEngineOverlay(m_pFxRecWrapper);
         m_pCountDown = new CCountDown(this, m_pCountDownOverlay);
     }
     m_bCountDownArmed = TRUE;

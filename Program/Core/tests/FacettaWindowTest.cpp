@@ -121,6 +121,29 @@ HRGN ExpectedRegion(const wchar_t* picture)
     return region.Copy();
 }
 
+// The program's visible popup menu, NULL when none came in time.
+HWND WaitForMenu(const CFacettaProcess& program)
+{
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 10000; ::Sleep(50))
+        for (HWND h : FindTopWindows(L"#32768", program.ProcessId()))
+            if (::IsWindowVisible(h))
+                return h;
+    return NULL;
+}
+
+void TypeMnemonic(HWND menu, WCHAR c)
+{
+    ::PostMessageW(menu, WM_KEYDOWN, (WPARAM)towupper(c), 0);
+    ::PostMessageW(menu, WM_CHAR, c, 0);
+}
+
+std::wstring ControlText(HWND frame, UINT id)
+{
+    WCHAR text[64] = {0};
+    ::GetWindowTextW(::GetDlgItem(frame, id), text, 64);
+    return text;
+}
+
 class FacettaWindowLayout : public ::testing::TestWithParam<LayoutCase>
 {
 };
@@ -226,16 +249,10 @@ TEST(FacettaWindow, TheTrayMenuExitItemEndsTheProgram)
     HWND frame = run.Start();
     ASSERT_TRUE(frame);
     ::PostMessageW(frame, WM_TRAY_NOTIFY, kTrayIconId, WM_RBUTTONUP);
-    HWND menu = NULL;
-    for (DWORD start = ::GetTickCount(); !menu && ::GetTickCount() - start < 10000; ::Sleep(50))
-        for (HWND h : FindTopWindows(L"#32768", run.m_program.ProcessId()))
-            if (::IsWindowVisible(h))
-                menu = h;
+    HWND menu = WaitForMenu(run.m_program);
     ASSERT_TRUE(menu) << "no menu";
     // The item's mnemonic, typed as a user types it.
-    ::PostMessageW(menu, WM_KEYDOWN, 'X', 0);
-    ::PostMessageW(menu, WM_CHAR, 'x', 0);
-    ::PostMessageW(menu, WM_KEYUP, 'X', 0xC0000000);
+    TypeMnemonic(menu, L'x');
     DWORD code = 99;
     EXPECT_TRUE(run.m_program.WaitForExit(30000, &code));
     EXPECT_EQ(code, 0u);
@@ -271,6 +288,19 @@ void MouseTo(POINT p, DWORD flags = 0)
     in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
     ::SendInput(1, &in, sizeof(in));
 }
+
+// TRUE once the window's thread runs a move loop for it.
+bool WaitForMoveLoop(HWND frame, DWORD ms)
+{
+    DWORD thread = ::GetWindowThreadProcessId(frame, NULL);
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < ms; ::Sleep(10))
+    {
+        GUITHREADINFO info = {sizeof(info)};
+        if (::GetGUIThreadInfo(thread, &info) && (info.flags & GUI_INMOVESIZE))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 // A drag with the mouse: pressed in the band the window follows it; pressed just below the band it stays.
@@ -294,6 +324,9 @@ TEST(FacettaWindow, DraggingTheBandWithTheMouseMovesTheWindow)
         ASSERT_EQ(::WindowFromPoint(from), frame) << p.dy;
         MouseTo(from);
         MouseTo(from, MOUSEEVENTF_LEFTDOWN);
+        // A hand moves on once the window is held: the program's move loop has begun (or, below the
+        // band, has not begun within two seconds).
+        EXPECT_EQ(WaitForMoveLoop(frame, p.moves ? 10000 : 2000), p.moves) << p.dy;
         for (int step = 1; step <= 4; ++step)
             MouseTo(POINT{from.x + 10 * step, from.y + 5 * step});
         MouseTo(POINT{from.x + 40, from.y + 20}, MOUSEEVENTF_LEFTUP);
@@ -319,5 +352,42 @@ TEST(FacettaWindow, DraggingTheBandWithTheMouseMovesTheWindow)
         }
     }
     ::SetWindowPos(frame, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_TRUE(run.End(frame));
+}
+
+
+// The snapshot button's drop-down menu: a burst of three turns the button into the burst button, a single
+// shot back.
+TEST(FacettaWindow, TheSnapshotMenuSetsTheButtonsMode)
+{
+    CProductValueGuard count(L"BurstCount");
+    SetPrefString(L"3", L"BurstCount");
+    CLayoutRun run(kLayouts[4]);
+    HWND frame = run.Start();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(WaitForCaptureButtons(frame));
+    const struct
+    {
+        WCHAR mnemonic;
+        UINT text;
+    } choices[] = {{L'b', 254}, {L's', 145}};
+    for (const auto& c : choices)
+    {
+        ::PostMessageW(frame, WM_COMMAND, 1000, 0);
+        HWND menu = WaitForMenu(run.m_program);
+        ASSERT_TRUE(menu) << (char)c.mnemonic;
+        TypeMnemonic(menu, c.mnemonic);
+        for (DWORD start = ::GetTickCount(); ::IsWindowVisible(menu) && ::GetTickCount() - start < 10000;)
+            ::Sleep(20);
+        DWORD_PTR r = 0;
+        ::SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &r);
+        WCHAR expected[64] = {0};
+        HMODULE resources = ::LoadLibraryExW((FacettaProgramFolder() + L"Resora.dll").c_str(), NULL,
+                                             LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_TRUE(resources);
+        ::LoadStringW(resources, c.text, expected, 64);
+        ::FreeLibrary(resources);
+        EXPECT_EQ(ControlText(frame, 144), std::wstring(expected)) << (char)c.mnemonic;
+    }
     EXPECT_TRUE(run.End(frame));
 }
