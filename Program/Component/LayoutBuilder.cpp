@@ -164,6 +164,8 @@ void CLayoutBuilder::__SizeWindow(const RECT* rect)
     if (m_pFrame->IsWindow())
         m_pFrame->MoveWindow(&rc, TRUE);
     m_pFrame->m_nLayoutKind = GetLayoutKind();
+    // The frame paints and shapes itself by the layout's view.
+    m_pFrame->m_nViewIndex = GetLayoutKind();
 }
 
 void CLayoutBuilder::__ShiftTabsForBarredAvatar(LPCWSTR tabTagPrefix, BOOL im)

@@ -205,13 +205,8 @@ int CFacettaApp::ExitInstance()
 
 BOOL CFacettaApp::PreTranslateMessage(MSG* msg)
 {
-    if (m_pMainFrame && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN))
-    {
-        BOOL alt = (::GetKeyState(VK_MENU) & 0x8000) != 0;
-        BOOL ctrl = (::GetKeyState(VK_CONTROL) & 0x8000) != 0;
-        if (m_pMainFrame->OnHotKey((UINT)msg->wParam, ctrl, alt))
-            return TRUE;
-    }
+    if (m_pMainFrame && m_pMainFrame->PreTranslateHotKey(msg))
+        return TRUE;
     return CWinApp::PreTranslateMessage(msg);
 }
 

@@ -77,7 +77,11 @@ CMainFrame::CMainFrame()
       m_bSuspendImages{TRUE, TRUE, TRUE}, m_bDeviceChangePending(FALSE), m_bThumbnailGrabbed(FALSE),
       m_bEnterConnectMode(FALSE), m_nModeAtDisconnect(MODE_NONE), m_bDisplayChanged(FALSE), m_pResumeInfo(NULL),
       m_nMediaFilter(0), m_pShareSlider(NULL), m_pMediaFilterCombo(NULL), m_hDropDownIcons(), m_hOemLogo(NULL),
-      m_pListViews(), m_rcEmotionRoom(), m_rcEffectRoom(), m_rcFileBrowserRoom(), m_hBarThumbs(), m_hRegions(),
+      m_pListViews(), m_rcEmotionRoom(), m_rcEffectRoom(), m_rcFileBrowserRoom(), m_hBarThumbs(),
+      m_pUpgradeDlg(NULL), m_nSlideShowTimer(0), m_nShownShareIndex(-1), m_nAppliedList(-1), m_nAppliedItem(-1),
+      m_nDragCursor(2), m_bStorePage(FALSE), m_pShareList(NULL),
+      m_hPaintCache(NULL), m_rcPaintCache(), m_nPaintCacheView(-1),
+      m_hRegions(),
       m_bOwnsWrapper(FALSE), m_bOwnsSettingSheet(FALSE), m_bComInitialised(FALSE), m_bLocksTaken(FALSE),
       m_bSessionRegistered(FALSE), m_bInHotKey(FALSE), m_bScreenSaverWasActive(FALSE),
       m_bScreenSaverTaken(FALSE)
@@ -143,6 +147,7 @@ void CMainFrame::__FreeOwnedObjects()
     }
     delete m_pEffectsSiteLink;
     m_pEffectsSiteLink = NULL;
+    __FreeCommandObjects();
     if (m_bOwnsWrapper)
     {
         delete m_pFxRecWrapper;
@@ -186,6 +191,47 @@ BEGIN_MESSAGE_MAP(CMainFrame, CWnd)
     ON_MESSAGE(WM_FXR_FILE_SPLIT, OnFileSplit)
     ON_MESSAGE(WM_STILL_IMAGE_SAVED, OnStillImageSaved)
     ON_MESSAGE(WM_STOP_RECORD_DISK_LOW, OnStopRecordDiskLow)
+    ON_WM_MOVE()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONUP()
+    ON_MESSAGE(WM_ENTERSIZEMOVE, OnEnterSizeMove)
+    ON_MESSAGE(WM_EXITSIZEMOVE, OnExitSizeMove)
+    ON_MESSAGE(WM_ACTIVATE, OnActivateMsg)
+    ON_COMMAND(1000, OnSnapshotMenu)
+    ON_COMMAND(1003, OnSingleSnapshot)
+    ON_COMMAND(1004, OnBurstSnapshot)
+    ON_COMMAND(1430, OnFullScreen)
+    ON_COMMAND(1181, OnSlideShowStopButton)
+    ON_COMMAND(1410, OnReadme)
+    ON_COMMAND(137, OnTutorial)
+    ON_COMMAND(138, OnOffers)
+    ON_COMMAND(140, OnStorePage)
+    ON_COMMAND(141, OnHelp)
+    ON_COMMAND(ID_TRAY_HELP, OnHelp)
+    ON_COMMAND(139, OnSettings)
+    ON_COMMAND(356, OnAbout)
+    ON_COMMAND(ID_TRAY_ABOUT, OnAbout)
+    ON_NOTIFY(NM_RCLICK, 163, OnEffectListRightClick)
+    ON_NOTIFY(NM_RCLICK, 166, OnEffectListRightClick)
+    ON_NOTIFY(NM_RCLICK, 304, OnMediaListRightClick)
+    ON_NOTIFY(LVN_GETINFOTIPW, 163, OnListInfoTip)
+    ON_NOTIFY(LVN_GETINFOTIPW, 166, OnListInfoTip)
+    ON_NOTIFY(LVN_GETINFOTIPW, 1011, OnListInfoTip)
+    ON_NOTIFY(LVN_GETINFOTIPW, 304, OnListInfoTip)
+    ON_NOTIFY(LLN_MOUSE, 163, OnListMouse)
+    ON_NOTIFY(LLN_MOUSE, 1021, OnListMouse)
+    ON_NOTIFY(LLN_MOUSE, 166, OnListMouse)
+    ON_NOTIFY(LLN_MOUSE, 305, OnListMouse)
+    ON_NOTIFY(LLN_MOUSE, 306, OnListMouse)
+    ON_NOTIFY(LLN_MOUSE, 304, OnListMouse)
+    ON_NOTIFY(LLN_MOUSE, 1011, OnListMouse)
+    ON_NOTIFY(LLN_MOUSEWHEEL, 163, OnListWheel)
+    ON_NOTIFY(LLN_MOUSEWHEEL, 1021, OnListWheel)
+    ON_NOTIFY(LLN_MOUSEWHEEL, 166, OnListWheel)
+    ON_NOTIFY(LLN_MOUSEWHEEL, 305, OnListWheel)
+    ON_NOTIFY(LLN_MOUSEWHEEL, 306, OnListWheel)
+    ON_NOTIFY(LLN_MOUSEWHEEL, 304, OnListWheel)
+    ON_NOTIFY(LLN_MOUSEWHEEL, 1011, OnListWheel)
 END_MESSAGE_MAP()
 
 int CMainFrame::OnCreate(LPCREATESTRUCT)
@@ -235,7 +281,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT)
         m_pFxRecWrapper = CFxRecWrapper::CreateWithEngine(m_hWnd);
         m_bOwnsWrapper = TRUE;
     }
-    m_bNoAvatarPlugin = ::GetFileAttributesW(GetExeFolder() + L"ZVAvatar.dll") == INVALID_FILE_ATTRIBUTES;
+    m_bNoAvatarPlugin = !IsAvatarPluginPresent();
     return 0;
 }
 
@@ -457,31 +503,49 @@ void CMainFrame::OnDestroy()
 
 // ---------------------------------------------------------------- regions
 
-BOOL CMainFrame::__SetRegion(int layout, LPCWSTR backgroundTag, BOOL apply)
+HRGN CMainFrame::__SetRegion(int layout, LPCWSTR backgroundTag, BOOL apply)
 {
-    if (layout < 0 || layout >= 6 || !apply || !IsWindow())
-        return FALSE;
+    if (layout < 0 || layout >= 7)
+        return NULL;
     if (!m_hRegions[layout] && m_pLayout)
     {
         CLayoutRegion region(m_pLayout, backgroundTag);
         m_hRegions[layout] = region.Copy();
     }
     if (!m_hRegions[layout])
-        return FALSE;
+        return NULL;
     HRGN copy = ::CreateRectRgn(0, 0, 0, 0);
     ::CombineRgn(copy, m_hRegions[layout], NULL, RGN_COPY);
-    return ::SetWindowRgn(m_hWnd, copy, FALSE) != 0;
+    if (!apply)
+        return copy;
+    // The window owns the region from here on.
+    if (!IsWindow() || !::SetWindowRgn(m_hWnd, copy, FALSE))
+        ::DeleteObject(copy);
+    return NULL;
 }
 
-BOOL CMainFrame::SetRegionIM2Row(BOOL apply) { return __SetRegion(0, L"IDP_BACKGROUND_IM_2ROW", apply); }
-BOOL CMainFrame::SetRegionIM3Row(BOOL apply) { return __SetRegion(1, L"IDP_BACKGROUND_IM_3ROW", apply); }
-BOOL CMainFrame::SetRegionIM2RowEx(BOOL apply) { return __SetRegion(2, L"IDP_BACKGROUND_IM_2ROW_EX", apply); }
-BOOL CMainFrame::SetRegionIM3RowEx(BOOL apply) { return __SetRegion(3, L"IDP_BACKGROUND_IM_3ROW_EX", apply); }
-BOOL CMainFrame::SetRegion320x240(BOOL apply) { return __SetRegion(4, L"IDP_BACKGROUND_320X240", apply); }
-BOOL CMainFrame::SetRegion640x480(BOOL apply)
+HRGN CMainFrame::SetRegionIM2Row(BOOL apply) { return __SetRegion(0, L"IDP_BACKGROUND_IM_2ROW", apply); }
+HRGN CMainFrame::SetRegionIM3Row(BOOL apply) { return __SetRegion(1, L"IDP_BACKGROUND_IM_3ROW", apply); }
+HRGN CMainFrame::SetRegionIM2RowEx(BOOL apply) { return __SetRegion(2, L"IDP_BACKGROUND_IM_2ROW_EX", apply); }
+HRGN CMainFrame::SetRegionIM3RowEx(BOOL apply) { return __SetRegion(3, L"IDP_BACKGROUND_IM_3ROW_EX", apply); }
+HRGN CMainFrame::SetRegion320x240(BOOL apply) { return __SetRegion(4, L"IDP_BACKGROUND_320X240", apply); }
+HRGN CMainFrame::SetRegion640x480(BOOL apply)
 {
-    return Pref(L"IsSupportMJPEG", FALSE) ? __SetRegion(5, L"IDP_BACKGROUND_640X480_1", apply)
+    return Pref(L"IsSupportMJPEG", FALSE) ? __SetRegion(6, L"IDP_BACKGROUND_640X480_1", apply)
                                           : __SetRegion(5, L"IDP_BACKGROUND_640X480", apply);
+}
+
+HRGN CMainFrame::__RegionFor(int viewIndex, BOOL apply)
+{
+    switch (viewIndex)
+    {
+    case 0: return SetRegionIM2Row(apply);
+    case 1: return SetRegionIM2RowEx(apply);
+    case 2: return SetRegionIM3Row(apply);
+    case 3: return SetRegionIM3RowEx(apply);
+    case 4: return SetRegion320x240(apply);
+    default: return SetRegion640x480(apply);
+    }
 }
 
 // ---------------------------------------------------------------- controls and button states

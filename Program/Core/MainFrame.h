@@ -36,6 +36,9 @@ class IMediaCommandDialogs;
 class CUpdateChecker;
 class CCountDown;
 class ICountDownOverlay;
+class CShareList;
+class CUpgradeDlg;
+class CQButton;
 
 // The frame's seven lists, in the order of its list table.
 enum MainFrameList
@@ -93,13 +96,14 @@ public:
 
     BOOL IsDuringInitialize() const { return m_bIsDuringInitialize; }
     BOOL IsQuitting() const { return m_bIsQuitting; }
-    // With TRUE the window takes the region cut from that layout's background picture (made once, kept).
-    BOOL SetRegionIM2Row(BOOL apply);
-    BOOL SetRegionIM3Row(BOOL apply);
-    BOOL SetRegionIM2RowEx(BOOL apply);
-    BOOL SetRegionIM3RowEx(BOOL apply);
-    BOOL SetRegion320x240(BOOL apply);
-    BOOL SetRegion640x480(BOOL apply);
+    // With TRUE the window takes a copy of the region cut from that layout's background picture (made
+    // once, kept) without redrawing, and NULL is answered; with FALSE a new copy is answered (caller's).
+    HRGN SetRegionIM2Row(BOOL apply);
+    HRGN SetRegionIM3Row(BOOL apply);
+    HRGN SetRegionIM2RowEx(BOOL apply);
+    HRGN SetRegionIM3RowEx(BOOL apply);
+    HRGN SetRegion320x240(BOOL apply);
+    HRGN SetRegion640x480(BOOL apply);
 
     // Button states.
     void ResetRecordButtons();
@@ -255,7 +259,6 @@ public:
     LRESULT OnUpdateCheckDone(WPARAM, LPARAM);
     // The capture-size check before effects (0), drawing (1), recording (2), bursts (3).
     BOOL CheckResolutionForAction(int action, BOOL quiet = FALSE);
-    BOOL IsEffectChangeAllowed();
     // IEffectListOwner
     HWND GetListOwnerWindow() override { return m_hWnd; }
     CEffectDecoder* GetEffectDecoder() override { return m_pDecoder; }
@@ -279,7 +282,7 @@ public:
     HBITMAP m_hBlankThumbnail;             // the skin's, owned
     HBITMAP m_hMoreEffectThumbnail;        // shared by the two placeholders, owned
     CString m_strLastOpenedSite;           // the address the effects-site link last opened
-    CUpdateChecker* m_pUpdateChecker;      // not owned; NULL until a check runs
+    CUpdateChecker* m_pUpdateChecker = NULL; // not owned; NULL until a check runs
 
     // ---- The media browser.
     void FillThumbnailList(IListViewOps* list, IMediaCollection* collection, BOOL filter);
@@ -312,6 +315,48 @@ public:
     ICountDownOverlay* m_pCountDownOverlay = NULL;
     BOOL m_bCountDownArmed = FALSE;
     BOOL m_bCountDownFinished = FALSE;             // the count-down has just re-entered its command
+
+    // Window interaction: snapshot modes, menus, drags and list notifications.
+    void OnSnapshotMenu();
+    void SetSnapshotButtonMode(BOOL single);
+    void OnSingleSnapshot();
+    void OnBurstSnapshot();
+    int HitTestShareList(CPoint screenPoint);
+    // The OEM logo's place in the standalone layouts (computed once per process).
+    RECT GetOemLogoRect();
+    // Key-downs of the frame and its child windows go to OnHotKey; TRUE when one was taken.
+    BOOL PreTranslateHotKey(const MSG* msg);
+
+    // Commands and services.
+    BOOL IsEffectChangeAllowed() const;
+    void ShowShareItem(int index);
+    void EnablePreview(int start);
+    void ApplySettings();
+    void OnFullScreen();
+    void OnSlideShowStopButton();
+    void OnReadme();
+    void OnTutorial();
+    void OnOffers();
+    void OnStorePage();
+    void OnHelp();
+    void OnSettings();
+    void OnAbout();
+    // How a document or program is opened (the shell unless replaced); TRUE when started.
+    typedef BOOL (*PFN_SHELL_OPEN)(HWND owner, LPCWSTR file);
+    static void SetShellOpen(PFN_SHELL_OPEN open);
+
+    CUpgradeDlg* m_pUpgradeDlg;       // made once, owned
+    UINT_PTR m_nSlideShowTimer;
+    int m_nShownShareIndex;
+    int m_nAppliedList;   // the list of the applied effect, -1 none
+    int m_nAppliedItem;
+    int m_nDragCursor;    // 0 arrow, 1 no, 2 no drag
+    BOOL m_bStorePage;    // the online store rather than the home page
+    CShareList* m_pShareList; // not owned
+    // The layout's picture of the view last painted, and for which rectangle and view.
+    HBITMAP m_hPaintCache;
+    RECT m_rcPaintCache;
+    int m_nPaintCacheView;
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -369,7 +414,7 @@ protected:
     void __AbortForCopyData();
     void __OnSuspend();
     void __OnResume();
-    BOOL __SetRegion(int layout, LPCWSTR backgroundTag, BOOL apply);
+    HRGN __SetRegion(int layout, LPCWSTR backgroundTag, BOOL apply);
     void __EnableButtons(const UINT* ids, size_t count, BOOL enable);
     void __ShowRecordButtons(BOOL recording);
     // Everything the frame owns, in the order of its destruction; each pointer cleared.
@@ -395,9 +440,25 @@ protected:
     // After a switch: the chosen tab, the thumbnail sizes and a pending avatar again.
     void __ReapplyEffectLists();
     void __GrabPreviewPicture();
+    void OnMove(int x, int y);
+    LRESULT OnEnterSizeMove(WPARAM, LPARAM);
+    LRESULT OnExitSizeMove(WPARAM, LPARAM);
+    LRESULT OnActivateMsg(WPARAM state, LPARAM other);
+    void OnActivate(UINT state, CWnd* other, BOOL minimised);
+    void OnMouseMove(UINT flags, CPoint pt);
+    void OnLButtonUp(UINT flags, CPoint pt);
+    void OnEffectListRightClick(NMHDR* nm, LRESULT* result);
+    void OnMediaListRightClick(NMHDR* nm, LRESULT* result);
+    void OnListInfoTip(NMHDR* nm, LRESULT* result);
+    void OnListMouse(NMHDR* nm, LRESULT* result);
+    void OnListWheel(NMHDR* nm, LRESULT* result);
+    void __OnSelectOtherCaptureDevice();
+    int __ListIndexOf(HWND list) const;
+    HRGN __RegionFor(int viewIndex, BOOL apply);
+    void __FreeCommandObjects();
 
     std::map<UINT, CWnd*> m_controls; // kept by the frame's control set-up
-    HRGN m_hRegions[6];               // per layout, made once
+    HRGN m_hRegions[7];               // per layout (the MJPEG 640 x 480 one apart), made once
     BOOL m_bOwnsWrapper;
     BOOL m_bOwnsSettingSheet;
     BOOL m_bComInitialised;
@@ -407,3 +468,13 @@ protected:
     BOOL m_bScreenSaverWasActive; // the user's setting, given back at destruction
     BOOL m_bScreenSaverTaken;
 };
+
+// The system wait cursor and the arrow; TRUE.
+BOOL SetWaitCursor();
+BOOL SetArrowCursor();
+// Message box 1480: a conversion failed.
+void ShowConvertFailMessage();
+// The program folder's "Language\vistelle-tutorial.exe".
+CString GetTutorialProgramPath();
+// The avatar plug-in "ZVAvatar.dll" is in the program folder.
+BOOL IsAvatarPluginPresent();

@@ -24,10 +24,6 @@
 namespace
 {
 const ULONGLONG kSnapshotFreeBytes = 104857600ULL; // 100 MiB
-
-
-// The count-down's pictures go into the engine's picture.
-typedef CCountDownOverlayOf<IWebCamEffectSettingProxy> CEngineCountDownOverlay;
 } // namespace
 
 void CMainFrame::__FreeCaptureObjects()
@@ -46,22 +42,6 @@ void CMainFrame::AddFileToLibrary(LPCWSTR path)
 }
 
 // ---------------------------------------------------------------- checks and count-down
-
-void CMainFrame::ToggleCountDown()
-{
-    if (m_bCountDownArmed)
-    {
-        m_bCountDownArmed = FALSE;
-        return;
-    }
-    if (!m_pCountDown)
-    {
-        m_pCountDownOverlay =
-            new CEngineCountDownOverlay(m_pFxRecWrapper ? m_pFxRecWrapper->GetEffectSetting() : NULL);
-        m_pCountDown = new CCountDown(this, m_pCountDownOverlay);
-    }
-    m_bCountDownArmed = TRUE;
-}
 
 BOOL CMainFrame::__CountDownFirst(BOOL allowed, void (CMainFrame::*buttons)(), void (CMainFrame::*command)())
 {

@@ -406,31 +406,6 @@ int CMainFrame::__ShowMessageBoxEx(UINT textId, UINT type, LPCWSTR arg)
 
 // ---------------------------------------------------------------- frame services
 
-BOOL CMainFrame::CheckResolutionForAction(int action, BOOL quiet)
-{
-    if (!m_pSettingSheet)
-        return TRUE;
-    const UINT texts[4] = {1274, 1277, 1275, 1276};
-    if (action < 0 || action > 3)
-        return TRUE;
-    UINT cx = 640, cy = 480;
-    m_pSettingSheet->GetRecordBound(&cx, &cy);
-    CString bound;
-    bound.Format(L"%ux%u", cx, cy);
-    BOOL refused = m_pSettingSheet->IsStillPinResolution() ||
-                   (action <= 1 && m_pSettingSheet->IsBeyondRecordingBound());
-    if (refused && !quiet)
-        __ShowMessageBoxEx(texts[action], MB_OK, bound);
-    return !refused;
-}
-
-BOOL CMainFrame::IsEffectChangeAllowed()
-{
-    if (IsIMMode(m_eCurMode) || !m_bRecording || !m_pStandAloneModeInstance)
-        return TRUE;
-    return m_pStandAloneModeInstance->GetCurrentRecordHandler() != m_pStandAloneModeInstance->GetTimerRecordHandler();
-}
-
 // ---------------------------------------------------------------- clicks
 
 void CMainFrame::OnEmotionListClick(NMHDR* nm, LRESULT* result)

@@ -461,3 +461,15 @@ void CStandalone_Mode::SelectRecordHandler(int kind)
     m_pCurrentHandler = kind == 0 ? static_cast<CRecordHandler*>(&m_manualHandler)
                                   : kind == 1 ? static_cast<CRecordHandler*>(&m_timerHandler) : NULL;
 }
+
+HRESULT CStandalone_Mode::OnSelectOtherCaptureDevice()
+{
+    if (!m_pWrapper)
+        return E_FAIL;
+    m_pWrapper->Reinitialize(TRUE);
+    int index = m_pSettings ? m_pSettings->GetPendingDeviceIndex() : -2;
+    HRESULT hr = m_pWrapper->SelectDevice(index);
+    if (m_pSettings)
+        m_pSettings->SetStandaloneMode(m_pWrapper, TRUE, TRUE);
+    return hr;
+}

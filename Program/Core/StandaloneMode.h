@@ -52,6 +52,10 @@ public:
     // 0 the manual handler, 1 the timer handler, any other value none.
     void SelectRecordHandler(int kind);
     void ApplyEffect(CString* path, int option, int kind) override;
+    // Re-initialises the engine on the camera chosen in the settings sheet.
+    virtual HRESULT OnSelectOtherCaptureDevice();
+    // The full-screen preview window (kept where the preference keeps the command).
+    virtual void ShowFullscreenPreview() {}
     virtual void RemoveEffect(int kind);
     // The standalone layout for a capture width: 4 (320 x 240) or 5 (640 x 480).
     static int GetPreviewLayoutMode(int width, int height);

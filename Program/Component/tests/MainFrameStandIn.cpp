@@ -182,7 +182,9 @@ BOOL CTestMainFrame::CreateFrame(BOOL withUpload, BOOL withFullscreen)
 void CTestMainFrame::SelectMode(int mode)
 {
     m_eCurMode = mode;
-    m_nViewIndex = mode >= 0 && mode <= 5 ? mode : 0;
+    // The skin's views: IM two rows, two rows with scroll bars, three rows, three rows with scroll bars.
+    static const int kViews[6] = {0, 2, 1, 3, 4, 5};
+    m_nViewIndex = mode >= 0 && mode <= 5 ? kViews[mode] : 0;
 }
 
 RECT CTestMainFrame::ListRect(int list) const

@@ -68,7 +68,7 @@ TEST(ShippedSkins, MainFrameLayoutsPaintAtTheirWindowSizes)
     static const struct
     {
         int view, w, h;
-    } layouts[] = {{0, 323, 638}, {1, 262, 588}, {4, 800, 545}, {5, 1024, 736}};
+    } layouts[] = {{0, 323, 638}, {1, 323, 698}, {2, 262, 588}, {3, 262, 636}, {4, 800, 545}, {5, 1024, 736}, {6, 1024, 736}};
     CLogCapture log;
     CTestAppServices app;
     for (const auto& l : layouts)

@@ -215,6 +215,114 @@ bool CaptureShownWindow(HWND window, std::vector<DWORD>* pixels, DWORD timeoutMs
     return false;
 }
 
+namespace
+{
+// Clears to opaque black the pixels of rc (screen) inside the window rectangle wr.
+size_t BlackOut(std::vector<DWORD>* pixels, const RECT& wr, const RECT& rc)
+{
+    size_t n = 0;
+    int w = wr.right - wr.left;
+    for (int y = std::max(rc.top, wr.top); y < std::min(rc.bottom, wr.bottom); ++y)
+        for (int x = std::max(rc.left, wr.left); x < std::min(rc.right, wr.right); ++x)
+        {
+            DWORD& p = (*pixels)[(size_t)(y - wr.top) * w + (x - wr.left)];
+            if (p != 0xFF000001)
+                ++n;
+            p = 0xFF000001;
+        }
+    return n;
+}
+
+// What of the window is not the frame's own drawing, blacked out; the count of such pixels.
+size_t MaskForeignPixels(HWND frame, const RECT& wr, std::vector<DWORD>* pixels, size_t* covered)
+{
+    size_t n = 0;
+    int w = wr.right - wr.left, h = wr.bottom - wr.top;
+    HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+    if (::GetWindowRgn(frame, region) != ERROR)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (!::PtInRegion(region, x, y))
+                {
+                    (*pixels)[(size_t)y * w + x] = 0xFF000001;
+                    ++n;
+                }
+    ::DeleteObject(region);
+    HWND child = NULL;
+    while ((child = ::FindWindowExW(frame, child, L"Static", L"Vistelle Video")) != NULL)
+        if (::IsWindowVisible(child))
+        {
+            RECT rc;
+            ::GetWindowRect(child, &rc);
+            n += BlackOut(pixels, wr, rc);
+        }
+    *covered = 0;
+    for (HWND above = ::GetWindow(frame, GW_HWNDPREV); above; above = ::GetWindow(above, GW_HWNDPREV))
+    {
+        RECT rc;
+        if (!::IsWindowVisible(above) || !::GetWindowRect(above, &rc))
+            continue;
+        *covered += BlackOut(pixels, wr, rc);
+    }
+    return n + *covered;
+}
+} // namespace
+
+bool WaitForCaptureButtons(HWND frame, DWORD timeoutMs)
+{
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < timeoutMs; ::Sleep(50))
+    {
+        HWND snapshot = ::GetDlgItem(frame, 144);
+        if (snapshot && ::IsWindowEnabled(snapshot))
+            return true;
+    }
+    return false;
+}
+
+bool CaptureFrameShot(HWND frame, std::vector<DWORD>* pixels, std::string* why, DWORD timeoutMs)
+{
+    RECT wr;
+    if (!::GetWindowRect(frame, &wr))
+    {
+        *why = "no window";
+        return false;
+    }
+    POINT away = {0, 0};
+    if (::PtInRect(&wr, away))
+        away = {::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1};
+    ::SetCursorPos(away.x, away.y);
+    ::SetWindowPos(frame, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    std::vector<DWORD> last;
+    bool stable = false;
+    size_t covered = 0;
+    DWORD start = ::GetTickCount();
+    do
+    {
+        if (!CaptureScreenRect(wr, pixels))
+            break;
+        MaskForeignPixels(frame, wr, pixels, &covered);
+        bool painted = std::find_if(pixels->begin(), pixels->end(), [&](DWORD p) {
+                           return p != pixels->front();
+                       }) != pixels->end();
+        stable = painted && *pixels == last;
+        last = *pixels;
+        if (!stable)
+            ::Sleep(100);
+    } while (!stable && ::GetTickCount() - start < timeoutMs);
+    ::SetWindowPos(frame, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (!stable)
+    {
+        *why = "the window's picture did not settle";
+        return false;
+    }
+    if (covered * 4 > pixels->size())
+    {
+        *why = "another window covers most of the frame";
+        return false;
+    }
+    return true;
+}
+
 bool SavePngFile(const std::vector<DWORD>& pixels, int width, int height, const std::wstring& path)
 {
     StartGdiplus();

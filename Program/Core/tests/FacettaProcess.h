@@ -56,6 +56,19 @@ bool CaptureScreenRect(const RECT& rc, std::vector<DWORD>* pixels);
 // hands another process's window surface to the X server on its own schedule,
 // so the first look may still find the bare screen there.
 bool CaptureShownWindow(HWND window, std::vector<DWORD>* pixels, DWORD timeoutMs = 5000);
+// The main frame as the user sees it, for comparison with a reference: the
+// pointer moved off it (no hover state or tool tip), the frame kept above the
+// other tests' windows while it is looked at, and the look repeated until two
+// in a row agree (the whole window painted). What is not the frame's own
+// drawing is blacked out: pixels outside its window region (the translucent
+// mask shows whatever lies behind it there), the live camera picture, and
+// anything another window still covers. FALSE, with the reason, when no
+// stable picture came in time or most of the window was covered.
+bool CaptureFrameShot(HWND frame, std::vector<DWORD>* pixels, std::string* why, DWORD timeoutMs = 10000);
+// The end of the start-up as a user sees it: the snapshot button enabled once
+// the program has its camera (the test prefix always has one). FALSE when it
+// did not come in time.
+bool WaitForCaptureButtons(HWND frame, DWORD timeoutMs = 20000);
 // Writes BGRA pixels as a PNG through GDI+.
 bool SavePngFile(const std::vector<DWORD>& pixels, int width, int height, const std::wstring& path);
 

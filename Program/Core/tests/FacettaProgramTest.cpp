@@ -16,80 +16,11 @@
 #include "Program/Component/tests/ToolkitTestKit.h"
 #include "Program/Core/FacettaApp.h"
 #include "Program/Core/tests/FacettaProcess.h"
+#include "Program/Core/tests/ProgramValuesGuard.h"
 #include "Veilcast/Shared/ChannelProtocol.h"
 
 namespace
 {
-// The per-user values the program may write (its window corners, the
-// first-launch flag), put back as they were when the test ends.
-class CProgramValuesGuard
-{
-public:
-    CProgramValuesGuard()
-    {
-        for (const wchar_t* name : kNames)
-            m_saved.push_back(Read(name));
-        m_sound = ReadSound();
-        HKEY key = NULL;
-        m_bHadCameraKey = ::RegOpenKeyExW(HKEY_CURRENT_USER, kCameraKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
-        if (key)
-            ::RegCloseKey(key);
-    }
-    ~CProgramValuesGuard()
-    {
-        // The main window's class as the program registers it with the camera filter.
-        if (!m_bHadCameraKey)
-            ::SHDeleteKeyW(HKEY_CURRENT_USER, kCameraKey);
-        HKEY key = NULL;
-        if (::RegOpenKeyExW(HKEY_CURRENT_USER, GetProductKeyPath(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-            return;
-        for (size_t i = 0; i < m_saved.size(); ++i)
-        {
-            if (m_saved[i].present)
-                ::RegSetValueExW(key, kNames[i], 0, m_saved[i].type, m_saved[i].data.data(),
-                                 (DWORD)m_saved[i].data.size());
-            else
-                ::RegDeleteValueW(key, kNames[i]);
-        }
-        ::RegCloseKey(key);
-    }
-    // The default sound the program mutes while it runs.
-    static std::wstring ReadSound()
-    {
-        WCHAR value[MAX_PATH] = {0};
-        LONG size = sizeof(value);
-        ::RegQueryValueW(HKEY_CURRENT_USER, GetDefaultSoundKeyPath(), value, &size);
-        return value;
-    }
-    std::wstring m_sound;
-
-private:
-    struct Value
-    {
-        bool present = false;
-        DWORD type = 0;
-        std::vector<BYTE> data;
-    };
-    static Value Read(const wchar_t* name)
-    {
-        Value v;
-        BYTE buffer[512];
-        DWORD size = sizeof(buffer), type = 0;
-        if (::RegGetValueW(HKEY_CURRENT_USER, GetProductKeyPath(), name, RRF_RT_ANY, &type, buffer, &size) ==
-            ERROR_SUCCESS)
-        {
-            v.present = true;
-            v.type = type;
-            v.data.assign(buffer, buffer + size);
-        }
-        return v;
-    }
-    static constexpr const wchar_t* kNames[] = {L"StandaloneTopLeft", L"IM_TopLeft", L"IsFirstLaunchVistelle"};
-    static constexpr const wchar_t* kCameraKey = L"SOFTWARE\\Norvane\\Common\\ZVWebCamSource\\StandAloneApp";
-    std::vector<Value> m_saved;
-    bool m_bHadCameraKey = false;
-};
-constexpr const wchar_t* CProgramValuesGuard::kNames[];
 
 SIZE WindowSize(HWND h)
 {
@@ -148,21 +79,15 @@ TEST_F(FacettaProgram, StartsWithTheSkinnedWindowAndEndsThroughItsExitCommand)
     ASSERT_EQ(masks.size(), 1u);
     EXPECT_TRUE(::IsWindowVisible(masks[0]));
     EXPECT_EQ(WindowSize(masks[0]).cx, ::GetSystemMetrics(SM_CXSCREEN));
-    // The window as a person sees it.
+    // The window as a person sees it; the camera picture in the preview area is left out.
     RECT rc;
     ::GetWindowRect(frame, &rc);
     WindowPicture shot;
     shot.width = rc.right - rc.left;
     shot.height = rc.bottom - rc.top;
-    ASSERT_TRUE(CaptureShownWindow(frame, &shot.pixels));
-    // The preview area shows the moving camera picture: it is left out of the comparison.
-    HWND preview = ::FindWindowExW(frame, NULL, L"Static", L"Vistelle Video");
-    ASSERT_TRUE(preview);
-    RECT pr;
-    ::GetWindowRect(preview, &pr);
-    for (int y = std::max(pr.top, rc.top); y < std::min(pr.bottom, rc.bottom); ++y)
-        for (int x = std::max(pr.left, rc.left); x < std::min(pr.right, rc.right); ++x)
-            shot.pixels[(size_t)(y - rc.top) * shot.width + (x - rc.left)] = 0xFF000000;
+    std::string why;
+    EXPECT_TRUE(WaitForCaptureButtons(frame));
+    ASSERT_TRUE(CaptureFrameShot(frame, &shot.pixels, &why)) << why;
     EXPECT_TRUE(MatchesReferencePicture(shot, L"FacettaStandaloneWindow.png"));
     EndThroughExitCommand(m_program, frame);
     ExpectNothingLeft(m_program, m_values);

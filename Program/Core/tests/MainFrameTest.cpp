@@ -25,6 +25,12 @@
 #include "Program/Component/TrayIcon.h"
 #include "Program/Core/tests/MessageBoxWatcher.h"
 #include "Program/Core/tests/ProgramFrame.h"
+#include "Program/Library/FileItem.h"
+#include "Program/Component/ListViewOps.h"
+#include "Program/Common/BitmapAux.h"
+#include "Program/Component/CountDown.h"
+#include <functional>
+#include "Program/Common/PathAux.h"
 #include "Program/tests/RegistrySandbox.h"
 #include "Reelcore/Include/IReelcore.h"
 #include "Veilcast/Shared/ChannelProtocol.h"
@@ -39,8 +45,23 @@ public:
     BOOL IsCaptureDeviceSelected() const override { return TRUE; }
     CString GetCaptureDeviceName() const override { return L"Test Camera"; }
     void GetResolution(SIZE* size) const override { *size = resolution; }
+    BOOL IsStillPinResolution() const override { return stillPin; }
+    BOOL IsBeyondRecordingBound() const override { return beyondBound; }
+    int GetBurstCount() const override { return burstCount; }
+    INT_PTR DoModal() override
+    {
+        ++modalRuns;
+        busyWhileOpen = m_pParent && static_cast<CMainFrame*>(m_pParent)->m_bBusy;
+        return modalResult;
+    }
     std::vector<std::pair<BOOL, BOOL>> standaloneCalls;
     SIZE resolution = {320, 240};
+    BOOL stillPin = FALSE;
+    BOOL beyondBound = FALSE;
+    int burstCount = 1;
+    INT_PTR modalResult = IDCANCEL;
+    int modalRuns = 0;
+    BOOL busyWhileOpen = FALSE;
 };
 
 class CRecordingWrapper : public CFxRecWrapper
@@ -628,4 +649,437 @@ TEST_F(MainFrameTest, TheTrayMenuComesFromTheResourceDll)
             ids.push_back(::GetMenuItemID(popup, i));
     EXPECT_EQ(ids, (std::vector<UINT>{245, 246, 248, 249}));
     ::DestroyMenu(menu);
+}
+
+namespace
+{
+// The commands the frame's window receives while it lives, as its window procedure sees them.
+class CCommandSpy
+{
+public:
+    explicit CCommandSpy(HWND frame) : m_hFrame(frame)
+    {
+        s_pSpy = this;
+        m_pfnOld = (WNDPROC)::SetWindowLongPtrW(frame, GWLP_WNDPROC, (LONG_PTR)&Proc);
+    }
+    ~CCommandSpy()
+    {
+        ::SetWindowLongPtrW(m_hFrame, GWLP_WNDPROC, (LONG_PTR)m_pfnOld);
+        s_pSpy = nullptr;
+    }
+    std::vector<UINT> commands;
+    std::function<void(UINT)> onCommand;
+
+private:
+    static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+    {
+        CCommandSpy* spy = s_pSpy;
+        if (msg == WM_COMMAND)
+        {
+            spy->commands.push_back(LOWORD(wp));
+            if (spy->onCommand)
+                spy->onCommand(LOWORD(wp));
+        }
+        return ::CallWindowProcW(spy->m_pfnOld, h, msg, wp, lp);
+    }
+    static CCommandSpy* s_pSpy;
+    HWND m_hFrame;
+    WNDPROC m_pfnOld;
+};
+CCommandSpy* CCommandSpy::s_pSpy = nullptr;
+
+MSG KeyDown(HWND to, UINT key, bool alt = false)
+{
+    MSG m = {};
+    m.hwnd = to;
+    m.message = alt ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    m.wParam = key;
+    m.lParam = alt ? 0x20000001 : 1;
+    return m;
+}
+
+void ShowButton(CMainFrame* f, UINT id, bool shown, bool enabled)
+{
+    if (CQButton* b = f->GetButton(id))
+    {
+        b->ShowWindow(shown ? SW_SHOW : SW_HIDE);
+        b->EnableWindow(enabled);
+    }
+}
+} // namespace
+
+// Each key of the table does its one thing, through the route the application's message loop takes.
+TEST_F(MainFrameTest, HotKeysByTable)
+{
+    struct KeyCase
+    {
+        const char* what;
+        UINT key;
+        int mode;
+        std::function<void(CMainFrame*)> setUp;
+        BOOL taken;
+        std::vector<UINT> commands;
+    };
+    const std::vector<KeyCase> cases = {
+        {"F2 snapshot", VK_F2, MODE_STANDALONE_320x240, [](CMainFrame* f) { ShowButton(f, 144, true, true); }, TRUE,
+         {144}},
+        {"F2 on a disabled button does nothing", VK_F2, MODE_STANDALONE_320x240,
+         [](CMainFrame* f) { ShowButton(f, 144, true, false); }, TRUE, {}},
+        {"F3 burst", VK_F3, MODE_STANDALONE_320x240, [](CMainFrame* f) { ShowButton(f, 144, true, true); }, TRUE,
+         {144}},
+        {"F3 in IM mode", VK_F3, MODE_IM_2ROW, [](CMainFrame* f) { ShowButton(f, 144, true, true); }, TRUE, {}},
+        {"F4 records", VK_F4, MODE_STANDALONE_320x240,
+         [](CMainFrame* f) {
+             ShowButton(f, 351, true, true);
+             ShowButton(f, 355, false, false);
+         },
+         TRUE, {351}},
+        {"F4 during a timed recording stops", VK_F4, MODE_STANDALONE_320x240,
+         [](CMainFrame* f) {
+             ShowButton(f, 351, true, true);
+             ShowButton(f, 355, true, true);
+             f->m_pStandAloneModeInstance->m_pCurrentHandler = f->m_pStandAloneModeInstance->GetTimerRecordHandler();
+             f->m_bRecording = TRUE;
+         },
+         TRUE, {}},
+        {"F4 in IM mode is consumed", VK_F4, MODE_IM_2ROW, [](CMainFrame* f) { ShowButton(f, 351, true, true); },
+         TRUE, {}},
+        {"Delete in standalone mode", VK_DELETE, MODE_STANDALONE_320x240,
+         [](CMainFrame* f) { ShowButton(f, 353, true, true); }, TRUE, {353}},
+        {"Delete on the file-sharing tab", VK_DELETE, MODE_IM_2ROW,
+         [](CMainFrame* f) {
+             if (CQButton* tab = f->GetButton(1010))
+                 tab->SetCheck(1);
+         },
+         TRUE, {1185}},
+        {"Delete on another tab", VK_DELETE, MODE_IM_2ROW,
+         [](CMainFrame* f) {
+             if (CQButton* tab = f->GetButton(1010))
+                 tab->SetCheck(0);
+         },
+         TRUE, {}},
+        {"F5 resets", VK_F5, MODE_STANDALONE_320x240, [](CMainFrame* f) { ShowButton(f, 303, true, true); }, TRUE, {}},
+        {"another key", VK_F6, MODE_STANDALONE_320x240, nullptr, FALSE, {}},
+        {"no key during a switch", VK_F2, MODE_STANDALONE_320x240,
+         [](CMainFrame* f) {
+             ShowButton(f, 144, true, true);
+             f->m_bSwitching = TRUE;
+         },
+         FALSE, {}},
+    };
+    m_sheet.burstCount = 3;
+    for (const KeyCase& c : cases)
+    {
+        m_frame->m_eCurMode = c.mode;
+        m_frame->m_bSwitching = FALSE;
+        m_frame->m_bRecording = FALSE;
+        m_mode->m_pCurrentHandler = &m_mode->m_manualHandler;
+        if (c.setUp)
+            c.setUp(m_frame);
+        CCommandSpy spy(Frame());
+        MSG m = KeyDown(Frame(), c.key);
+        EXPECT_EQ(m_frame->PreTranslateHotKey(&m), c.taken) << c.what;
+        EXPECT_EQ(spy.commands, c.commands) << c.what;
+        if (c.key == VK_F4 && c.mode == MODE_STANDALONE_320x240 && c.commands.empty())
+        {
+            EXPECT_FALSE(m_frame->m_bRecording) << c.what;
+        }
+        if (c.key == VK_F3 && c.mode == MODE_STANDALONE_320x240)
+        {
+            EXPECT_TRUE(m_frame->m_bBurstMode) << c.what;
+        }
+        if (c.key == VK_F2 && !c.commands.empty())
+        {
+            EXPECT_FALSE(m_frame->m_bBurstMode) << c.what;
+        }
+    }
+    m_frame->m_bSwitching = FALSE;
+    m_frame->m_eCurMode = MODE_STANDALONE_320x240;
+}
+
+// A key held down repeats while the first press's command still runs: the repeat is not taken.
+TEST_F(MainFrameTest, AHeldKeyDoesNotReenterItsCommand)
+{
+    ShowButton(m_frame, 144, true, true);
+    CCommandSpy spy(Frame());
+    BOOL repeatTaken = TRUE;
+    spy.onCommand = [&](UINT id) {
+        if (id != 144)
+            return;
+        MSG repeat = KeyDown(Frame(), VK_F2);
+        repeat.lParam |= 0x40000000;
+        repeatTaken = m_frame->PreTranslateHotKey(&repeat);
+    };
+    MSG m = KeyDown(Frame(), VK_F2);
+    EXPECT_TRUE(m_frame->PreTranslateHotKey(&m));
+    EXPECT_FALSE(repeatTaken);
+    EXPECT_EQ(spy.commands, std::vector<UINT>{144});
+}
+
+// Keys typed into the program's other windows are theirs.
+TEST_F(MainFrameTest, KeysOfOtherWindowsAreNotTheFrames)
+{
+    ShowButton(m_frame, 144, true, true);
+    HWND other = ::CreateWindowExW(0, L"EDIT", L"", WS_POPUP, 0, 0, 50, 20, NULL, NULL, NULL, NULL);
+    ASSERT_TRUE(other);
+    CCommandSpy spy(Frame());
+    MSG m = KeyDown(other, VK_F2);
+    EXPECT_FALSE(m_frame->PreTranslateHotKey(&m));
+    // Typed into one of the frame's own controls, it is the frame's.
+    MSG inControl = KeyDown(m_frame->GetButton(144)->GetSafeHwnd(), VK_F2);
+    EXPECT_TRUE(m_frame->PreTranslateHotKey(&inControl));
+    EXPECT_EQ(spy.commands, std::vector<UINT>{144});
+    ::DestroyWindow(other);
+}
+
+TEST_F(MainFrameTest, CaptureSizeChecksRefuseWithTheirMessages)
+{
+    struct
+    {
+        BOOL stillPin, beyond;
+        int action;
+        BOOL passes;
+        UINT message;
+    } cases[] = {
+        {TRUE, FALSE, 0, FALSE, 1274}, {TRUE, FALSE, 1, FALSE, 1277}, {TRUE, FALSE, 2, FALSE, 1275},
+        {TRUE, FALSE, 3, FALSE, 1276}, {FALSE, TRUE, 0, FALSE, 1274}, {FALSE, TRUE, 1, FALSE, 1277},
+        {FALSE, TRUE, 2, TRUE, 0},     {FALSE, TRUE, 3, TRUE, 0},     {FALSE, FALSE, 0, TRUE, 0},
+        {FALSE, FALSE, 3, TRUE, 0},
+    };
+    for (const auto& c : cases)
+    {
+        m_sheet.stillPin = c.stillPin;
+        m_sheet.beyondBound = c.beyond;
+        std::vector<std::wstring> texts;
+        BOOL passed;
+        {
+            CMessageBoxWatcher boxes(::GetCurrentProcessId());
+            passed = m_frame->CheckResolutionForAction(c.action);
+            texts = boxes.Texts();
+        }
+        EXPECT_EQ(passed, c.passes) << c.action;
+        if (!c.message)
+        {
+            EXPECT_TRUE(texts.empty()) << c.action;
+            continue;
+        }
+        CString format, expected;
+        format.LoadString(c.message);
+        expected.Format(format, L"640x480");
+        ASSERT_EQ(texts.size(), 1u) << c.action;
+        EXPECT_EQ(texts[0], std::wstring(expected.GetString())) << c.action;
+    }
+    m_sheet.stillPin = m_sheet.beyondBound = FALSE;
+}
+
+TEST_F(MainFrameTest, TheCountDownButtonArmsAndDisarmsOneCountDown)
+{
+    ::SendMessageW(Frame(), WM_COMMAND, 1024, 0);
+    EXPECT_TRUE(m_frame->m_bCountDownArmed);
+    CCountDown* first = m_frame->m_pCountDown;
+    ASSERT_TRUE(first);
+    ::SendMessageW(Frame(), WM_COMMAND, 1024, 0);
+    EXPECT_FALSE(m_frame->m_bCountDownArmed);
+    EXPECT_EQ(m_frame->m_pCountDown, first);
+    ::SendMessageW(Frame(), WM_COMMAND, 1024, 0);
+    EXPECT_TRUE(m_frame->m_bCountDownArmed);
+    EXPECT_EQ(m_frame->m_pCountDown, first);
+}
+
+// After the sheet's OK the snapshot button follows the burst count; Cancel changes nothing.
+TEST_F(MainFrameTest, SettingsOkSetsTheSnapshotButtonByTheBurstCount)
+{
+    m_sheet.m_pParent = m_frame;
+    CQButton* snapshot = m_frame->GetButton(144);
+    ASSERT_TRUE(snapshot);
+    auto text = [&] {
+        WCHAR t[64] = {0};
+        ::GetWindowTextW(snapshot->GetSafeHwnd(), t, 64);
+        return std::wstring(t);
+    };
+    CString single, burst;
+    single.LoadString(145);
+    burst.LoadString(254);
+    struct
+    {
+        INT_PTR result;
+        int count;
+        BOOL burstMode;
+        const wchar_t* text;
+    } cases[] = {{IDOK, 3, TRUE, burst}, {IDCANCEL, 1, TRUE, burst}, {IDOK, 1, FALSE, single}};
+    for (const auto& c : cases)
+    {
+        m_sheet.modalResult = c.result;
+        m_sheet.burstCount = c.count;
+        int previews = m_mode->previewsStarted;
+        ::SendMessageW(Frame(), WM_COMMAND, 139, 0);
+        EXPECT_TRUE(m_sheet.busyWhileOpen);
+        EXPECT_FALSE(m_frame->m_bBusy);
+        EXPECT_EQ(m_frame->m_bBurstMode, c.burstMode) << c.count;
+        EXPECT_EQ(text(), c.text) << c.count;
+        // Only another option changed: the preview starts again.
+        EXPECT_EQ(m_mode->previewsStarted, previews + (c.result == IDOK ? 1 : 0));
+    }
+    EXPECT_EQ(m_sheet.modalRuns, 3);
+    // Nothing opens while a switch runs.
+    m_frame->m_bSwitching = TRUE;
+    ::SendMessageW(Frame(), WM_COMMAND, 139, 0);
+    m_frame->m_bSwitching = FALSE;
+    EXPECT_EQ(m_sheet.modalRuns, 3);
+    m_sheet.m_pParent = NULL;
+}
+
+TEST_F(MainFrameTest, AnEffectMayNotChangeDuringATimedRecording)
+{
+    EXPECT_TRUE(m_frame->IsEffectChangeAllowed());
+    m_frame->m_bRecording = TRUE;
+    EXPECT_TRUE(m_frame->IsEffectChangeAllowed());
+    m_mode->m_pCurrentHandler = m_mode->GetTimerRecordHandler();
+    EXPECT_FALSE(m_frame->IsEffectChangeAllowed());
+    m_frame->m_eCurMode = MODE_IM_2ROW;
+    EXPECT_TRUE(m_frame->IsEffectChangeAllowed());
+    m_frame->m_eCurMode = MODE_STANDALONE_320x240;
+    m_frame->m_bRecording = FALSE;
+    m_mode->m_pCurrentHandler = &m_mode->m_manualHandler;
+}
+
+TEST_F(MainFrameTest, TheHeadEntryOfTheSharingStripIsNeverShown)
+{
+    m_frame->ShowShareItem(0);
+    EXPECT_EQ(m_frame->m_nShownShareIndex, -1);
+    EXPECT_EQ(m_frame->m_nAppliedList, -1);
+}
+
+TEST_F(MainFrameTest, AListTipIsCutToItsBuffer)
+{
+    CFileItem* item = new CFileItem(L"C:\\Videos\\A rather long file name.avi");
+    IListViewOps* media = m_frame->m_pListViews[MAIN_LIST_MEDIA];
+    media->InsertItem((LPARAM)item, 0, FALSE);
+    for (int size : {8, 1, 64})
+    {
+        std::vector<WCHAR> buffer(size, L'#');
+        NMLVGETINFOTIPW tip = {};
+        tip.hdr.hwndFrom = media->GetSafeHwnd();
+        tip.hdr.idFrom = 304;
+        tip.hdr.code = LVN_GETINFOTIPW;
+        tip.pszText = buffer.data();
+        tip.cchTextMax = size;
+        tip.iItem = 0;
+        EXPECT_EQ(::SendMessageW(Frame(), WM_NOTIFY, 304, (LPARAM)&tip), 0);
+        std::wstring name = item->GetFileName().GetString();
+        EXPECT_EQ(std::wstring(buffer.data()), name.substr(0, (size_t)size - 1)) << size;
+    }
+    media->DeleteAllItems();
+    delete item;
+}
+
+TEST_F(MainFrameTest, AnOemLogoIsDrawnTwentyPixelsHigh)
+{
+    HBITMAP logo = CreateSolidBitmap(RGB(255, 0, 0), 60, 40, FALSE, 0);
+    ASSERT_TRUE(logo);
+    HBITMAP old = m_frame->m_hOemLogo;
+    m_frame->m_hOemLogo = logo;
+    RECT rc = m_frame->GetOemLogoRect();
+    EXPECT_EQ(rc.right - rc.left, 30);
+    EXPECT_EQ(rc.top, 7);
+    EXPECT_EQ(rc.bottom, 27);
+    if (CWnd* readme = m_frame->GetControl(1410))
+    {
+        RECT br;
+        readme->GetWindowRect(&br);
+        ::MapWindowPoints(NULL, Frame(), (POINT*)&br, 2);
+        EXPECT_EQ(rc.right, br.left - 4);
+    }
+    m_frame->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW);
+    m_frame->m_hOemLogo = old;
+    ::DeleteObject(logo);
+}
+
+namespace
+{
+std::vector<std::wstring> g_opened;
+BOOL RecordOpen(HWND, LPCWSTR file)
+{
+    g_opened.push_back(file);
+    return TRUE;
+}
+
+void WriteFile(const CString& path, const char* text, const FILETIME* written = nullptr)
+{
+    HANDLE h = ::CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    DWORD n = 0;
+    ::WriteFile(h, text, (DWORD)strlen(text), &n, NULL);
+    if (written)
+        ::SetFileTime(h, NULL, NULL, written);
+    ::CloseHandle(h);
+}
+
+std::string ReadFile(const CString& path)
+{
+    HANDLE h = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    if (h == INVALID_HANDLE_VALUE)
+        return "";
+    char buffer[256] = {0};
+    DWORD n = 0;
+    ::ReadFile(h, buffer, sizeof(buffer) - 1, &n, NULL);
+    ::CloseHandle(h);
+    return std::string(buffer, n);
+}
+
+// The tutorial program in the program folder and its copy in the work folder, removed at the end.
+class CTutorialFiles
+{
+public:
+    CTutorialFiles()
+    {
+        m_bHadLanguage = ::GetFileAttributesW(GetExeFolder() + L"Language") != INVALID_FILE_ATTRIBUTES;
+        ::CreateDirectoryW(GetExeFolder() + L"Language", NULL);
+        CMainFrame::SetShellOpen(&RecordOpen);
+        g_opened.clear();
+    }
+    ~CTutorialFiles()
+    {
+        CMainFrame::SetShellOpen(NULL);
+        ::DeleteFileW(source);
+        ::DeleteFileW(target);
+        ::DeleteFileW(GetWorkFolder() + L"\\Tutorial\\data.txt");
+        ::RemoveDirectoryW(GetWorkFolder() + L"\\Tutorial");
+        if (!m_bHadLanguage)
+            ::RemoveDirectoryW(GetExeFolder() + L"Language");
+    }
+    CString source = GetTutorialProgramPath();
+    CString target = GetWorkFolder() + L"\\Tutorial\\vistelle-tutorial.exe";
+
+private:
+    BOOL m_bHadLanguage;
+};
+} // namespace
+
+// The copy in the work folder is replaced only when its last-write time differs from the program's.
+TEST_F(MainFrameTest, TheTutorialCopyIsReplacedOnlyWhenItsTimeDiffers)
+{
+    CTutorialFiles files;
+    // Missing from the program folder: nothing starts.
+    ::SendMessageW(Frame(), WM_COMMAND, 137, 0);
+    EXPECT_TRUE(g_opened.empty());
+    FILETIME t1 = {0x10000000, 0x01D00000}, t2 = {0x20000000, 0x01D00000};
+    WriteFile(files.source, "new", &t1);
+    struct
+    {
+        const char* before; // the copy's content before, null: none
+        const FILETIME* time;
+        const char* after;
+    } cases[] = {{nullptr, nullptr, "new"}, {"old", &t1, "old"}, {"old", &t2, "new"}};
+    for (const auto& c : cases)
+    {
+        ::DeleteFileW(files.target);
+        CreateFolderPath(GetWorkFolder() + L"\\Tutorial\\");
+        if (c.before)
+            WriteFile(files.target, c.before, c.time);
+        g_opened.clear();
+        ::SendMessageW(Frame(), WM_COMMAND, 137, 0);
+        EXPECT_EQ(ReadFile(files.target), c.after) << (c.before ? c.before : "none");
+        ASSERT_EQ(g_opened.size(), 1u);
+        EXPECT_EQ(g_opened[0], std::wstring(files.target.GetString()));
+    }
 }

@@ -1,0 +1,81 @@
+// The per-user values a run of the program may write, put back when a test ends.
+#pragma once
+
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <string>
+#include <vector>
+
+#include "Program/Common/DefaultSound.h"
+#include "Program/Common/Preference.h"
+
+// The per-user values the program may write (its window corners, the
+// first-launch flag), put back as they were when the test ends.
+class CProgramValuesGuard
+{
+public:
+    CProgramValuesGuard()
+    {
+        for (const wchar_t* name : kNames)
+            m_saved.push_back(Read(name));
+        m_sound = ReadSound();
+        HKEY key = NULL;
+        m_bHadCameraKey = ::RegOpenKeyExW(HKEY_CURRENT_USER, kCameraKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
+        if (key)
+            ::RegCloseKey(key);
+    }
+    ~CProgramValuesGuard()
+    {
+        // The main window's class as the program registers it with the camera filter.
+        if (!m_bHadCameraKey)
+            ::SHDeleteKeyW(HKEY_CURRENT_USER, kCameraKey);
+        HKEY key = NULL;
+        if (::RegOpenKeyExW(HKEY_CURRENT_USER, GetProductKeyPath(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+            return;
+        for (size_t i = 0; i < m_saved.size(); ++i)
+        {
+            if (m_saved[i].present)
+                ::RegSetValueExW(key, kNames[i], 0, m_saved[i].type, m_saved[i].data.data(),
+                                 (DWORD)m_saved[i].data.size());
+            else
+                ::RegDeleteValueW(key, kNames[i]);
+        }
+        ::RegCloseKey(key);
+    }
+    // The default sound the program mutes while it runs.
+    static std::wstring ReadSound()
+    {
+        WCHAR value[MAX_PATH] = {0};
+        LONG size = sizeof(value);
+        ::RegQueryValueW(HKEY_CURRENT_USER, GetDefaultSoundKeyPath(), value, &size);
+        return value;
+    }
+    std::wstring m_sound;
+
+private:
+    struct Value
+    {
+        bool present = false;
+        DWORD type = 0;
+        std::vector<BYTE> data;
+    };
+    static Value Read(const wchar_t* name)
+    {
+        Value v;
+        BYTE buffer[512];
+        DWORD size = sizeof(buffer), type = 0;
+        if (::RegGetValueW(HKEY_CURRENT_USER, GetProductKeyPath(), name, RRF_RT_ANY, &type, buffer, &size) ==
+            ERROR_SUCCESS)
+        {
+            v.present = true;
+            v.type = type;
+            v.data.assign(buffer, buffer + size);
+        }
+        return v;
+    }
+    static constexpr const wchar_t* const kNames[] = {L"StandaloneTopLeft", L"IM_TopLeft", L"IsFirstLaunchVistelle"};
+    static constexpr const wchar_t* kCameraKey = L"SOFTWARE\\Norvane\\Common\\ZVWebCamSource\\StandAloneApp";
+    std::vector<Value> m_saved;
+    bool m_bHadCameraKey = false;
+};
