@@ -75,6 +75,7 @@ def ctl(name, type_, x, y, w, h, text='', **more):
 # The dialogs with their own places: rects (x, y, w, h) and controls.
 MONITORING_CONTROLS = [
     ctl('IDC_MONITORING_CLOSE', 'button', 386, 6, 26, 22, icon='IDP_MAIN_ICON_CLOSE'),
+    ctl('IDC_MONITORING_TYPE', 'static', 16, 40, 200, 22, 'Choose what to record'),
     ctl('IDC_MONITORING_RADIO_TIMER', 'radio', 16, 70, 180, 22, 'Record until', group='type'),
     ctl('IDS_MONITORING_TIME_TIMER', 'static', 200, 70, 140, 22),
     ctl('IDC_MONITORING_SET_TIMER', 'button', 344, 68, 60, 26, '...'),
