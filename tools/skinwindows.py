@@ -137,12 +137,24 @@ DIALOG_PLACES = {
 
 
 def make_placed_dialog(window_skin, folders, name):
+    from skinpaint import window_picture
     size, rects, pictures, _ = WINDOWS[name]
     places, controls, bg = DIALOG_PLACES[name]
     icons = sorted({c['icon'] for c in controls if 'icon' in c})
     import sys
     mk = sys.modules['__main__']
     extra = [mk.element('Picture', name=i, file='MainFrame\\%s.png' % i.lower()) for i in icons]
+    if bg in pictures:
+        # A window-sized background with rounded corners: its key colour shapes the window.
+        w, h = size
+        for folder, s in folders:
+            sub = os.path.join(folder, name)
+            os.makedirs(sub, exist_ok=True)
+            img = window_picture(mk.S(w, s), mk.S(h, s), mk.S(30, s), mk.BG_TOP, mk.BG_BOTTOM, mk.rgb('#39404E'),
+                                 mk.rgb('#2B303B'), mk.rgb('#4A5263'), mk.S(8, s))
+            img.save(os.path.join(sub, bg.lower() + '.png'))
+        extra.append(mk.element('Picture', name=bg, file='%s\\%s.png' % (name, bg.lower())))
+        pictures = [p for p in pictures if p != bg]
     window_skin(name, size, dict(places), pictures, [dict(c) for c in controls], folders, extra=extra,
                 views=[{'index': 0, 'background': bg}])
 

@@ -2,6 +2,7 @@
 
 #include <gdiplus.h>
 #include <shlwapi.h>
+#include <vfw.h>
 
 #include <initializer_list>
 
@@ -100,6 +101,23 @@ bool GraphHasStream(IGraphBuilder* graph, REFGUID major)
     return false;
 }
 
+// Frames per second of the first video stream of an AVI file; 0 when unknown.
+float AviStreamRate(LPCWSTR path)
+{
+    float rate = 0;
+    AVIFileInit();
+    PAVISTREAM stream = NULL;
+    if (AVIStreamOpenFromFileW(&stream, path, streamtypeVIDEO, 0, OF_READ | OF_SHARE_DENY_NONE, NULL) == 0)
+    {
+        AVISTREAMINFOW info = {};
+        if (AVIStreamInfoW(stream, &info, sizeof(info)) == 0 && info.dwScale)
+            rate = (float)info.dwRate / (float)info.dwScale;
+        AVIStreamRelease(stream);
+    }
+    AVIFileExit();
+    return rate;
+}
+
 } // namespace
 
 const CLSID& CMediaPlayer::RendererClass(DWORD choice)
@@ -123,7 +141,8 @@ CUnknown* CALLBACK CMediaPlayer::CreateInstance(LPUNKNOWN outer, HRESULT* phr)
 CMediaPlayer::CMediaPlayer(LPUNKNOWN outer)
     : CUnknown(NAME("Media player"), outer), m_hEventWnd(NULL), m_hPictureWnd(NULL), m_hPicture(NULL),
       m_pictureSize{0, 0}, m_hOwner(NULL), m_rcOutput{0, 0, 0, 0}, m_bShown(FALSE),
-      m_dwRenderer(MEDIA_RENDERER_VIDEO), m_nMediaType(MEDIA_TYPE_NONE), m_bHasAudio(FALSE), m_llFileSize(0)
+      m_dwRenderer(MEDIA_RENDERER_VIDEO), m_nMediaType(MEDIA_TYPE_NONE), m_bHasAudio(FALSE), m_llFileSize(0),
+      m_fStreamRate(0)
 {
     RegisterClassOnce(kEventClass, __EventProc);
     m_hEventWnd = CreateWindowExW(0, kEventClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, ModuleInstance(), NULL);
@@ -298,6 +317,7 @@ HRESULT STDMETHODCALLTYPE CMediaPlayer::Close()
     m_nMediaType = MEDIA_TYPE_NONE;
     m_bHasAudio = FALSE;
     m_llFileSize = 0;
+    m_fStreamRate = 0;
     return S_OK;
 }
 
@@ -375,6 +395,8 @@ HRESULT CMediaPlayer::__OpenVideo(LPCWSTR path)
     if (m_hEventWnd)
         m_pEvent->SetNotifyWindow((OAHWND)m_hEventWnd, WM_PLAYER_GRAPH_EVENT, 0);
     m_nMediaType = lstrcmpiW(PathFindExtensionW(path), L".avi") == 0 ? MEDIA_TYPE_AVI : MEDIA_TYPE_VIDEO;
+    if (m_nMediaType == MEDIA_TYPE_AVI)
+        m_fStreamRate = AviStreamRate(path);
     // Paused, the first frame is shown.
     m_pControl->Pause();
     hr = __WaitState();
@@ -460,10 +482,18 @@ HRESULT STDMETHODCALLTYPE CMediaPlayer::GetFrameRate(float* fps)
         return E_FAIL;
     REFTIME perFrame = 0;
     HRESULT hr = m_pBasicVideo->get_AvgTimePerFrame(&perFrame);
-    if (FAILED(hr) || perFrame <= 0)
-        return FAILED(hr) ? hr : E_FAIL;
-    *fps = (float)(1.0 / perFrame);
-    return S_OK;
+    if (SUCCEEDED(hr) && perFrame > 0)
+    {
+        *fps = (float)(1.0 / perFrame);
+        return S_OK;
+    }
+    // The stream's own rate, where the renderer's media type carries none.
+    if (m_fStreamRate > 0)
+    {
+        *fps = m_fStreamRate;
+        return S_OK;
+    }
+    return FAILED(hr) ? hr : E_FAIL;
 }
 
 HRESULT STDMETHODCALLTYPE CMediaPlayer::Play(float rate)

@@ -85,4 +85,5 @@ private:
     int m_nMediaType;
     BOOL m_bHasAudio;
     LONGLONG m_llFileSize;
+    float m_fStreamRate;
 };

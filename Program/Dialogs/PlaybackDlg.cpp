@@ -55,6 +55,8 @@ void FillFromCollection(IListViewOps* list, IMediaCollection* collection)
         if (item && !item->IsPlaceholder() && item->GetType() != 1)
             chain->InsertKeyedItem(item, list->GetItemCount(), FALSE, FALSE);
     }
+    // The view's own order: folders first, then by file time.
+    list->Sort();
 }
 
 } // namespace

@@ -1,0 +1,329 @@
+// The playback dialog on the media player stand-in: a recording of the real
+// engine played, paused, sought and ended, pictures of both shapes, and the
+// collection's previous and next.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <vfw.h>
+
+#include <memory>
+#include <vector>
+
+#include "Outside/MediaHelper/IMediaPlayback.h"
+#include "Outside/Quillon/Quillon.h"
+#include "Program/Dialogs/PlaybackDlg.h"
+#include "Program/Dialogs/tests/DialogTestKit.h"
+#include "Program/Library/FileItem.h"
+#include "Program/Library/MediaCollection.h"
+
+namespace {
+
+TEST(PlaybackLayout, LetterboxAndPillarboxByShape)
+{
+    struct Case
+    {
+        RECT area;
+        int w, h;
+        RECT expected;
+    } cases[] = {
+        {{80, 40, 720, 440}, 320, 240, {133, 40, 666, 440}},   // wider area: bars left and right
+        {{0, 0, 640, 600}, 320, 240, {0, 60, 640, 540}},       // taller area: bars above and below
+        {{0, 0, 640, 480}, 640, 480, {0, 0, 640, 480}},
+        {{10, 10, 110, 60}, 0, 0, {10, 10, 110, 60}},          // no size: the whole area
+    };
+    for (const Case& c : cases)
+    {
+        RECT r = FitVideoRect(c.area, c.w, c.h);
+        EXPECT_EQ(c.expected.left, r.left) << c.w << "x" << c.h;
+        EXPECT_EQ(c.expected.top, r.top);
+        EXPECT_EQ(c.expected.right, r.right);
+        EXPECT_EQ(c.expected.bottom, r.bottom);
+    }
+}
+
+TEST(PlaybackRenderer, StoredValuesWinAndTheDefaultFollowsComposition)
+{
+    EXPECT_EQ(2u, ChoosePlaybackRenderer(2, FALSE, TRUE));
+    EXPECT_EQ(1u, ChoosePlaybackRenderer(1, FALSE, FALSE));
+    EXPECT_EQ(0u, ChoosePlaybackRenderer(2, TRUE, TRUE));
+    EXPECT_EQ(2u, ChoosePlaybackRenderer(2, TRUE, FALSE));
+}
+
+class CCollection : public IMediaCollection
+{
+public:
+    ~CCollection() override
+    {
+        for (CFileItem* i : items)
+            delete i;
+    }
+    CLibItem* GetAt(int index) override { return index >= 0 && index < (int)items.size() ? items[index] : nullptr; }
+    CLibItem* ItemAt(int index) override { return GetAt(index); }
+    int GetCount() override { return (int)items.size(); }
+    std::vector<CFileItem*> items;
+};
+
+class CTestPlaybackDlg : public CPlaybackDlg
+{
+public:
+    using CPlaybackDlg::CPlaybackDlg;
+    CString Text(UINT id)
+    {
+        CString s;
+        if (CWnd* w = GetDlgItem(id))
+            w->GetWindowText(s);
+        return s;
+    }
+    bool Visible(UINT id)
+    {
+        CWnd* w = GetDlgItem(id);
+        return w && w->IsWindowVisible();
+    }
+    void Command(UINT id) { ::SendMessageW(m_hWnd, WM_COMMAND, id, 0); }
+    void Scroll(UINT code, int pos)
+    {
+        CQSlider* s = (CQSlider*)GetDlgItem(310);
+        s->SetPos(pos);
+        ::SendMessageW(m_hWnd, WM_HSCROLL, MAKEWPARAM(code, pos), (LPARAM)s->GetSafeHwnd());
+    }
+    LONGLONG Position()
+    {
+        LONGLONG p = -1;
+        GetPlayer()->GetPosition(&p);
+        return p;
+    }
+    // The shown part of the dialog, as the screen shows it.
+    WindowPicture Shown()
+    {
+        ::RedrawWindow(m_hWnd, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        PumpMessages(100);
+        WindowPicture all = CaptureWindow(m_hWnd);
+        const RECT& r = GetVideoRect();
+        return CropPicture(all, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+};
+typedef CScripted<CTestPlaybackDlg> CDriven;
+
+// The mean colours of a 4 x 3 grid of a picture.
+std::vector<COLORREF> Grid(const WindowPicture& pic)
+{
+    std::vector<COLORREF> g;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+        {
+            // The middle of each cell, away from the edges that scaling blurs.
+            RECT c = {pic.width * x / 4 + pic.width / 16, pic.height * y / 3 + pic.height / 12,
+                      pic.width * (x + 1) / 4 - pic.width / 16, pic.height * (y + 1) / 3 - pic.height / 12};
+            g.push_back(MeanColor(pic, c));
+        }
+    return g;
+}
+
+// A frame of the AVI file, read by the system's AVI library, as a top-down picture.
+WindowPicture AviFrame(const std::wstring& path, LONG index)
+{
+    WindowPicture pic;
+    AVIFileInit();
+    PAVISTREAM stream = NULL;
+    if (AVIStreamOpenFromFileW(&stream, path.c_str(), streamtypeVIDEO, 0, OF_READ | OF_SHARE_DENY_NONE, NULL) == 0)
+    {
+        BITMAPINFOHEADER want = {sizeof(want), 0, 0, 1, 24, BI_RGB};
+        PGETFRAME frames = AVIStreamGetFrameOpen(stream, &want);
+        if (!frames)
+            frames = AVIStreamGetFrameOpen(stream, NULL);
+        const BITMAPINFOHEADER* f = frames ? (const BITMAPINFOHEADER*)AVIStreamGetFrame(frames, index) : NULL;
+        if (f && f->biCompression == BI_RGB && (f->biBitCount == 24 || f->biBitCount == 32))
+        {
+            pic.width = f->biWidth;
+            pic.height = f->biHeight < 0 ? -f->biHeight : f->biHeight;
+            const BYTE* bits = (const BYTE*)f + f->biSize + f->biClrUsed * 4;
+            const int bpp = f->biBitCount / 8, stride = (pic.width * bpp + 3) & ~3;
+            pic.pixels.resize((size_t)pic.width * pic.height);
+            for (int y = 0; y < pic.height; ++y)
+            {
+                const BYTE* row = bits + (size_t)(f->biHeight > 0 ? pic.height - 1 - y : y) * stride;
+                for (int x = 0; x < pic.width; ++x)
+                    pic.pixels[(size_t)y * pic.width + x] =
+                        0xFF000000 | (row[x * bpp + 2] << 16) | (row[x * bpp + 1] << 8) | row[x * bpp];
+            }
+        }
+        if (frames)
+            AVIStreamGetFrameClose(frames);
+        AVIStreamRelease(stream);
+    }
+    AVIFileExit();
+    return pic;
+}
+
+::testing::AssertionResult SameGrid(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b, int tolerance)
+{
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        for (int shift : {0, 8, 16})
+        {
+            int d = (int)((a[i] >> shift) & 0xFF) - (int)((b[i] >> shift) & 0xFF);
+            if (d > tolerance || d < -tolerance)
+                return ::testing::AssertionFailure() << "cell " << i << ": " << std::hex << a[i] << " against " << b[i];
+        }
+    return ::testing::AssertionSuccess();
+}
+
+bool Near(COLORREF c, COLORREF want, int tolerance)
+{
+    for (int shift : {0, 8, 16})
+    {
+        int d = (int)((c >> shift) & 0xFF) - (int)((want >> shift) & 0xFF);
+        if (d > tolerance || d < -tolerance)
+            return false;
+    }
+    return true;
+}
+
+class PlaybackDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_texts.Loaded());
+        ASSERT_EQ("", m_rig.Problem());
+        m_video = m_folder.File(L"recording.avi");
+        ASSERT_TRUE(m_rig.RecordAvi(m_video, 3000));
+        m_portrait = m_folder.File(L"portrait.jpg");
+        m_wide = m_folder.File(L"wide.png");
+        ASSERT_TRUE(WriteSolidPicture(m_portrait, 200, 300, RGB(220, 30, 30)));
+        ASSERT_TRUE(WriteSolidPicture(m_wide, 800, 200, RGB(30, 30, 220)));
+    }
+    std::unique_ptr<CCollection> Collection(std::initializer_list<std::wstring> files)
+    {
+        std::unique_ptr<CCollection> c(new CCollection);
+        for (const std::wstring& f : files)
+            c->items.push_back(new CFileItem(f.c_str()));
+        return c;
+    }
+    CResourceTexts m_texts;
+    CTestAppServices m_app;
+    CTestFolder m_folder{L"playback"};
+    CEngineRig m_rig;
+    std::wstring m_video, m_portrait, m_wide;
+};
+
+TEST_F(PlaybackDialog, TheVideoWindowShowsTheRecordingAndPicturesKeepTheirShape)
+{
+    auto files = Collection({m_video, m_portrait, m_wide});
+    WindowPicture first = AviFrame(m_video, 0);
+    ASSERT_GT(first.width, 0);
+    CDriven dlg(nullptr, m_app.GetLayoutMgr(), files.get(), files->items[0]);
+    dlg.script = [&](CDriven* d) {
+        ASSERT_TRUE(d->GetPlayer());
+        EXPECT_EQ(E_PLAYER_OPENED, d->GetState());
+        EXPECT_STREQ(L"1 / 3", d->Text(332).GetString());
+        EXPECT_TRUE(d->Visible(310));
+        EXPECT_TRUE(d->Visible(311));
+        EXPECT_FALSE(d->Visible(313));
+        // 320 x 240 in the wider area: full height, bars at the sides.
+        RECT video = d->GetVideoRect();
+        EXPECT_EQ(400, video.bottom - video.top);
+        EXPECT_EQ(533, video.right - video.left);
+        WindowPicture shown;
+        ASSERT_TRUE(PumpUntil([&] {
+            shown = d->Shown();
+            return SameGrid(Grid(shown), Grid(first), 48);
+        }, 10000)) << SameGrid(Grid(shown), Grid(first), 48).message();
+        SavePng(shown, L"screenshots\\PlaybackVideo.png");
+
+        d->Command(331); // next: the portrait picture
+        EXPECT_STREQ(L"2 / 3", d->Text(332).GetString());
+        EXPECT_FALSE(d->Visible(310));
+        EXPECT_FALSE(d->Visible(311));
+        video = d->GetVideoRect();
+        EXPECT_EQ(400, video.bottom - video.top);
+        EXPECT_EQ(266, video.right - video.left);
+        EXPECT_TRUE(Near(MeanColor(d->Shown(), {20, 20, 240, 380}), RGB(220, 30, 30), 24));
+
+        d->Command(331); // the wide picture: bars above and below
+        EXPECT_STREQ(L"3 / 3", d->Text(332).GetString());
+        video = d->GetVideoRect();
+        EXPECT_EQ(640, video.right - video.left);
+        EXPECT_EQ(160, video.bottom - video.top);
+        EXPECT_TRUE(Near(MeanColor(d->Shown(), {20, 20, 620, 140}), RGB(30, 30, 220), 24));
+
+        d->Command(331); // next at the last row changes nothing
+        EXPECT_STREQ(L"3 / 3", d->Text(332).GetString());
+        d->Command(330);
+        d->Command(330);
+        EXPECT_STREQ(L"1 / 3", d->Text(332).GetString());
+        EXPECT_TRUE(d->Visible(310));
+        d->Command(330); // previous at the first row changes nothing
+        EXPECT_STREQ(L"1 / 3", d->Text(332).GetString());
+        d->Command(170);
+    };
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+    EXPECT_EQ(E_PLAYER_CLOSED, dlg.GetState());
+}
+
+TEST_F(PlaybackDialog, DraggingTheThumbSeeksPausingAndResumingAPlayingVideo)
+{
+    auto files = Collection({m_video});
+    CDriven dlg(nullptr, m_app.GetLayoutMgr(), files.get(), files->items[0]);
+    dlg.script = [&](CDriven* d) {
+        EXPECT_STREQ(L"1 / 1", d->Text(332).GetString());
+        d->Command(311);
+        EXPECT_EQ(E_PLAYER_PLAYING, d->GetState());
+        EXPECT_TRUE(d->Visible(313));
+        EXPECT_FALSE(d->Visible(311));
+        ASSERT_TRUE(PumpUntil([&] { return d->Position() > 0; }, 5000));
+        // While playing: the first thumb-track notice pauses, the end-scroll notice resumes.
+        d->Scroll(SB_THUMBTRACK, 10);
+        EXPECT_EQ(E_PLAYER_PAUSED, d->GetState());
+        EXPECT_NEAR(10000000.0, (double)d->Position(), 400000.0);
+        d->Scroll(SB_THUMBTRACK, 15);
+        EXPECT_NEAR(15000000.0, (double)d->Position(), 400000.0);
+        d->Scroll(SB_ENDSCROLL, 15);
+        EXPECT_EQ(E_PLAYER_PLAYING, d->GetState());
+        // While paused: the thumb seeks and the video stays paused.
+        d->Command(313);
+        EXPECT_EQ(E_PLAYER_PAUSED, d->GetState());
+        d->Scroll(SB_THUMBTRACK, 5);
+        d->Scroll(SB_ENDSCROLL, 5);
+        EXPECT_EQ(E_PLAYER_PAUSED, d->GetState());
+        EXPECT_NEAR(5000000.0, (double)d->Position(), 400000.0);
+        // Next and previous in a collection of one change nothing.
+        d->Command(331);
+        d->Command(330);
+        EXPECT_STREQ(L"1 / 1", d->Text(332).GetString());
+        // Played to its end, the video stops and rewinds.
+        d->Command(311);
+        ASSERT_TRUE(PumpUntil([&] { return d->GetState() == E_PLAYER_STOPPED; }, 15000));
+        EXPECT_EQ(0, ((CQSlider*)d->GetDlgItem(310))->GetPos());
+        EXPECT_TRUE(d->Visible(311));
+        d->Command(170);
+    };
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+}
+
+TEST_F(PlaybackDialog, ATruncatedVideoOpensWithoutPictureAndTheDialogStillWorks)
+{
+    std::wstring truncated = m_folder.File(L"truncated.avi");
+    {
+        HANDLE in = ::CreateFileW(m_video.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+        HANDLE out = ::CreateFileW(truncated.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+        std::vector<char> buf(3000);
+        DWORD n = 0, w = 0;
+        ::ReadFile(in, buf.data(), (DWORD)buf.size(), &n, NULL);
+        ::WriteFile(out, buf.data(), n, &w, NULL);
+        ::CloseHandle(in);
+        ::CloseHandle(out);
+    }
+    auto files = Collection({truncated, m_portrait});
+    CDriven dlg(nullptr, m_app.GetLayoutMgr(), files.get(), files->items[0]);
+    dlg.script = [&](CDriven* d) {
+        EXPECT_STREQ(L"1 / 2", d->Text(332).GetString());
+        d->Command(311);
+        d->Command(312);
+        d->Command(331);
+        EXPECT_STREQ(L"2 / 2", d->Text(332).GetString());
+        d->Command(170);
+    };
+    EXPECT_EQ(IDCANCEL, dlg.DoModal());
+}
+
+} // namespace
