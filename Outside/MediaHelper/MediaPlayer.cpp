@@ -407,6 +407,14 @@ HRESULT STDMETHODCALLTYPE CMediaPlayer::Show(BOOL show)
 {
     m_bShown = show;
     __PlaceOutput();
+    // A paused graph painted its frame while hidden: seeking to where it stands delivers it again.
+    OAFilterState state = State_Stopped;
+    if (show && m_pControl && m_pSeeking && SUCCEEDED(m_pControl->GetState(0, &state)) && state == State_Paused)
+    {
+        LONGLONG now = 0;
+        if (SUCCEEDED(m_pSeeking->GetCurrentPosition(&now)))
+            m_pSeeking->SetPositions(&now, AM_SEEKING_AbsolutePositioning, NULL, AM_SEEKING_NoPositioning);
+    }
     return S_OK;
 }
 

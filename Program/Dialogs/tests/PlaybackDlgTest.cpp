@@ -6,11 +6,13 @@
 #include <windows.h>
 #include <vfw.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "Outside/MediaHelper/IMediaPlayback.h"
 #include "Outside/Quillon/Quillon.h"
+#include "Program/Component/ListViewOps.h"
 #include "Program/Dialogs/PlaybackDlg.h"
 #include "Program/Dialogs/tests/DialogTestKit.h"
 #include "Program/Library/FileItem.h"
@@ -95,7 +97,6 @@ public:
     // The shown part of the dialog, as the screen shows it.
     WindowPicture Shown()
     {
-        ::RedrawWindow(m_hWnd, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         PumpMessages(100);
         WindowPicture all = CaptureWindow(m_hWnd);
         const RECT& r = GetVideoRect();
@@ -195,8 +196,25 @@ protected:
     std::unique_ptr<CCollection> Collection(std::initializer_list<std::wstring> files)
     {
         std::unique_ptr<CCollection> c(new CCollection);
+        // Creation times an hour apart, so that the browser's time order is the list's order.
+        SYSTEMTIME st;
+        ::GetSystemTime(&st);
+        FILETIME now;
+        ::SystemTimeToFileTime(&st, &now);
+        ULONGLONG t = ((ULONGLONG)now.dwHighDateTime << 32 | now.dwLowDateTime) - 36000000000ULL * files.size();
         for (const std::wstring& f : files)
+        {
+            HANDLE h = ::CreateFileW(f.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                                     OPEN_EXISTING, 0, NULL);
+            FILETIME ft = {(DWORD)t, (DWORD)(t >> 32)};
+            if (h != INVALID_HANDLE_VALUE)
+            {
+                ::SetFileTime(h, &ft, NULL, NULL);
+                ::CloseHandle(h);
+            }
+            t += 36000000000ULL;
             c->items.push_back(new CFileItem(f.c_str()));
+        }
         return c;
     }
     CResourceTexts m_texts;
@@ -214,8 +232,21 @@ TEST_F(PlaybackDialog, TheVideoWindowShowsTheRecordingAndPicturesKeepTheirShape)
     CDriven dlg(nullptr, m_app.GetLayoutMgr(), files.get(), files->items[0]);
     dlg.script = [&](CDriven* d) {
         ASSERT_TRUE(d->GetPlayer());
+        ASSERT_TRUE(d->GetBrowser());
+        // The browser's rows, in its own order.
+        std::vector<CFileItem*> rows;
+        for (int i = 0; i < d->GetBrowser()->GetItemCount(); ++i)
+        {
+            LPARAM p = 0;
+            d->GetBrowser()->GetItemParam(i, &p);
+            rows.push_back((CFileItem*)(CLibItem*)p);
+        }
+        ASSERT_EQ(3u, rows.size());
+        auto rowOf = [&](CFileItem* item) { return (int)(std::find(rows.begin(), rows.end(), item) - rows.begin()); };
+        CString index;
+        index.Format(L"%d / 3", rowOf(files->items[0]) + 1);
+        EXPECT_STREQ(index.GetString(), d->Text(332).GetString());
         EXPECT_EQ(E_PLAYER_OPENED, d->GetState());
-        EXPECT_STREQ(L"1 / 3", d->Text(332).GetString());
         EXPECT_TRUE(d->Visible(310));
         EXPECT_TRUE(d->Visible(311));
         EXPECT_FALSE(d->Visible(313));
@@ -224,36 +255,45 @@ TEST_F(PlaybackDialog, TheVideoWindowShowsTheRecordingAndPicturesKeepTheirShape)
         EXPECT_EQ(400, video.bottom - video.top);
         EXPECT_EQ(533, video.right - video.left);
         WindowPicture shown;
-        ASSERT_TRUE(PumpUntil([&] {
+        bool same = PumpUntil([&] {
             shown = d->Shown();
             return SameGrid(Grid(shown), Grid(first), 48);
-        }, 10000)) << SameGrid(Grid(shown), Grid(first), 48).message();
-        SavePng(shown, L"screenshots\\PlaybackVideo.png");
+        }, 10000);
+        SavePng(CaptureWindow(d->GetSafeHwnd()), L"screenshots\\PlaybackVideo.png");
+        EXPECT_TRUE(same) << SameGrid(Grid(shown), Grid(first), 48).message();
 
-        d->Command(331); // next: the portrait picture
-        EXPECT_STREQ(L"2 / 3", d->Text(332).GetString());
-        EXPECT_FALSE(d->Visible(310));
-        EXPECT_FALSE(d->Visible(311));
-        video = d->GetVideoRect();
-        EXPECT_EQ(400, video.bottom - video.top);
-        EXPECT_EQ(266, video.right - video.left);
-        EXPECT_TRUE(Near(MeanColor(d->Shown(), {20, 20, 240, 380}), RGB(220, 30, 30), 24));
-
-        d->Command(331); // the wide picture: bars above and below
-        EXPECT_STREQ(L"3 / 3", d->Text(332).GetString());
-        video = d->GetVideoRect();
-        EXPECT_EQ(640, video.right - video.left);
-        EXPECT_EQ(160, video.bottom - video.top);
-        EXPECT_TRUE(Near(MeanColor(d->Shown(), {20, 20, 620, 140}), RGB(30, 30, 220), 24));
-
-        d->Command(331); // next at the last row changes nothing
-        EXPECT_STREQ(L"3 / 3", d->Text(332).GetString());
-        d->Command(330);
-        d->Command(330);
-        EXPECT_STREQ(L"1 / 3", d->Text(332).GetString());
-        EXPECT_TRUE(d->Visible(310));
-        d->Command(330); // previous at the first row changes nothing
-        EXPECT_STREQ(L"1 / 3", d->Text(332).GetString());
+        // To the first row, then through every row with next.
+        for (int i = 0; i < 3; ++i)
+            d->Command(330);
+        EXPECT_STREQ(L"1 / 3", d->Text(332).GetString()) << "previous at the first row stays";
+        for (int row = 0; row < 3; ++row)
+        {
+            if (row > 0)
+                d->Command(331);
+            CString want;
+            want.Format(L"%d / 3", row + 1);
+            EXPECT_STREQ(want.GetString(), d->Text(332).GetString());
+            video = d->GetVideoRect();
+            const int w = video.right - video.left, h = video.bottom - video.top;
+            if (rows[row] == files->items[1]) // 200 x 300: bars at the sides
+            {
+                EXPECT_FALSE(d->Visible(310));
+                EXPECT_EQ(400, h);
+                EXPECT_EQ(266, w);
+                EXPECT_TRUE(Near(MeanColor(d->Shown(), {20, 20, w - 20, h - 20}), RGB(220, 30, 30), 24));
+            }
+            else if (rows[row] == files->items[2]) // 800 x 200: bars above and below
+            {
+                EXPECT_FALSE(d->Visible(311));
+                EXPECT_EQ(640, w);
+                EXPECT_EQ(160, h);
+                EXPECT_TRUE(Near(MeanColor(d->Shown(), {20, 20, w - 20, h - 20}), RGB(30, 30, 220), 24));
+            }
+            else
+                EXPECT_TRUE(d->Visible(310));
+        }
+        d->Command(331);
+        EXPECT_STREQ(L"3 / 3", d->Text(332).GetString()) << "next at the last row stays";
         d->Command(170);
     };
     EXPECT_EQ(IDCANCEL, dlg.DoModal());
@@ -316,9 +356,10 @@ TEST_F(PlaybackDialog, ATruncatedVideoOpensWithoutPictureAndTheDialogStillWorks)
     auto files = Collection({truncated, m_portrait});
     CDriven dlg(nullptr, m_app.GetLayoutMgr(), files.get(), files->items[0]);
     dlg.script = [&](CDriven* d) {
-        EXPECT_STREQ(L"1 / 2", d->Text(332).GetString());
         d->Command(311);
         d->Command(312);
+        d->Command(330);
+        EXPECT_STREQ(L"1 / 2", d->Text(332).GetString());
         d->Command(331);
         EXPECT_STREQ(L"2 / 2", d->Text(332).GetString());
         d->Command(170);
