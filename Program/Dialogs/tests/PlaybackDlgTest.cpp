@@ -98,8 +98,17 @@ public:
     WindowPicture Shown()
     {
         PumpMessages(100);
-        WindowPicture all = CaptureWindow(m_hWnd);
+        // The window that shows the media (the renderer's or the picture's), by its place.
         const RECT& r = GetVideoRect();
+        for (HWND c = ::GetWindow(m_hWnd, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
+        {
+            RECT w;
+            ::GetWindowRect(c, &w);
+            ::MapWindowPoints(NULL, m_hWnd, (POINT*)&w, 2);
+            if (::IsWindowVisible(c) && ::EqualRect(&w, &r))
+                return CaptureWindow(c);
+        }
+        WindowPicture all = CaptureWindow(m_hWnd);
         return CropPicture(all, r.left, r.top, r.right - r.left, r.bottom - r.top);
     }
 };
@@ -227,8 +236,23 @@ protected:
 TEST_F(PlaybackDialog, TheVideoWindowShowsTheRecordingAndPicturesKeepTheirShape)
 {
     auto files = Collection({m_video, m_portrait, m_wide});
-    WindowPicture first = AviFrame(m_video, 0);
-    ASSERT_GT(first.width, 0);
+    // The grids of every frame of the recording.
+    std::vector<std::vector<COLORREF>> frames;
+    for (LONG i = 0;; ++i)
+    {
+        WindowPicture f = AviFrame(m_video, i);
+        if (f.width == 0 || i > 300)
+            break;
+        frames.push_back(Grid(f));
+    }
+    ASSERT_GT(frames.size(), 10u);
+    auto isRecordingFrame = [&](const WindowPicture& pic) {
+        std::vector<COLORREF> g = Grid(pic);
+        for (const auto& f : frames)
+            if (SameGrid(g, f, 40))
+                return true;
+        return false;
+    };
     CDriven dlg(nullptr, m_app.GetLayoutMgr(), files.get(), files->items[0]);
     dlg.script = [&](CDriven* d) {
         ASSERT_TRUE(d->GetPlayer());
@@ -254,13 +278,16 @@ TEST_F(PlaybackDialog, TheVideoWindowShowsTheRecordingAndPicturesKeepTheirShape)
         RECT video = d->GetVideoRect();
         EXPECT_EQ(400, video.bottom - video.top);
         EXPECT_EQ(533, video.right - video.left);
+        // Playing, the window shows the recording's frames (the pattern's bars stand still).
+        d->Command(311);
         WindowPicture shown;
         bool same = PumpUntil([&] {
             shown = d->Shown();
-            return SameGrid(Grid(shown), Grid(first), 48);
-        }, 10000);
-        SavePng(CaptureWindow(d->GetSafeHwnd()), L"screenshots\\PlaybackVideo.png");
-        EXPECT_TRUE(same) << SameGrid(Grid(shown), Grid(first), 48).message();
+            return isRecordingFrame(shown);
+        }, 2500);
+        d->Command(312);
+        SavePng(shown, L"screenshots\\PlaybackVideo.png");
+        EXPECT_TRUE(same) << "the video window shows none of the recording's frames";
 
         // To the first row, then through every row with next.
         for (int i = 0; i < 3; ++i)
@@ -311,6 +338,28 @@ TEST_F(PlaybackDialog, DraggingTheThumbSeeksPausingAndResumingAPlayingVideo)
         EXPECT_TRUE(d->Visible(313));
         EXPECT_FALSE(d->Visible(311));
         ASSERT_TRUE(PumpUntil([&] { return d->Position() > 0; }, 5000));
+        {
+            // Renderers paint asynchronously: the first frames may still be on their way.
+            COLORREF m = 0;
+            PumpUntil([&] {
+                WindowPicture playing = d->Shown();
+                m = MeanColor(playing, {0, 0, playing.width, playing.height});
+                return m != 0;
+            }, 2000);
+            std::string children;
+            ::EnumChildWindows(d->GetSafeHwnd(), [](HWND c, LPARAM p) WINAPI -> BOOL {
+                char cls[64] = "";
+                ::GetClassNameA(c, cls, 64);
+                RECT rc;
+                ::GetWindowRect(c, &rc);
+                char buf[200];
+                snprintf(buf, sizeof(buf), " [%s %ld,%ld-%ld,%ld %s tid %lu]", cls, rc.left, rc.top, rc.right, rc.bottom,
+                         ::IsWindowVisible(c) ? "visible" : "hidden", ::GetWindowThreadProcessId(c, NULL));
+                *(std::string*)p += buf;
+                return TRUE;
+            }, (LPARAM)&children);
+            EXPECT_NE(0u, m) << "playing frames are painted;" << children << " me " << ::GetCurrentThreadId();
+        }
         // While playing: the first thumb-track notice pauses, the end-scroll notice resumes.
         d->Scroll(SB_THUMBTRACK, 10);
         EXPECT_EQ(E_PLAYER_PAUSED, d->GetState());
