@@ -5,6 +5,7 @@
 #include <vfw.h>
 
 #include <initializer_list>
+#include <string.h>
 
 #include "Program/Common/BitmapAux.h"
 
@@ -99,6 +100,21 @@ bool GraphHasStream(IGraphBuilder* graph, REFGUID major)
         filter.Release();
     }
     return false;
+}
+
+// The file starts as a RIFF AVI file does.
+bool IsAviFile(LPCWSTR path)
+{
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                              OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    char head[12] = {};
+    DWORD read = 0;
+    const bool ok = ReadFile(file, head, sizeof(head), &read, NULL) && read == sizeof(head) &&
+                    memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "AVI ", 4) == 0;
+    CloseHandle(file);
+    return ok;
 }
 
 // Frames per second of the first video stream of an AVI file; 0 when unknown.
@@ -394,7 +410,7 @@ HRESULT CMediaPlayer::__OpenVideo(LPCWSTR path)
     m_pSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
     if (m_hEventWnd)
         m_pEvent->SetNotifyWindow((OAHWND)m_hEventWnd, WM_PLAYER_GRAPH_EVENT, 0);
-    m_nMediaType = lstrcmpiW(PathFindExtensionW(path), L".avi") == 0 ? MEDIA_TYPE_AVI : MEDIA_TYPE_VIDEO;
+    m_nMediaType = IsAviFile(path) ? MEDIA_TYPE_AVI : MEDIA_TYPE_VIDEO;
     if (m_nMediaType == MEDIA_TYPE_AVI)
         m_fStreamRate = AviStreamRate(path);
     // Paused, the first frame is shown.

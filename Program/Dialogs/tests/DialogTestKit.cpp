@@ -199,28 +199,37 @@ ProbeResult ProbeFile(const std::wstring& path)
         return r;
     std::string cmd = "/usr/bin/ffprobe -v error -count_frames -show_entries "
                       "stream=codec_type,codec_name,width,height,nb_read_frames:format=duration "
-                      "-of default=noprint_wrappers=1 -o \"" + dest + "\" \"" + in + "\"";
+                      "-of default=noprint_wrappers=1 -o " + dest + " " + in;
     std::wstring wcmd(cmd.begin(), cmd.end());
     STARTUPINFOW si = {sizeof(si)};
     PROCESS_INFORMATION pi = {};
     if (!::CreateProcessW(L"/usr/bin/ffprobe", &wcmd[0], NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi))
         return r;
-    const bool ended = ::WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0;
+    // A Unix process's handle is signalled at once under Wine: the output's last section (the
+    // format's duration) tells that ffprobe has finished.
     ::CloseHandle(pi.hThread);
     ::CloseHandle(pi.hProcess);
-    if (!ended)
-        return r;
     std::stringstream all;
+    const DWORD start = ::GetTickCount();
+    for (;;)
     {
-        FILE* fp = _wfopen(out.c_str(), L"rb");
-        if (fp)
+        std::string text;
+        if (FILE* fp = _wfopen(out.c_str(), L"rb"))
         {
             char buf[4096];
             size_t n;
             while ((n = fread(buf, 1, sizeof(buf), fp)) > 0)
-                all.write(buf, (std::streamsize)n);
+                text.append(buf, n);
             fclose(fp);
         }
+        if (text.find("duration=") != std::string::npos && text.back() == '\n')
+        {
+            all << text;
+            break;
+        }
+        if (::GetTickCount() - start > 60000)
+            break;
+        ::Sleep(50);
     }
     ::DeleteFileW(out.c_str());
     r.raw = all.str();
