@@ -102,6 +102,28 @@ bool GraphHasStream(IGraphBuilder* graph, REFGUID major)
     return false;
 }
 
+// A RIFF file whose first chunk runs past the file's end: cut short.
+bool IsTruncatedRiff(LPCWSTR path)
+{
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                              OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    char head[8] = {};
+    DWORD read = 0;
+    LARGE_INTEGER size = {};
+    bool cut = false;
+    if (ReadFile(file, head, sizeof(head), &read, NULL) && read == sizeof(head) && memcmp(head, "RIFF", 4) == 0 &&
+        GetFileSizeEx(file, &size))
+    {
+        DWORD chunk = 0;
+        memcpy(&chunk, head + 4, 4);
+        cut = (LONGLONG)chunk + 8 > size.QuadPart;
+    }
+    CloseHandle(file);
+    return cut;
+}
+
 // The file starts as a RIFF AVI file does.
 bool IsAviFile(LPCWSTR path)
 {
@@ -381,6 +403,9 @@ HRESULT CMediaPlayer::__WaitState()
 
 HRESULT CMediaPlayer::__OpenVideo(LPCWSTR path)
 {
+    // A recording cut short is not handed to the system's parsers, some of which hang on it.
+    if (IsTruncatedRiff(path))
+        return VFW_E_INVALID_FILE_FORMAT;
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, (void**)&m_pGraph);
     if (FAILED(hr))
         return hr;

@@ -62,28 +62,15 @@ public:
     std::vector<CString> finished;
 };
 
-class CTestConverterDlg : public CConverterDlg
+class CTestConverterDlg : public CInspected<CConverterDlg>
 {
 public:
-    using CConverterDlg::CConverterDlg;
+    using CInspected<CConverterDlg>::CInspected;
     int __Ask(UINT id, UINT) override
     {
         asked.push_back(id);
         return id == kMessageConfirmStop ? confirmStop : IDOK;
     }
-    CString Text(UINT id)
-    {
-        CString s;
-        if (CWnd* w = GetDlgItem(id))
-            w->GetWindowText(s);
-        return s;
-    }
-    bool Visible(UINT id)
-    {
-        CWnd* w = GetDlgItem(id);
-        return w && w->IsWindowVisible();
-    }
-    void Command(UINT id) { ::SendMessageW(m_hWnd, WM_COMMAND, id, 0); }
     std::vector<UINT> asked;
     int confirmStop = IDOK;
 };

@@ -91,31 +91,43 @@ struct CEngineRig::Camera
         TestSupport::CTestCameraDevice::Spec({TestPattern::PixelFormat::RGB24}, false)};
 };
 
-LRESULT CALLBACK CEngineRig::__OwnerProc(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp)
+CMessageWindow::CMessageWindow()
 {
-    CEngineRig* self = (CEngineRig*)::GetWindowLongPtrW(hWnd, GWLP_USERDATA);
-    if (self && self->onNotice && msg >= WM_FXR_CONVERT_PROGRESS && msg <= WM_FXR_CONVERT_DISK_LOW)
-    {
-        self->onNotice(msg, wp);
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = __Proc;
+    wc.hInstance = ::GetModuleHandleW(NULL);
+    wc.lpszClassName = L"FacettaDialogsTestWindow";
+    ::RegisterClassW(&wc);
+    m_hWnd = ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, wc.hInstance, NULL);
+    ::SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, (LONG_PTR)this);
+}
+
+CMessageWindow::~CMessageWindow()
+{
+    ::DestroyWindow(m_hWnd);
+}
+
+LRESULT CALLBACK CMessageWindow::__Proc(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    CMessageWindow* self = (CMessageWindow*)::GetWindowLongPtrW(hWnd, GWLP_USERDATA);
+    if (self && self->onMessage && self->onMessage(msg, wp, lp))
         return 0;
-    }
     return ::DefWindowProcW(hWnd, msg, wp, lp);
 }
 
-CEngineRig::CEngineRig() : m_pCamera(new Camera), m_hOwner(NULL)
+CEngineRig::CEngineRig() : m_pCamera(new Camera), m_hOwner(m_owner.Hwnd())
 {
+    m_owner.onMessage = [this](UINT msg, WPARAM wp, LPARAM) -> BOOL {
+        if (!onNotice || msg < WM_FXR_CONVERT_PROGRESS || msg > WM_FXR_CONVERT_DISK_LOW)
+            return FALSE;
+        onNotice(msg, wp);
+        return TRUE;
+    };
     if (FAILED(m_pCamera->device.Result()))
     {
         m_problem = "the test camera could not be registered";
         return;
     }
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = __OwnerProc;
-    wc.hInstance = ::GetModuleHandleW(NULL);
-    wc.lpszClassName = L"FacettaDialogsEngineOwner";
-    ::RegisterClassW(&wc);
-    m_hOwner = ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, wc.hInstance, NULL);
-    ::SetWindowLongPtrW(m_hOwner, GWLP_USERDATA, (LONG_PTR)this);
     m_pWrapper.reset(CFxRecWrapper::CreateWithEngine(m_hOwner));
     if (!m_pWrapper || !m_pWrapper->HasEngine())
     {
@@ -133,8 +145,6 @@ CEngineRig::~CEngineRig()
     if (m_pWrapper && m_pWrapper->GetEngine())
         m_pWrapper->GetEngine()->StopSeamlessPreview();
     m_pWrapper.reset();
-    if (m_hOwner)
-        ::DestroyWindow(m_hOwner);
 }
 
 ::testing::AssertionResult CEngineRig::RecordAvi(const std::wstring& path, DWORD ms)

@@ -59,6 +59,46 @@ public:
     static const UINT kRunScript = WM_APP + 0x177;
 };
 
+// A hidden window of the test's thread that hands its messages to onMessage (TRUE: handled).
+class CMessageWindow
+{
+public:
+    CMessageWindow();
+    ~CMessageWindow();
+    CMessageWindow(const CMessageWindow&) = delete;
+    CMessageWindow& operator=(const CMessageWindow&) = delete;
+    HWND Hwnd() const { return m_hWnd; }
+    std::function<BOOL(UINT, WPARAM, LPARAM)> onMessage;
+
+private:
+    static LRESULT CALLBACK __Proc(HWND, UINT, WPARAM, LPARAM);
+    HWND m_hWnd;
+};
+
+// What the tests read of a dialog's controls.
+template <class TDialog>
+class CInspected : public TDialog
+{
+public:
+    template <class... A>
+    explicit CInspected(A&&... args) : TDialog(std::forward<A>(args)...)
+    {
+    }
+    CString Text(UINT id)
+    {
+        CString s;
+        if (CWnd* w = this->GetDlgItem(id))
+            w->GetWindowText(s);
+        return s;
+    }
+    bool Visible(UINT id)
+    {
+        CWnd* w = this->GetDlgItem(id);
+        return w && w->IsWindowVisible();
+    }
+    void Command(UINT id) { ::SendMessageW(this->m_hWnd, WM_COMMAND, id, 0); }
+};
+
 // Pumps messages until done() or ms pass; the result of done().
 bool PumpUntil(const std::function<bool()>& done, DWORD ms = 10000);
 
@@ -91,9 +131,9 @@ public:
     std::function<void(UINT, WPARAM)> onNotice;
 
 private:
-    static LRESULT CALLBACK __OwnerProc(HWND, UINT, WPARAM, LPARAM);
     struct Camera;
     std::unique_ptr<Camera> m_pCamera;
+    CMessageWindow m_owner;
     HWND m_hOwner;
     std::unique_ptr<CFxRecWrapper> m_pWrapper;
     std::string m_problem;

@@ -34,28 +34,15 @@ class COwner
 public:
     COwner()
     {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = Proc;
-        wc.hInstance = ::GetModuleHandleW(NULL);
-        wc.lpszClassName = L"FacettaDialogsFullscreenOwner";
-        ::RegisterClassW(&wc);
-        hWnd = ::CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, wc.hInstance, NULL);
-        ::SetWindowLongPtrW(hWnd, GWLP_USERDATA, (LONG_PTR)this);
-        wnd.Attach(hWnd);
+        m_window.onMessage = [this](UINT msg, WPARAM, LPARAM) -> BOOL {
+            if (msg == WM_BRING_TO_FRONT)
+                ++bringToFront;
+            return FALSE;
+        };
+        wnd.Attach(m_window.Hwnd());
     }
-    ~COwner()
-    {
-        wnd.Detach();
-        ::DestroyWindow(hWnd);
-    }
-    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l)
-    {
-        COwner* self = (COwner*)::GetWindowLongPtrW(h, GWLP_USERDATA);
-        if (self && m == WM_BRING_TO_FRONT)
-            ++self->bringToFront;
-        return ::DefWindowProcW(h, m, w, l);
-    }
-    HWND hWnd = NULL;
+    ~COwner() { wnd.Detach(); }
+    CMessageWindow m_window;
     CWnd wnd;
     int bringToFront = 0;
 };

@@ -65,23 +65,10 @@ public:
     std::vector<CFileItem*> items;
 };
 
-class CTestPlaybackDlg : public CPlaybackDlg
+class CTestPlaybackDlg : public CInspected<CPlaybackDlg>
 {
 public:
-    using CPlaybackDlg::CPlaybackDlg;
-    CString Text(UINT id)
-    {
-        CString s;
-        if (CWnd* w = GetDlgItem(id))
-            w->GetWindowText(s);
-        return s;
-    }
-    bool Visible(UINT id)
-    {
-        CWnd* w = GetDlgItem(id);
-        return w && w->IsWindowVisible();
-    }
-    void Command(UINT id) { ::SendMessageW(m_hWnd, WM_COMMAND, id, 0); }
+    using CInspected<CPlaybackDlg>::CInspected;
     void Scroll(UINT code, int pos)
     {
         CQSlider* s = (CQSlider*)GetDlgItem(310);
