@@ -102,41 +102,39 @@ bool GraphHasStream(IGraphBuilder* graph, REFGUID major)
     return false;
 }
 
-// A RIFF file whose first chunk runs past the file's end: cut short.
-bool IsTruncatedRiff(LPCWSTR path)
+// The first 12 bytes of a file and its size; false when it has fewer.
+bool ReadFileHead(LPCWSTR path, char head[12], LONGLONG* size)
 {
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
                               OPEN_EXISTING, 0, NULL);
     if (file == INVALID_HANDLE_VALUE)
         return false;
-    char head[8] = {};
     DWORD read = 0;
-    LARGE_INTEGER size = {};
-    bool cut = false;
-    if (ReadFile(file, head, sizeof(head), &read, NULL) && read == sizeof(head) && memcmp(head, "RIFF", 4) == 0 &&
-        GetFileSizeEx(file, &size))
-    {
-        DWORD chunk = 0;
-        memcpy(&chunk, head + 4, 4);
-        cut = (LONGLONG)chunk + 8 > size.QuadPart;
-    }
+    LARGE_INTEGER length = {};
+    const bool ok = ReadFile(file, head, 12, &read, NULL) && read == 12 && GetFileSizeEx(file, &length);
     CloseHandle(file);
-    return cut;
+    *size = length.QuadPart;
+    return ok;
+}
+
+// A RIFF file whose first chunk runs past the file's end: cut short.
+bool IsTruncatedRiff(LPCWSTR path)
+{
+    char head[12] = {};
+    LONGLONG size = 0;
+    if (!ReadFileHead(path, head, &size) || memcmp(head, "RIFF", 4) != 0)
+        return false;
+    DWORD chunk = 0;
+    memcpy(&chunk, head + 4, 4);
+    return (LONGLONG)chunk + 8 > size;
 }
 
 // The file starts as a RIFF AVI file does.
 bool IsAviFile(LPCWSTR path)
 {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                              OPEN_EXISTING, 0, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
     char head[12] = {};
-    DWORD read = 0;
-    const bool ok = ReadFile(file, head, sizeof(head), &read, NULL) && read == sizeof(head) &&
-                    memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "AVI ", 4) == 0;
-    CloseHandle(file);
-    return ok;
+    LONGLONG size = 0;
+    return ReadFileHead(path, head, &size) && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "AVI ", 4) == 0;
 }
 
 // Frames per second of the first video stream of an AVI file; 0 when unknown.

@@ -147,17 +147,23 @@ CEngineRig::~CEngineRig()
     m_pWrapper.reset();
 }
 
-::testing::AssertionResult CEngineRig::RecordAvi(const std::wstring& path, DWORD ms)
+RecordProfile AviProfile(const std::wstring& path)
 {
-    IReelcore* engine = m_pWrapper ? m_pWrapper->GetEngine() : NULL;
-    if (!engine)
-        return ::testing::AssertionFailure() << "no engine";
     RecordProfile p = {};
     lstrcpynW(p.wszOutputFileName, path.c_str(), MAX_PATH);
     p.VideoType = RP_VIDEO_AVI;
     p.AudioType = RP_AUDIO_AVI_PCM;
     p.nOutputWidth = 320;
     p.nOutputHeight = 240;
+    return p;
+}
+
+::testing::AssertionResult CEngineRig::RecordAvi(const std::wstring& path, DWORD ms)
+{
+    IReelcore* engine = m_pWrapper ? m_pWrapper->GetEngine() : NULL;
+    if (!engine)
+        return ::testing::AssertionFailure() << "no engine";
+    RecordProfile p = AviProfile(path);
     HRESULT hr = engine->SetProfile(&p);
     if (FAILED(hr))
         return ::testing::AssertionFailure() << "SetProfile 0x" << std::hex << hr;

@@ -13,6 +13,7 @@
 #include "Platform/Afx/AfxString.h"
 #include "Program/Component/tests/ToolkitTestKit.h"
 #include "Program/Core/tests/ProductValueGuard.h"
+#include "Tapewell/RecordProfile.h"
 
 class CFxRecWrapper;
 
@@ -114,6 +115,9 @@ public:
 private:
     std::wstring m_path;
 };
+
+// An AVI recording's profile (video and PCM audio in AVI, 320 x 240 asked for).
+RecordProfile AviProfile(const std::wstring& path);
 
 // The engine on a test camera (320 x 240 RGB24, no microphone): records AVI files.
 class CEngineRig

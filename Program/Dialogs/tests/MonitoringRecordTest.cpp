@@ -41,12 +41,7 @@ protected:
     {
         CFxRecWrapper* w = m_rig.Wrapper();
         IReelcore* engine = w->GetEngine();
-        RecordProfile p = {};
-        lstrcpynW(p.wszOutputFileName, path.c_str(), MAX_PATH);
-        p.VideoType = RP_VIDEO_AVI;
-        p.AudioType = RP_AUDIO_AVI_PCM;
-        p.nOutputWidth = 320;
-        p.nOutputHeight = 240;
+        RecordProfile p = AviProfile(path);
         if (FAILED(w->SetRecordFile(&p)))
             return ::testing::AssertionFailure() << "SetRecordFile";
         engine->StartSeamlessPreview(0);
