@@ -63,21 +63,121 @@ MAIN_CONTROLS = [
     'IDC_BUTTON_UPDATE', 'IDC_BUTTON_YOUTUBE', 'IDC_COMBOBOX_FILEBROWSER_CATEGORY',
 ]
 
+
+def ctl(name, type_, x, y, w, h, text='', **more):
+    d = {'name': name, 'type': type_, 'x': x, 'y': y, 'w': w, 'h': h}
+    if text:
+        d['text'] = text
+    d.update(more)
+    return d
+
+
+# The dialogs with their own places: rects (x, y, w, h) and controls.
+MONITORING_CONTROLS = [
+    ctl('IDC_MONITORING_CLOSE', 'button', 386, 6, 26, 22, icon='IDP_MAIN_ICON_CLOSE'),
+    ctl('IDC_MONITORING_TYPE', 'static', 16, 40, 200, 22, 'Choose what to record'),
+    ctl('IDC_MONITORING_RADIO_TIMER', 'radio', 16, 70, 180, 22, 'Record until', group='type'),
+    ctl('IDS_MONITORING_TIME_TIMER', 'static', 200, 70, 140, 22),
+    ctl('IDC_MONITORING_SET_TIMER', 'button', 344, 68, 60, 26, '...'),
+    ctl('IDC_MONITORING_RADIO_LAPSE', 'radio', 16, 104, 180, 22, 'Time lapse until', group='type'),
+    ctl('IDS_MONITORING_TIME_LAPSE', 'static', 200, 104, 140, 22),
+    ctl('IDC_MONITORING_SET_LAPSE', 'button', 344, 102, 60, 26, '...'),
+    ctl('IDS_MONITORING_INTERVAL', 'static', 40, 136, 150, 22, 'One frame every'),
+    ctl('IDC_MONITORING_INTERVAL', 'spintime', 200, 134, 120, 26),
+    ctl('IDC_MONITORING_RADIO_MOTION', 'radio', 16, 170, 180, 22, 'Watch for motion until', group='type'),
+    ctl('IDS_MONITORING_TIME_MOTION', 'static', 200, 170, 140, 22),
+    ctl('IDC_MONITORING_SET_MOTION', 'button', 344, 168, 60, 26, '...'),
+    ctl('IDS_MONITORING_MOTION', 'static', 120, 204, 200, 22, 'Draw the area to watch'),
+    ctl('IDC_MONITORING_OK', 'button', 204, 280, 96, 28, 'OK'),
+    ctl('IDC_MONITORING_CANCEL', 'button', 308, 280, 96, 28, 'Cancel'),
+]
+MONITORING_PLACES = {
+    'IDR_MONITORING_RECORDING_CAPTION': (12, 4, 360, 24), 'IDR_MONITORING_TYPE': (16, 40, 200, 22),
+    'IDR_PREVIEW_REGION': (32, 204, 80, 60),
+}
+PLAYBACK_CONTROLS = [
+    ctl('IDC_PLAYBACK_CLOSE', 'button', 766, 6, 26, 24, icon='IDP_MAIN_ICON_CLOSE'),
+    ctl('IDC_PLAYBACK_SEEK_SLIDER', 'slider', 80, 448, 640, 20),
+    ctl('IDC_PLAYBACK_PLAY', 'button', 16, 444, 28, 28, icon='IDP_PLAY_FILE_ICON'),
+    ctl('IDC_PLAYBACK_PAUSE', 'button', 16, 444, 28, 28, '||'),
+    ctl('IDC_PLAYBACK_STOP', 'button', 48, 444, 28, 28, icon='IDP_MAIN_ICON_STOP'),
+    ctl('IDC_PLAYBACK_PREVIOUS', 'button', 16, 500, 28, 60, '<'),
+    ctl('IDC_PLAYBACK_NEXT', 'button', 756, 500, 28, 60, '>'),
+    ctl('IDS_PLAYBACK_INDEX', 'static', 700, 570, 84, 22, align='right'),
+    ctl('IDC_PLAYBACK_MAIL', 'button', 600, 566, 40, 28, 'Mail'),
+    ctl('IDC_PLAYBACK_PRINT', 'button', 648, 566, 40, 28, 'Print'),
+]
+PLAYBACK_PLACES = {
+    'IDR_PLAYBACK_DLG': (0, 0, 800, 600), 'PLAYBACK_PREVIEW_WINDOW_640x480': (80, 40, 640, 400),
+    'IDR_PLAYBACK_FILEBROWSER_640x480_ROOM': (48, 480, 704, 84), 'IDR_ROOMSCROLLBAR_FILEBROWSER': (48, 566, 540, 10),
+    'IDR_CAPTION_FILE_INFO': (12, 6, 600, 26),
+}
+CONVERTER_CONTROLS = [
+    ctl('IDS_CONVERTER_TITLE', 'static', 12, 6, 400, 22),
+    ctl('IDS_CONVERTER_SOURCE', 'static', 24, 48, 432, 22),
+    ctl('IDS_CONVERTER_SOURCE_SIZE', 'static', 24, 76, 432, 22),
+    ctl('IDS_CONVERTER_OUTPUT_SIZE', 'static', 24, 104, 432, 22),
+    ctl('IDS_CONVERTER_NOTE1', 'static', 24, 136, 432, 22, 'The recording becomes a Windows Media file.'),
+    ctl('IDC_CONVERTER_PROGRESS', 'selectslider', 24, 172, 432, 24),
+    ctl('IDS_CONVERTER_TIME', 'static', 24, 204, 432, 22),
+    ctl('IDS_CONVERTER_DONE', 'static', 24, 204, 432, 22, 'The conversion is done.'),
+    ctl('IDC_CONVERTER_DELETE_SOURCE', 'check', 24, 240, 432, 22, 'Delete the original file'),
+    ctl('IDC_CONVERTER_CLOSE_WHEN_DONE', 'check', 24, 268, 432, 22, 'Close this window when done'),
+    ctl('IDS_CONVERTER_NOTE2', 'static', 24, 296, 300, 22),
+    ctl('IDC_CONVERTER_START', 'button', 264, 316, 96, 28),
+    ctl('IDC_CONVERTER_CANCEL', 'button', 368, 316, 96, 28),
+]
+DIALOG_PLACES = {
+    'MonitoringDlg': (MONITORING_PLACES, MONITORING_CONTROLS, 'IDP_BACKGROUND_MONITORING'),
+    'Playback': (PLAYBACK_PLACES, PLAYBACK_CONTROLS, 'IDP_PLAYBACK_BACKGROUND_640x480'),
+    'ConverterDlg': ({}, CONVERTER_CONTROLS, 'IDP_DEFAULT_BACKGROUND'),
+    'FullscreenPreview': ({}, [ctl('IDC_BUTTON_FULLSCREEN_CLOSE', 'button', 604, 8, 21, 19,
+                                   icon='IDP_MAIN_ICON_CLOSE')], 'IDP_DEFAULT_BACKGROUND'),
+}
+
+
+def make_placed_dialog(window_skin, folders, name):
+    from skinpaint import window_picture
+    size, rects, pictures, _ = WINDOWS[name]
+    places, controls, bg = DIALOG_PLACES[name]
+    icons = sorted({c['icon'] for c in controls if 'icon' in c})
+    import sys
+    mk = sys.modules['__main__']
+    extra = [mk.element('Picture', name=i, file='MainFrame\\%s.png' % i.lower()) for i in icons]
+    if bg in pictures:
+        # A window-sized background with rounded corners: its key colour shapes the window.
+        w, h = size
+        for folder, s in folders:
+            sub = os.path.join(folder, name)
+            os.makedirs(sub, exist_ok=True)
+            img = window_picture(mk.S(w, s), mk.S(h, s), mk.S(30, s), mk.BG_TOP, mk.BG_BOTTOM, mk.rgb('#39404E'),
+                                 mk.rgb('#2B303B'), mk.rgb('#4A5263'), mk.S(8, s))
+            img.save(os.path.join(sub, bg.lower() + '.png'))
+        extra.append(mk.element('Picture', name=bg, file='%s\\%s.png' % (name, bg.lower())))
+        pictures = [p for p in pictures if p != bg]
+    window_skin(name, size, dict(places), pictures, [dict(c) for c in controls], folders, extra=extra,
+                views=[{'index': 0, 'background': bg}])
+
+
 WINDOWS = {
     # name: (size, rects, pictures, controls)
     'MainFrame': ((1024, 736), MAIN_RECTS, MAIN_PICTURES, MAIN_CONTROLS),
     'AboutDlg': ((420, 320), ['IDR_PROMOTE_BANNER', 'IDR_PROMOTE_RUN_TEXT', 'IDR_PROMOTE_RUN_TEXT_BG'],
                  ['IDP_PROMOTE_RUN_TEXT_BG'], ['IDC_BUTTON_CLOSE']),
-    'ConverterDlg': ((480, 360), [], [], ['IDC_BUTTON_CLOSE']),
+    'ConverterDlg': ((480, 360), [], [], [c['name'] for c in CONVERTER_CONTROLS]),
     'FreeHandDrawDlg': ((360, 560), [], [],
         ['IDC_BUTTON_CLEAR_ALL', 'IDC_BUTTON_CLOSE_FREE_HAND_DRAW', 'IDC_BUTTON_ERASER', 'IDC_BUTTON_PEN',
          'IDC_BUTTON_STAMP'] + ['IDC_BUTTON_PEN_%d' % n for n in range(1, 8)] +
         ['IDC_BUTTON_ERASER_%d' % n for n in range(1, 19)]),
     'FullscreenPreview': ((640, 480), [], [], ['IDC_BUTTON_FULLSCREEN_CLOSE']),
-    'MonitoringDlg': ((420, 320), ['IDR_MONITORING_RECORDING_CAPTION', 'IDR_MONITORING_TYPE', 'IDR_PREVIEW_REGION',
-                                   'IDR_PREVIEW_WND'], ['IDP_BACKGROUND_MONITORING'], ['IDC_BUTTON_CLOSE']),
-    'Playback': ((800, 600), ['IDR_PLAYBACK_DLG', 'IDR_PLAYBACK_FILEBROWSER_640x480_ROOM', 'IDR_CAPTION_FILE_INFO'],
-                 ['IDP_PLAYBACK_BACKGROUND_640x480', 'IDP_PLAYBACK_ROOM_FILEBROWSER_640x480_BK'], ['IDC_BUTTON_CLOSE']),
+    'MonitoringDlg': ((420, 320), ['IDR_MONITORING_RECORDING_CAPTION', 'IDR_MONITORING_TYPE', 'IDR_PREVIEW_REGION'],
+                      ['IDP_BACKGROUND_MONITORING', 'IDP_SETTING_STATIC_BG'],
+                      [c['name'] for c in MONITORING_CONTROLS]),
+    'Playback': ((800, 600), ['IDR_PLAYBACK_DLG', 'IDR_PLAYBACK_FILEBROWSER_640x480_ROOM', 'IDR_CAPTION_FILE_INFO',
+                              'PLAYBACK_PREVIEW_WINDOW_640x480', 'IDR_ROOMSCROLLBAR_FILEBROWSER'],
+                 ['IDP_PLAYBACK_BACKGROUND_640x480', 'IDP_PLAYBACK_ROOM_FILEBROWSER_640x480_BK',
+                  'IDP_ROOMSCROLLBAR_FILEBROWSER_BK', 'IDP_ROOMSCROLLBAR_FILEBROWSER_THUMB'],
+                 [c['name'] for c in PLAYBACK_CONTROLS]),
     'SettingDlg': ((520, 420), [], [], []),
     'SettingPageCapture': ((472, 300), [], [], []),
     'SettingPageDocument': ((472, 300), ['IDR_SETING_TEXT_DURATION'], ['IDP_SETTING_STATIC_BG'],
@@ -248,6 +348,9 @@ def make_all(window_skin, folders):
     for name, (size, rects, pictures, controls) in WINDOWS.items():
         if name in ('MainFrame', 'FreeHandDrawDlg') or name.startswith('Setting') or name in skindialogs.WINDOWS:
             continue
+        if name in DIALOG_PLACES:
+            make_placed_dialog(window_skin, folders, name)
+            continue
         w, h = size
         places = {}
         import sys
@@ -308,6 +411,20 @@ KNOWN_IDS = {
     'IDC_COMBOBOX_FILEBROWSER_CATEGORY': 314, 'IDS_YOUTUBE_STEP2_TAG': 2018,
     'IDC_BUTTON_CLEAR_ALL': 1049, 'IDC_BUTTON_CLOSE_FREE_HAND_DRAW': 1053, 'IDC_BUTTON_PEN': 1054,
     'IDC_BUTTON_STAMP': 1055, 'IDC_BUTTON_ERASER': 1056,
+    'IDC_BUTTON_FULLSCREEN_CLOSE': 1432,
+    'IDC_MONITORING_SET_TIMER': 906, 'IDC_MONITORING_SET_LAPSE': 907, 'IDC_MONITORING_SET_MOTION': 908,
+    'IDS_MONITORING_TIMER': 911, 'IDS_MONITORING_LAPSE': 912, 'IDS_MONITORING_INTERVAL': 914,
+    'IDC_MONITORING_INTERVAL': 915, 'IDS_MONITORING_TIME_LAPSE': 916, 'IDS_MONITORING_TIME_TIMER': 917,
+    'IDC_MONITORING_OK': 918, 'IDC_MONITORING_CANCEL': 919, 'IDC_MONITORING_CLOSE': 920,
+    'IDC_MONITORING_RADIO_TIMER': 930, 'IDC_MONITORING_RADIO_LAPSE': 931, 'IDC_MONITORING_RADIO_MOTION': 932,
+    'IDS_MONITORING_TIME_MOTION': 933, 'IDS_MONITORING_MOTION': 935,
+    'IDC_PLAYBACK_CLOSE': 170, 'IDC_PLAYBACK_SEEK_SLIDER': 310, 'IDC_PLAYBACK_PLAY': 311, 'IDC_PLAYBACK_STOP': 312,
+    'IDC_PLAYBACK_PAUSE': 313, 'IDC_PLAYBACK_PREVIOUS': 330, 'IDC_PLAYBACK_NEXT': 331, 'IDS_PLAYBACK_INDEX': 332,
+    'IDC_PLAYBACK_MAIL': 352, 'IDC_PLAYBACK_PRINT': 1025,
+    'IDS_CONVERTER_SOURCE': 1470, 'IDS_CONVERTER_SOURCE_SIZE': 1471, 'IDS_CONVERTER_OUTPUT_SIZE': 1472,
+    'IDS_CONVERTER_TIME': 1473, 'IDS_CONVERTER_DONE': 1474, 'IDS_CONVERTER_NOTE1': 1475, 'IDS_CONVERTER_NOTE2': 1476,
+    'IDC_CONVERTER_START': 1481, 'IDC_CONVERTER_CANCEL': 1482, 'IDC_CONVERTER_PROGRESS': 1483,
+    'IDC_CONVERTER_DELETE_SOURCE': 1484, 'IDC_CONVERTER_CLOSE_WHEN_DONE': 1485, 'IDS_CONVERTER_TITLE': 1487,
 }
 KNOWN_IDS.update({'IDC_BUTTON_PEN_%d' % n: 1120 + n for n in range(1, 8)})
 KNOWN_IDS.update({'IDC_BUTTON_ERASER_%d' % n: (1127 + n if n <= 10 else 1153 + n) for n in range(1, 19)})

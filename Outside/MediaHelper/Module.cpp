@@ -2,10 +2,12 @@
 #include <initguid.h>
 
 #include "Outside/MediaHelper/MediaHelper.h"
+#include "Outside/MediaHelper/MediaPlayer.h"
 #include "Platform/Com/Module.h"
 
 CFactoryTemplate g_Templates[] = {
     {L"Media thumbnail helper", &CLSID_ValdrexMediaHelper, CMediaHelper::CreateInstance, NULL, NULL},
+    {L"Media player", &CLSID_ValdrexMediaPlayer, CMediaPlayer::CreateInstance, NULL, NULL},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

@@ -24,6 +24,8 @@ public:
     // The rectangle the layout works in: the copy given at construction, else
     // the view owner's client rectangle.
     CRect GetViewRectangle() const;
+    // The command handler of a close or cancel button: the dialog's OnCancel.
+    void OnCloseButton() { OnCancel(); }
 
     CSkinLayout m_skinLayout;
     CWnd* m_pViewOwner;

@@ -378,13 +378,14 @@ void CMainFrame::SetSnapshotButtonMode(BOOL single)
 void CMainFrame::OnSingleSnapshot()
 {
     SetSnapshotButtonMode(TRUE);
-    OnSnapshot();
+    // The snapshot button's own command.
+    SendMessage(WM_COMMAND, 144, 0);
 }
 
 void CMainFrame::OnBurstSnapshot()
 {
     SetSnapshotButtonMode(!m_pSettingSheet || m_pSettingSheet->GetBurstCount() < 2);
-    OnSnapshot();
+    SendMessage(WM_COMMAND, 144, 0);
 }
 
 int CMainFrame::__ListIndexOf(HWND list) const

@@ -8,7 +8,7 @@
 #include "Program/Core/FxRecWrapper.h"
 #include "Program/Core/MainFrame.h"
 #include "Program/Core/MainFrameMessages.h"
-#include "Program/Core/MonitoringDlg.h"
+#include "Program/Dialogs/MonitoringDlg.h"
 #include "Program/Core/SettingSheetDlg.h"
 #include "Program/Definition/DefFunction.h"
 #include "Program/Library/FileItem.h"
@@ -278,7 +278,7 @@ void CTimerRecordHandler::__ArmStopTimer()
 
 HRESULT CTimerRecordHandler::Start(DWORD recFlags)
 {
-    if (!m_pMonitoringDlg || m_pMonitoringDlg->DoModal() != CMonitoringDlg::kResultOK)
+    if (!m_pMonitoringDlg || m_pMonitoringDlg->DoModal() != CMonitoringDlg::kResultStart)
         return E_FAIL;
     if (m_pFrame)
         m_pFrame->StopCurrentMode();
@@ -295,7 +295,7 @@ HRESULT CTimerRecordHandler::Start(DWORD recFlags)
     case 1:
         if (!PrepareRecord())
             return E_FAIL;
-        m_pWrapper->SetTimeLapseInterval((int)m_pMonitoringDlg->m_uInterval);
+        m_pWrapper->SetTimeLapseInterval((int)m_pMonitoringDlg->m_nInterval);
         hr = m_pWrapper->StartTimeLapseRecord(recFlags);
         break;
     case 2:
@@ -310,7 +310,7 @@ HRESULT CTimerRecordHandler::Start(DWORD recFlags)
             __DropLastPrepared();
         return hr;
     }
-    m_ullStopDelayLeft = m_pMonitoringDlg->GetStartDelay();
+    m_ullStopDelayLeft = (ULONGLONG)m_pMonitoringDlg->GetStartDelay();
     __ArmStopTimer();
     return hr;
 }

@@ -18,7 +18,7 @@
 #include "Program/Core/FxRecWrapper.h"
 #include "Program/Core/MainFrame.h"
 #include "Program/Core/MainFrameMessages.h"
-#include "Program/Core/MonitoringDlg.h"
+#include "Program/Dialogs/MonitoringDlg.h"
 #include "Program/Core/SettingSheetDlg.h"
 #include "Program/Core/StandaloneMode.h"
 #include "Program/Core/tests/FacettaProcess.h"
@@ -64,14 +64,14 @@ public:
         : CMonitoringDlg(NULL, NULL, NULL), m_ullDelay(delay)
     {
         m_nRecordType = type;
-        m_uInterval = interval;
+        m_nInterval = interval;
     }
     INT_PTR DoModal() override
     {
         ++shown;
-        return kResultOK;
+        return kResultStart;
     }
-    ULONGLONG GetStartDelay() const override { return m_ullDelay; }
+    LONGLONG GetStartDelay() const override { return (LONGLONG)m_ullDelay; }
     int shown = 0;
 
 private:
