@@ -674,11 +674,14 @@ private:
     static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp)
     {
         CCommandSpy* spy = s_pSpy;
+        // The command is recorded, not run: what it does is its own cases' matter (the snapshot
+        // and record commands would work the engine and show their messages).
         if (msg == WM_COMMAND)
         {
             spy->commands.push_back(LOWORD(wp));
             if (spy->onCommand)
                 spy->onCommand(LOWORD(wp));
+            return 0;
         }
         return ::CallWindowProcW(spy->m_pfnOld, h, msg, wp, lp);
     }
