@@ -17,6 +17,8 @@
 #include "Program/Channel/VideoEffect.h"
 #include "Program/Common/GdiplusStart.h"
 #include "Program/Core/FxRecWrapper.h"
+#include "Program/Core/IMMode.h"
+#include "Program/Core/MainFrame.h"
 #include "Program/FreeHand/IMFreeHandTarget.h"
 #include "Program/FreeHand/StandaloneFreeHandTarget.h"
 #include "TestSupport/Lib/GrabberGraph.h"
@@ -182,7 +184,11 @@ void IMFigures()
     {
         TestSupport::CGrabberGraph g;
         CFrameWindow frame;
-        CVideoEffect effect;
+        // The IM mode on the bench's window as its frame: the drawing target drives it.
+        CMainFrame owner;
+        owner.Attach(frame.hwnd);
+        std::unique_ptr<CIM_Mode> mode(new CIM_Mode(&owner, NULL));
+        CVideoEffect& effect = *mode->GetVideoEffect();
         if (rendezvous.empty() || FAILED(g.Build(veilcast, &partial, NULL, false)) || FAILED(g.Run()) ||
             !g.WaitForFrames(4, 10000) || !effect.Initialize(rendezvous.c_str(), frame.hwnd))
         {
@@ -190,7 +196,7 @@ void IMFigures()
         }
         else
         {
-            CIMFreeHandTarget target(&effect, NULL);
+            CIMFreeHandTarget target(mode.get());
             target.SetOutputFrameFormat(320, 240);
             target.Enable(TRUE);
             target.SetDrawing(TRUE);
@@ -232,6 +238,8 @@ void IMFigures()
             effect.Uninitialize();
         }
         g.Stop();
+        mode.reset();
+        owner.Detach();
     }
     veilcast.Release();
     property.Release();

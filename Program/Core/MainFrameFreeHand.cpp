@@ -43,15 +43,14 @@ void CMainFrame::OnFreeHandDraw()
     }
     else
     {
-        CVideoEffect* effect = m_pIMModeInstance ? m_pIMModeInstance->GetVideoEffect() : NULL;
         CIMFreeHandTarget* target = dynamic_cast<CIMFreeHandTarget*>(dlg->GetDrawTarget());
-        if (!target || target->GetVideoEffect() != effect)
+        if (!target || target->GetMode() != m_pIMModeInstance)
             target = NULL;
         if (!dlg->CreateDialogWindow(this))
             return;
         if (dlg->GetLayoutState() != FREEHAND_LAYOUT_IM || !target)
         {
-            target = new CIMFreeHandTarget(effect, m_hWnd);
+            target = new CIMFreeHandTarget(m_pIMModeInstance);
             dlg->SetDrawTarget(target);
         }
         // The camera publishes frames of the canvas's size.

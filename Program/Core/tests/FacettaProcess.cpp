@@ -417,3 +417,17 @@ bool IsSnapshotButtonEnabled(HWND frame)
     HWND button = ::GetDlgItem(frame, 144);
     return button && ::IsWindowEnabled(button);
 }
+
+bool IsFreeHandButtonEnabled(HWND frame)
+{
+    HWND button = ::GetDlgItem(frame, 1026);
+    return button && ::IsWindowEnabled(button);
+}
+
+bool WaitUntil(DWORD ms, bool (*done)(HWND), HWND frame)
+{
+    for (DWORD waited = 0; waited < ms; waited += 100, ::Sleep(100))
+        if (done(frame))
+            return true;
+    return false;
+}

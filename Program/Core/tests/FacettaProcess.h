@@ -45,6 +45,10 @@ HWND FindPreviewWindow(HWND frame);
 bool IsStandaloneFrameReady(HWND frame);
 // The frame's snapshot button (144) is enabled: the last picture was taken.
 bool IsSnapshotButtonEnabled(HWND frame);
+// The frame's free-hand button (1026) is enabled: the mode switch let it on.
+bool IsFreeHandButtonEnabled(HWND frame);
+// Looks every 100 ms, for at most ms, until done(frame) holds.
+bool WaitUntil(DWORD ms, bool (*done)(HWND), HWND frame);
 
 // Top-level windows of a class that belong to a process (0: any process).
 std::vector<HWND> FindTopWindows(LPCWSTR className, DWORD processId = 0);

@@ -34,14 +34,6 @@ struct CProgramCaptureFolder
     std::wstring path;
 };
 
-bool WaitUntil(DWORD ms, bool (*done)(HWND), HWND frame)
-{
-    for (DWORD waited = 0; waited < ms; waited += 100, ::Sleep(100))
-        if (done(frame))
-            return true;
-    return false;
-}
-
 // Starts the program, presses the snapshot button for each name in turn (the
 // next press once that picture is there) and ends the program.
 void TakeSnapshots(const CProgramCaptureFolder& folder, const std::vector<std::wstring>& names)

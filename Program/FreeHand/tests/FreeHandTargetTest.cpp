@@ -1,6 +1,5 @@
 // The two drawing targets: what each slot does to the engine's drawer facade
-// (through the engine wrapper) and to the IM drawing state, strokes by tool and
-// drawing flag, and the IM target's output-frame timer.
+// (through the engine wrapper); the IM target drives the IM mode's drawing.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "Program/Channel/VideoEffect.h"
 #include "Program/Core/FxRecWrapper.h"
+#include "Program/Core/IMMode.h"
+#include "Program/Core/MainFrame.h"
+#include "Program/Core/MainFrameMessages.h"
 #include "Program/FreeHand/IMFreeHandTarget.h"
 #include "Program/FreeHand/StandaloneFreeHandTarget.h"
 
@@ -212,46 +213,51 @@ TEST_F(FreeHandStandaloneTarget, WithoutAnEngineEverySlotIsHarmless)
     none.SetDrawing(TRUE);
 }
 
-TEST(FreeHandIMTarget, KeepsTheDrawingStateAndOneOutputFrameTimer)
+TEST(FreeHandIMTarget, DrivesTheIMModesDrawing)
 {
     HWND window = ::CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
     ASSERT_TRUE(window);
-    // A client that has no channels yet: requests go nowhere, the state is the target's.
-    CVideoEffect effect;
+    CMainFrame owner;
+    owner.Attach(window);
     {
-        CIMFreeHandTarget target(&effect, window);
-        EXPECT_EQ(target.GetPenArgb(), 0xFF000000u);
+        // A mode without channels: requests go nowhere, the drawing state is the mode's.
+        CIM_Mode mode(&owner, NULL);
+        CIMFreeHandTarget target(&mode);
+        EXPECT_EQ(target.GetVideoEffect(), mode.GetVideoEffect());
         COLORREF c = 0x00336699;
         target.SetPenColor(&c);
-        EXPECT_EQ(target.GetPenArgb(), 0xFF996633u);
-        // Strokes need drawing on.
-        target.SetTool(0);
-        EXPECT_EQ(target.OnDown(0.1f, 0.1f), E_FAIL);
+        EXPECT_EQ(mode.m_dwPenColor, 0xFF996633u);
+        target.SetTool(FREEHAND_TOOL_ERASER);
+        EXPECT_EQ(mode.m_nDrawingTool, (int)CIM_Mode::TOOL_ERASER);
+        EXPECT_EQ(target.OnDown(0.1f, 0.1f), E_FAIL) << "strokes need drawing on";
         target.SetDrawing(TRUE);
-        struct
-        {
-            int tool;
-            HRESULT down, move, up;
-        } cases[] = {{0, S_OK, S_OK, S_OK}, {2, S_OK, S_OK, S_OK}, {1, S_OK, E_FAIL, E_FAIL}, {5, E_FAIL, E_FAIL, E_FAIL}};
-        for (const auto& k : cases)
-        {
-            target.SetTool(k.tool);
-            EXPECT_EQ(target.OnDown(0.2f, 0.3f), k.down) << k.tool;
-            EXPECT_EQ(target.OnMove(0.2f, 0.3f), k.move) << k.tool;
-            EXPECT_EQ(target.OnUp(0.2f, 0.3f), k.up) << k.tool;
-        }
+        EXPECT_TRUE(mode.m_bDrawingOn);
+        target.SetTool(FREEHAND_TOOL_STAMP);
+        EXPECT_EQ(target.OnDown(0.2f, 0.3f), S_OK);
+        EXPECT_EQ(target.OnMove(0.2f, 0.3f), E_FAIL) << "a stamp has no moves";
+        EXPECT_EQ(target.OnUp(0.2f, 0.3f), E_FAIL);
         target.Enable(TRUE);
-        EXPECT_TRUE(target.HasTimer());
-        target.Enable(TRUE);
-        EXPECT_TRUE(target.HasTimer());
-        // The timer is the window's timer 10 (the frame reads an output frame on it).
-        EXPECT_TRUE(::KillTimer(window, 10)) << "timer 10 was set";
-        ::SetTimer(window, 10, 100, NULL);
+        EXPECT_TRUE(::KillTimer(window, TIMER_ID_IM_FREEHAND)) << "the mode's timer 10 runs";
+        ::SetTimer(window, TIMER_ID_IM_FREEHAND, 100, NULL);
         target.Enable(FALSE);
-        EXPECT_FALSE(target.HasTimer());
-        EXPECT_FALSE(::KillTimer(window, 10)) << "killed by Enable(FALSE)";
-        target.Enable(TRUE);
+        EXPECT_EQ(mode.m_nFreeHandTimer, 0u);
+        EXPECT_FALSE(::KillTimer(window, TIMER_ID_IM_FREEHAND)) << "stopped with drawing";
+        target.SetDrawing(FALSE);
+        EXPECT_FALSE(mode.m_bDrawingOn);
     }
-    EXPECT_FALSE(::KillTimer(window, 10)) << "the target's end takes its timer along";
+    // Without a mode every slot is harmless.
+    CIMFreeHandTarget none(NULL);
+    COLORREF c = 0;
+    none.SetPenColor(&c);
+    none.SetTool(0);
+    none.SetDrawing(TRUE);
+    none.Enable(TRUE);
+    none.SetStampImage(L"x");
+    none.SetOutputFrameFormat(320, 240);
+    EXPECT_EQ(none.OnDown(0.5f, 0.5f), E_FAIL);
+    EXPECT_EQ(none.OnMove(0.5f, 0.5f), E_FAIL);
+    EXPECT_EQ(none.OnUp(0.5f, 0.5f), E_FAIL);
+    EXPECT_EQ(none.GetVideoEffect(), nullptr);
+    owner.Detach();
     ::DestroyWindow(window);
 }

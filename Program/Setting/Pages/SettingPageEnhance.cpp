@@ -64,6 +64,8 @@ void CSettingPageEnhance::SelectIMHandler(CVideoEffect* effect, HWND deviceInfoW
 {
     if (!m_pIMHandler)
         m_pIMHandler = new CIMEnhanceHandler(effect);
+    // Each IM mode brings its own client; the one before may be gone.
+    m_pIMHandler->m_pEffect = effect;
     m_pHandler = m_pIMHandler;
     m_pHandler->SetMirror(__StoredMirror());
     m_pHandler->Apply(deviceInfoWindow);

@@ -17,6 +17,8 @@
 #include "Program/Channel/tests/ChannelTestSupport.h"
 #include "Program/Common/GdiplusStart.h"
 #include "Program/Core/FxRecWrapper.h"
+#include "Program/Core/IMMode.h"
+#include "Program/Core/MainFrame.h"
 #include "Program/Component/tests/ToolkitTestKit.h"
 #include "Program/FreeHand/FreeHandDrawDlg.h"
 #include "Program/FreeHand/FreeHandResources.h"
@@ -193,7 +195,16 @@ struct CImSession
     TestSupport::CTestCameraDevice extra{TestSupport::CTestCameraDevice::Spec({TestPattern::PixelFormat::RGB24})};
     ChannelTest::CFrameWindow frame;
     ChannelTest::CMessengerProcess messenger{L"Valdrex Test Camera RGB24"};
-    CVideoEffect effect;
+    // The IM mode on the recording window as its frame; its client is the channel end.
+    CImSession() { owner.Attach(frame.Handle()); }
+    ~CImSession()
+    {
+        mode.reset();
+        owner.Detach();
+    }
+    CMainFrame owner;
+    std::unique_ptr<CIM_Mode> mode{new CIM_Mode(&owner, NULL)};
+    CVideoEffect& effect{*mode->GetVideoEffect()};
 };
 
 // Red at (x, y) of an output frame: 32-bit rows, bottom row first.
@@ -218,13 +229,13 @@ TEST(FreeHandDrawing, IMMouseStrokesOnTheCanvasReachTheMessengersPicture)
     CParent owner;
     CFreeHandDrawDlg dlg(&owner, app.GetLayoutMgr());
     ASSERT_TRUE(dlg.CreateDialogWindow(&owner));
-    CIMFreeHandTarget* target = new CIMFreeHandTarget(&s.effect, s.frame.Handle());
+    CIMFreeHandTarget* target = new CIMFreeHandTarget(s.mode.get());
     dlg.SetDrawTarget(target);
     target->SetOutputFrameFormat(320, 240);
     dlg.OpenIM();
     dlg.EnableTarget();
     dlg.ShowDialog(SW_SHOW);
-    EXPECT_TRUE(target->HasTimer());
+    EXPECT_TRUE(s.mode->m_nFreeHandTimer);
     // A pen stroke with the mouse on the canvas: an L from (32, 48) right to (160, 48), down to (160, 192).
     const RECT& c = dlg.GetCanvasRect();
     HWND h = dlg.GetSafeHwnd();

@@ -143,15 +143,15 @@ TEST_F(FreeHandFrame, EachModeGetsItsOwnTargetAndNoTargetOutlivesItsMode)
     Command1026();
     auto* im = dynamic_cast<CIMFreeHandTarget*>(Dlg()->GetDrawTarget());
     ASSERT_TRUE(im);
-    EXPECT_EQ(im->GetVideoEffect(), m_frame->m_pIMModeInstance->GetVideoEffect());
+    EXPECT_EQ(im->GetMode(), m_frame->m_pIMModeInstance);
     EXPECT_EQ(Dlg()->GetLayoutState(), FREEHAND_LAYOUT_IM);
-    EXPECT_TRUE(im->IsDrawing());
-    EXPECT_TRUE(im->HasTimer());
+    EXPECT_TRUE(m_frame->m_pIMModeInstance->m_bDrawingOn);
+    EXPECT_TRUE(m_frame->m_pIMModeInstance->m_nFreeHandTimer);
 
     // Away and back: the IM mode is a new object; the dialog never keeps the old one's target.
     Switch(MODE_STANDALONE_320x240, NULL);
     EXPECT_EQ(Dlg()->GetDrawTarget(), nullptr);
-    EXPECT_FALSE(::KillTimer(m_frame->GetSafeHwnd(), CIMFreeHandTarget::kOutputFrameTimer)) << "its timer too";
+    EXPECT_FALSE(::KillTimer(m_frame->GetSafeHwnd(), TIMER_ID_IM_FREEHAND)) << "its timer too";
     // A click on the preview while the dialog has no target reaches nothing.
     HWND previewWnd = m_frame->m_pStandAloneModeInstance ? m_frame->m_pStandAloneModeInstance->GetPreviewWindow() : NULL;
     ASSERT_TRUE(previewWnd);
@@ -162,7 +162,7 @@ TEST_F(FreeHandFrame, EachModeGetsItsOwnTargetAndNoTargetOutlivesItsMode)
     Command1026();
     im = dynamic_cast<CIMFreeHandTarget*>(Dlg()->GetDrawTarget());
     ASSERT_TRUE(im);
-    EXPECT_EQ(im->GetVideoEffect(), m_frame->m_pIMModeInstance->GetVideoEffect());
+    EXPECT_EQ(im->GetMode(), m_frame->m_pIMModeInstance);
     // Strokes on the canvas and the dialog's end use the live target only.
     const RECT& c = Dlg()->GetCanvasRect();
     ::SendMessageW(Dlg()->GetSafeHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.left + 10, c.top + 10));

@@ -43,10 +43,12 @@ TEST(FreeHandProgram, APenStrokeOverThePreviewShowsInRed)
     ASSERT_TRUE(program.Start());
     HWND frame = program.WaitForFrame();
     ASSERT_TRUE(frame);
-    HWND preview = NULL;
-    for (int i = 0; i < 50 && !preview; ++i, ::Sleep(100))
-        preview = FindPreviewWindow(frame);
-    ASSERT_TRUE(preview) << "no preview window shown";
+    // The preview window shows before the mode switch has started the camera; the
+    // free-hand button stays off until it has, so the press waits for it as a user's does.
+    ASSERT_TRUE(WaitUntil(20000, IsStandaloneFrameReady, frame)) << "no preview window shown";
+    ASSERT_TRUE(WaitUntil(10000, IsFreeHandButtonEnabled, frame)) << "the free-hand button stays off";
+    HWND preview = FindPreviewWindow(frame);
+    ASSERT_TRUE(preview);
     ::PostMessageW(frame, WM_COMMAND, 1026, 0);
     HWND palette = NULL;
     for (int i = 0; i < 50 && !palette; ++i, ::Sleep(100))
