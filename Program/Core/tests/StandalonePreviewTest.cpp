@@ -2,6 +2,8 @@
 // into the layout's preview area in both standalone layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <windows.h>
 
 #include <string>
@@ -28,7 +30,9 @@ bool ScreenPicture(const RECT& rc, TestSupport::Picture* out)
 }
 
 // The pattern frame as the camera gives it at source size, stretched over the
-// preview window by the renderer (nearest pixel).
+// preview window by the renderer: each window pixel the mean of the source pixels it
+// covers (a frame larger than the window is shrunk with filtering; a smaller one is
+// enlarged, one source pixel a block).
 TestSupport::Picture StretchedPattern(DWORD frame, int sw, int sh, int w, int h)
 {
     TestSupport::Picture source = TestSupport::ExpectedPicture(frame, sw, sh);
@@ -38,7 +42,20 @@ TestSupport::Picture StretchedPattern(DWORD frame, int sw, int sh, int w, int h)
     out.pixels.resize((size_t)w * h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            out.At(x, y) = source.At(x * sw / w, y * sh / h);
+        {
+            const int x0 = x * sw / w, x1 = std::max(x0 + 1, (x + 1) * sw / w);
+            const int y0 = y * sh / h, y1 = std::max(y0 + 1, (y + 1) * sh / h);
+            int r = 0, g = 0, b = 0, n = 0;
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx, ++n)
+                {
+                    const auto& p = source.At(sx, sy);
+                    r += p.r;
+                    g += p.g;
+                    b += p.b;
+                }
+            out.At(x, y) = {(BYTE)(r / n), (BYTE)(g / n), (BYTE)(b / n)};
+        }
     return out;
 }
 
@@ -72,7 +89,13 @@ TestSupport::Picture StretchedPattern(DWORD frame, int sw, int sh, int w, int h)
         {
             TestSupport::CompareResult r = TestSupport::ComparePictures(
                 StretchedPattern(frame, s.cx, s.cy, picture.width, picture.height), picture, options);
-            if (r.match)
+            // A frame larger than the window is shrunk by the renderer's own filter: its sharp
+            // edges (the moving box, the bar cells) land up to a pixel apart from the model's.
+            // Such a frame matches when its mean stays within bounds and at most one pixel in
+            // twenty is off.
+            const bool shrunk = s.cx > picture.width;
+            if (r.match || (shrunk && r.sizeMatch && r.meanError <= options.maxMeanError &&
+                            r.mismatches * 20 <= r.compared))
             {
                 TestSupport::SavePicture(picture, (FacettaProgramFolder() + L"..\\testbin\\" + shotName).c_str());
                 return ::testing::AssertionSuccess() << "frame " << frame << " from " << s.cx << "x" << s.cy;
