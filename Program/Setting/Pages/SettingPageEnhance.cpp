@@ -64,6 +64,8 @@ void CSettingPageEnhance::SelectIMHandler(CVideoEffect* effect, HWND deviceInfoW
 {
     if (!m_pIMHandler)
         m_pIMHandler = new CIMEnhanceHandler(effect);
+    // Each IM session has its own virtual camera link.
+    m_pIMHandler->m_pEffect = effect;
     m_pHandler = m_pIMHandler;
     m_pHandler->SetMirror(__StoredMirror());
     m_pHandler->Apply(deviceInfoWindow);
