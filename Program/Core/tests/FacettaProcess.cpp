@@ -256,6 +256,14 @@ size_t MaskForeignPixels(HWND frame, const RECT& wr, std::vector<DWORD>* pixels,
             ::GetWindowRect(child, &rc);
             n += BlackOut(pixels, wr, rc);
         }
+    // The frame, effect and distortion lists draw their thumbnails on the live picture.
+    for (int id : {166, 305, 306})
+    {
+        HWND list = ::GetDlgItem(frame, id);
+        RECT rc;
+        if (list && ::IsWindowVisible(list) && ::GetWindowRect(list, &rc))
+            n += BlackOut(pixels, wr, rc);
+    }
     *covered = 0;
     for (HWND above = ::GetWindow(frame, GW_HWNDPREV); above; above = ::GetWindow(above, GW_HWNDPREV))
     {

@@ -65,7 +65,8 @@ bool CaptureShownWindow(HWND window, std::vector<DWORD>* pixels, DWORD timeoutMs
 // other tests' windows while it is looked at, and the look repeated until two
 // in a row agree (the whole window painted). What is not the frame's own
 // drawing is blacked out: pixels outside its window region (the translucent
-// mask shows whatever lies behind it there), the live camera picture, and
+// mask shows whatever lies behind it there), the live camera picture, the
+// effect lists whose thumbnails are drawn on that picture, and
 // anything another window still covers. FALSE, with the reason, when no
 // stable picture came in time or most of the window was covered.
 bool CaptureFrameShot(HWND frame, std::vector<DWORD>* pixels, std::string* why, DWORD timeoutMs = 10000);

@@ -20,6 +20,12 @@ public:
         for (const wchar_t* name : kNames)
             m_saved.push_back(Read(name));
         m_sound = ReadSound();
+        m_soundValue = ReadRaw(GetDefaultSoundKeyPath(), NULL);
+        HKEY beep = NULL;
+        m_bHadBeepBackup =
+            ::RegOpenKeyExW(HKEY_CURRENT_USER, GetDefaultSoundBackupKeyPath(), 0, KEY_READ, &beep) == ERROR_SUCCESS;
+        if (beep)
+            ::RegCloseKey(beep);
         HKEY key = NULL;
         m_bHadCameraKey = ::RegOpenKeyExW(HKEY_CURRENT_USER, kCameraKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
         if (key)
@@ -30,18 +36,13 @@ public:
         // The main window's class as the program registers it with the camera filter.
         if (!m_bHadCameraKey)
             ::SHDeleteKeyW(HKEY_CURRENT_USER, kCameraKey);
-        HKEY key = NULL;
-        if (::RegOpenKeyExW(HKEY_CURRENT_USER, GetProductKeyPath(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-            return;
+        // A run ended from outside leaves its sound swap behind.
+        if (!m_bHadBeepBackup)
+            ::SHDeleteKeyW(HKEY_CURRENT_USER, GetDefaultSoundBackupKeyPath());
+        if (ReadSound() != m_sound)
+            Write(GetDefaultSoundKeyPath(), NULL, m_soundValue);
         for (size_t i = 0; i < m_saved.size(); ++i)
-        {
-            if (m_saved[i].present)
-                ::RegSetValueExW(key, kNames[i], 0, m_saved[i].type, m_saved[i].data.data(),
-                                 (DWORD)m_saved[i].data.size());
-            else
-                ::RegDeleteValueW(key, kNames[i]);
-        }
-        ::RegCloseKey(key);
+            Write(GetProductKeyPath(), kNames[i], m_saved[i]);
     }
     // The default sound the program mutes while it runs.
     static std::wstring ReadSound()
@@ -60,12 +61,13 @@ private:
         DWORD type = 0;
         std::vector<BYTE> data;
     };
-    static Value Read(const wchar_t* name)
+    static Value Read(const wchar_t* name) { return ReadRaw(GetProductKeyPath(), name); }
+    static Value ReadRaw(LPCWSTR path, const wchar_t* name)
     {
         Value v;
         BYTE buffer[512];
         DWORD size = sizeof(buffer), type = 0;
-        if (::RegGetValueW(HKEY_CURRENT_USER, GetProductKeyPath(), name, RRF_RT_ANY, &type, buffer, &size) ==
+        if (::RegGetValueW(HKEY_CURRENT_USER, path, name, RRF_RT_ANY | RRF_NOEXPAND, &type, buffer, &size) ==
             ERROR_SUCCESS)
         {
             v.present = true;
@@ -74,8 +76,22 @@ private:
         }
         return v;
     }
+    // Puts a value back as it was read (absent: deleted).
+    static void Write(LPCWSTR path, const wchar_t* name, const Value& v)
+    {
+        HKEY key = NULL;
+        if (::RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+            return;
+        if (v.present)
+            ::RegSetValueExW(key, name, 0, v.type, v.data.data(), (DWORD)v.data.size());
+        else
+            ::RegDeleteValueW(key, name);
+        ::RegCloseKey(key);
+    }
     static constexpr const wchar_t* const kNames[] = {L"StandaloneTopLeft", L"IM_TopLeft", L"IsFirstLaunchVistelle"};
     static constexpr const wchar_t* kCameraKey = L"SOFTWARE\\Norvane\\Common\\ZVWebCamSource\\StandAloneApp";
     std::vector<Value> m_saved;
     bool m_bHadCameraKey = false;
+    Value m_soundValue;
+    bool m_bHadBeepBackup = false;
 };
