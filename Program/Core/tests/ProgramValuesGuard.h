@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 #include <shlwapi.h>
 
 #include <string>
@@ -11,7 +12,9 @@
 #include "Program/Common/Preference.h"
 
 // The per-user values the program may write (its window corners, the
-// first-launch flag), put back as they were when the test ends.
+// first-launch flag), put back as they were when the test ends. The program's capture folder
+// is a folder of the test's own while it runs (a snapshot key or menu entry takes a real
+// picture), removed with what was captured into it.
 class CProgramValuesGuard
 {
 public:
@@ -19,6 +22,12 @@ public:
     {
         for (const wchar_t* name : kNames)
             m_saved.push_back(Read(name));
+        m_folderValue = Read(L"VideoWorkFolder");
+        WCHAR temp[MAX_PATH] = {0};
+        ::GetTempPathW(MAX_PATH, temp);
+        m_folder = std::wstring(temp) + L"FacettaProgramCaptures-" + std::to_wstring(::GetCurrentProcessId());
+        ::CreateDirectoryW(m_folder.c_str(), NULL);
+        SetPrefString(m_folder.c_str(), L"VideoWorkFolder");
         m_sound = ReadSound();
         m_soundValue = ReadRaw(GetDefaultSoundKeyPath(), NULL);
         HKEY beep = NULL;
@@ -43,6 +52,13 @@ public:
             Write(GetDefaultSoundKeyPath(), NULL, m_soundValue);
         for (size_t i = 0; i < m_saved.size(); ++i)
             Write(GetProductKeyPath(), kNames[i], m_saved[i]);
+        Write(GetProductKeyPath(), L"VideoWorkFolder", m_folderValue);
+        std::wstring from = m_folder + L'\0';
+        SHFILEOPSTRUCTW op = {};
+        op.wFunc = FO_DELETE;
+        op.pFrom = from.c_str();
+        op.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+        ::SHFileOperationW(&op);
     }
     // The default sound the program mutes while it runs.
     static std::wstring ReadSound()
@@ -94,4 +110,6 @@ private:
     bool m_bHadCameraKey = false;
     Value m_soundValue;
     bool m_bHadBeepBackup = false;
+    Value m_folderValue;
+    std::wstring m_folder;
 };
