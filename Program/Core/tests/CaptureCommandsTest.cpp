@@ -39,21 +39,30 @@ using TestSupport::CTestCameraDevice;
 namespace
 {
 // The sheet's answers that a test chooses: size, folder, quality, burst.
-class CTestSheet : public CSettingSheetDlg
+struct SheetAnswers
 {
-public:
-    void GetResolution(SIZE* s) const override { *s = size; }
-    void GetCaptureFolder(CString& out, BOOL) const override { out = folder; }
-    BOOL IsCaptureDeviceSelected() const override { return TRUE; }
-    BOOL HasCaptureDevice() const override { return TRUE; }
-    int GetCaptureQuality() const override { return quality; }
-    int GetBurstCount() const override { return burst; }
-    UINT GetShutterInterval() const override { return shutter; }
     SIZE size = {320, 240};
     CString folder;
     int quality = 0;
     int burst = 1;
     UINT shutter = 1000;
+};
+
+// A sheet giving those answers; one for each frame, as its pages keep the frame's wrapper.
+class CTestSheet : public CSettingSheetDlg
+{
+public:
+    explicit CTestSheet(const SheetAnswers& answers) : m_answers(answers) {}
+    void GetResolution(SIZE* s) const override { *s = m_answers.size; }
+    void GetCaptureFolder(CString& out, BOOL) const override { out = m_answers.folder; }
+    BOOL IsCaptureDeviceSelected() const override { return TRUE; }
+    BOOL HasCaptureDevice() const override { return TRUE; }
+    int GetCaptureQuality() const override { return m_answers.quality; }
+    int GetBurstCount() const override { return m_answers.burst; }
+    UINT GetShutterInterval() const override { return m_answers.shutter; }
+
+private:
+    const SheetAnswers& m_answers;
 };
 
 // The monitoring dialog as a user who confirmed it.
@@ -207,7 +216,8 @@ protected:
         ASSERT_HRESULT_SUCCEEDED(m_camera->Result());
         m_frame = new CMainFrame();
         m_frame->m_pAppLayout = m_app.GetLayoutMgr();
-        m_frame->m_pSettingSheet = &m_sheet;
+        m_pSheet.reset(new CTestSheet(m_sheet));
+        m_frame->m_pSettingSheet = m_pSheet.get();
         ASSERT_TRUE(m_frame->CreateEx(0, NULL, L"Vistelle", WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU, 0, 0, 800, 545,
                                       NULL, NULL));
         ASSERT_TRUE(m_frame->m_pFxRecWrapper && m_frame->m_pFxRecWrapper->HasEngine()) << "the engine";
@@ -231,6 +241,7 @@ protected:
             m_frame->DestroyWindow();
         delete m_frame;
         m_frame = nullptr;
+        m_pSheet.reset();
         MSG m;
         while (::PeekMessageW(&m, NULL, 0, 0, PM_REMOVE))
         {
@@ -316,7 +327,8 @@ protected:
     CProductValueGuard m_moniker{L"CaptureDeviceMonikerName"};
     CTestAppServices m_app;
     CCaptureFolder m_folder{L"case"};
-    CTestSheet m_sheet;
+    SheetAnswers m_sheet;
+    std::unique_ptr<CTestSheet> m_pSheet;
     std::unique_ptr<CTestCameraDevice> m_camera;
     HMODULE m_hResources = NULL;
     HINSTANCE m_hOldResources = NULL;
