@@ -20,6 +20,7 @@
 #include "Program/Core/MainFrameMessages.h"
 #include "Program/Dialogs/MonitoringDlg.h"
 #include "Program/Core/SettingSheetDlg.h"
+#include "Program/Setting/Pages/SettingPageTimeInfo.h"
 #include "Program/Core/StandaloneMode.h"
 #include "Program/Core/tests/FacettaProcess.h"
 #include "Program/Core/tests/MessageBoxWatcher.h"
@@ -325,6 +326,10 @@ protected:
     CProductValueGuard m_audio{L"IsCaptureWithAudio"};
     CProductValueGuard m_device{L"CaptureDevice"};
     CProductValueGuard m_moniker{L"CaptureDeviceMonikerName"};
+    // What the sheet's device handler stores of the camera it chose.
+    CProductValueGuard m_resolution{L"DeviceResolution"};
+    CProductValueGuard m_stillResolution{L"DeviceStillResolution"};
+    CProductValueGuard m_firstLaunch{L"IsFirstLaunchVistelle"};
     CTestAppServices m_app;
     CCaptureFolder m_folder{L"case"};
     SheetAnswers m_sheet;
@@ -621,6 +626,8 @@ TEST_F(CaptureCommands, TheTimeStampButtonDrawsTheCaptionThenTakesItAway)
     SetPrefDword(3, L"TimeStampPlacement");
     SetPrefDword(2, L"TimeStampFormat");
     SetPrefDword(1, L"TimeStampFontColor");
+    // The sheet's time page reads the stored choice when it is made, as after a restart.
+    m_pSheet->GetTimeInfoPage()->Load(FALSE);
     ITimeStampMakerProxy* stamp = Wrapper()->GetTimeStampMaker();
     ASSERT_TRUE(stamp);
     Command(1023);
