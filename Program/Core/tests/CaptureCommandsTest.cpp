@@ -116,6 +116,8 @@ public:
         WCHAR temp[MAX_PATH];
         ::GetTempPathW(MAX_PATH, temp);
         m_path = std::wstring(temp) + L"FacettaCapture-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + name;
+        // Wine reuses process ids: a crashed earlier case of this id may have left the folder.
+        DeleteFolderTree(m_path.c_str());
         ::CreateDirectoryW(m_path.c_str(), NULL);
     }
     ~CCaptureFolder() { DeleteFolderTree(m_path.c_str()); }
