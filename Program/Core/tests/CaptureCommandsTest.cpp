@@ -20,6 +20,7 @@
 #include "Program/Core/MainFrameMessages.h"
 #include "Program/Dialogs/MonitoringDlg.h"
 #include "Program/Core/SettingSheetDlg.h"
+#include "Program/Setting/Pages/SettingPageTimeInfo.h"
 #include "Program/Core/StandaloneMode.h"
 #include "Program/Core/tests/FacettaProcess.h"
 #include "Program/Core/tests/MessageBoxWatcher.h"
@@ -39,21 +40,30 @@ using TestSupport::CTestCameraDevice;
 namespace
 {
 // The sheet's answers that a test chooses: size, folder, quality, burst.
-class CTestSheet : public CSettingSheetDlg
+struct SheetAnswers
 {
-public:
-    void GetResolution(SIZE* s) const override { *s = size; }
-    void GetCaptureFolder(CString& out, BOOL) const override { out = folder; }
-    BOOL IsCaptureDeviceSelected() const override { return TRUE; }
-    BOOL HasCaptureDevice() const override { return TRUE; }
-    int GetCaptureQuality() const override { return quality; }
-    int GetBurstCount() const override { return burst; }
-    UINT GetShutterInterval() const override { return shutter; }
     SIZE size = {320, 240};
     CString folder;
     int quality = 0;
     int burst = 1;
     UINT shutter = 1000;
+};
+
+// A sheet giving those answers; one for each frame, as its pages keep the frame's wrapper.
+class CTestSheet : public CSettingSheetDlg
+{
+public:
+    explicit CTestSheet(const SheetAnswers& answers) : m_answers(answers) {}
+    void GetResolution(SIZE* s) const override { *s = m_answers.size; }
+    void GetCaptureFolder(CString& out, BOOL) const override { out = m_answers.folder; }
+    BOOL IsCaptureDeviceSelected() const override { return TRUE; }
+    BOOL HasCaptureDevice() const override { return TRUE; }
+    int GetCaptureQuality() const override { return m_answers.quality; }
+    int GetBurstCount() const override { return m_answers.burst; }
+    UINT GetShutterInterval() const override { return m_answers.shutter; }
+
+private:
+    const SheetAnswers& m_answers;
 };
 
 // The monitoring dialog as a user who confirmed it.
@@ -106,6 +116,8 @@ public:
         WCHAR temp[MAX_PATH];
         ::GetTempPathW(MAX_PATH, temp);
         m_path = std::wstring(temp) + L"FacettaCapture-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + name;
+        // Wine reuses process ids: a crashed earlier case of this id may have left the folder.
+        DeleteFolderTree(m_path.c_str());
         ::CreateDirectoryW(m_path.c_str(), NULL);
     }
     ~CCaptureFolder() { DeleteFolderTree(m_path.c_str()); }
@@ -207,7 +219,8 @@ protected:
         ASSERT_HRESULT_SUCCEEDED(m_camera->Result());
         m_frame = new CMainFrame();
         m_frame->m_pAppLayout = m_app.GetLayoutMgr();
-        m_frame->m_pSettingSheet = &m_sheet;
+        m_pSheet.reset(new CTestSheet(m_sheet));
+        m_frame->m_pSettingSheet = m_pSheet.get();
         ASSERT_TRUE(m_frame->CreateEx(0, NULL, L"Vistelle", WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU, 0, 0, 800, 545,
                                       NULL, NULL));
         ASSERT_TRUE(m_frame->m_pFxRecWrapper && m_frame->m_pFxRecWrapper->HasEngine()) << "the engine";
@@ -231,6 +244,7 @@ protected:
             m_frame->DestroyWindow();
         delete m_frame;
         m_frame = nullptr;
+        m_pSheet.reset();
         MSG m;
         while (::PeekMessageW(&m, NULL, 0, 0, PM_REMOVE))
         {
@@ -314,9 +328,14 @@ protected:
     CProductValueGuard m_audio{L"IsCaptureWithAudio"};
     CProductValueGuard m_device{L"CaptureDevice"};
     CProductValueGuard m_moniker{L"CaptureDeviceMonikerName"};
+    // What the sheet's device handler stores of the camera it chose.
+    CProductValueGuard m_resolution{L"DeviceResolution"};
+    CProductValueGuard m_stillResolution{L"DeviceStillResolution"};
+    CProductValueGuard m_firstLaunch{L"IsFirstLaunchVistelle"};
     CTestAppServices m_app;
     CCaptureFolder m_folder{L"case"};
-    CTestSheet m_sheet;
+    SheetAnswers m_sheet;
+    std::unique_ptr<CTestSheet> m_pSheet;
     std::unique_ptr<CTestCameraDevice> m_camera;
     HMODULE m_hResources = NULL;
     HINSTANCE m_hOldResources = NULL;
@@ -609,6 +628,8 @@ TEST_F(CaptureCommands, TheTimeStampButtonDrawsTheCaptionThenTakesItAway)
     SetPrefDword(3, L"TimeStampPlacement");
     SetPrefDword(2, L"TimeStampFormat");
     SetPrefDword(1, L"TimeStampFontColor");
+    // The sheet's time page reads the stored choice when it is made, as after a restart.
+    m_pSheet->GetTimeInfoPage()->Load(FALSE);
     ITimeStampMakerProxy* stamp = Wrapper()->GetTimeStampMaker();
     ASSERT_TRUE(stamp);
     Command(1023);
