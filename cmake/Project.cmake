@@ -94,7 +94,7 @@ endfunction()
 # a resource of the prefix (a registry key, a window) name a lock so that ctest runs them one
 # at a time.
 function(valdrex_test name)
-  cmake_parse_arguments(A "SERIAL" "" "SOURCES;LIBS;LABELS;CASE_LOCKS;CASE_TIMEOUTS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "" "SOURCES;LIBS;LABELS;CASE_LOCKS;CASE_TIMEOUTS;CASE_SERIAL;RESOURCE_LOCK" ${ARGN})
   valdrex_exe(${name} TEST_ONLY SOURCES ${A_SOURCES} LIBS ${A_LIBS} valdrex_gtest_main)
   # Locks, labels and the serial flag are set once the tests are discovered (below): the
   # discovery flattens its property list, so a second value of one property would become a
@@ -132,6 +132,10 @@ function(valdrex_test name)
     list(GET kv 1 case_timeout)
     string(APPEND label_text
       "  set_tests_properties(${case} PROPERTIES TIMEOUT ${case_timeout})\n")
+  endforeach()
+  # CASE_SERIAL Suite.Case ...: single cases during which nothing else may run.
+  foreach(case ${A_CASE_SERIAL})
+    string(APPEND label_text "  set_tests_properties(${case} PROPERTIES RUN_SERIAL TRUE)\n")
   endforeach()
   string(APPEND label_text "endif()\n")
   file(WRITE ${label_file} "${label_text}")

@@ -171,13 +171,13 @@ TEST_F(DefFunctionTest, SkinTextColoursFollowThePreferences)
 TEST_F(DefFunctionTest, OutsideMediaClassesAreOptionalAndKeptOnce)
 {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(NULL)));
-    // The player is not installed here: NULL, and not tried again. The thumbnail
-    // component's stand-in is: one instance, kept.
-    EXPECT_EQ(GetMediaPlayerSingleton(), nullptr);
+    // The player and the thumbnail component's stand-ins are installed: one instance each, kept.
+    IUnknown* player = GetMediaPlayerSingleton();
+    EXPECT_NE(player, nullptr);
     IUnknown* helper = GetMediaHelperSingleton();
     EXPECT_NE(helper, nullptr);
     EXPECT_EQ(GetMediaHelperSingleton(), helper);
-    EXPECT_EQ(GetMediaPlayerSingleton(), nullptr);
+    EXPECT_EQ(GetMediaPlayerSingleton(), player);
 
     // The creation steps on a class that exists: create, query, release the first.
     IUnknown* kept = CreateKeptInterface(CLSID_ShellLink, IID_IShellLinkW, IID_IPersistFile);

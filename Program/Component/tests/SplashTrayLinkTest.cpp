@@ -292,6 +292,19 @@ TEST(TrayIcon, RealShellCallAgreesWithTheAddedFlag)
     EXPECT_EQ(added, icon.IsAdded());
     EXPECT_TRUE(icon.Remove());
     EXPECT_FALSE(icon.IsAdded());
+    // Wine's shell process may still send to the owner about the icon: the owner answers for a
+    // second before it goes (a message to a window already gone held up other test processes).
+    const DWORD start = ::GetTickCount();
+    while (::GetTickCount() - start < 1000)
+    {
+        MSG m;
+        while (::PeekMessageW(&m, NULL, 0, 0, PM_REMOVE))
+        {
+            ::TranslateMessage(&m);
+            ::DispatchMessageW(&m);
+        }
+        ::MsgWaitForMultipleObjects(0, NULL, FALSE, 50, QS_ALLINPUT);
+    }
     owner.DestroyWindow();
 }
 
