@@ -1,8 +1,8 @@
 // Test entry point: COM is initialised once per test process. With VALDREX_WATCHDOG_S set (a
-// diagnostic for one test run by hand, never on in a full run: the debugger's attach can stall the
-// wineserver that every other test process waits on), a test still running after that many
-// seconds has the debugger print the stack of every thread of this process and of the processes
-// it started, so that a hang shows where it waits.
+// diagnostic for one test run by hand: the debugger stops the process and its children while it
+// reads them, which timing-bound cases of a full run would not stand), a test still running after
+// that many seconds has the debugger print the stack of every thread of this process and of the
+// processes it started, so that a hang shows where it waits.
 #include <windows.h>
 #include <tlhelp32.h>
 #include <gtest/gtest.h>
