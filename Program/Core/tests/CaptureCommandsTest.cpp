@@ -88,6 +88,15 @@ private:
     ULONGLONG m_ullDelay;
 };
 
+void DeletePrefValue(LPCWSTR name)
+{
+    HKEY key = NULL;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, GetProductKeyPath(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    ::RegDeleteValueW(key, name);
+    ::RegCloseKey(key);
+}
+
 template <class F>
 bool PumpUntil(F done, DWORD ms)
 {
@@ -197,6 +206,8 @@ protected:
         AfxSetResourceHandle(m_hResources);
         SetPrefFlag(FALSE, L"LargeSkinAlways");
         SetPrefFlag(FALSE, L"IsCaptureWithAudio");
+        // A stored microphone that is present turns audio back on: an earlier case may have stored one.
+        DeletePrefValue(L"AudioDevice");
         m_sheet.folder = m_folder.Path().c_str();
     }
     void TearDown() override
@@ -217,6 +228,9 @@ protected:
         ASSERT_TRUE(TestCamera::ParseCaps(caps, &spec.caps));
         m_camera.reset(new CTestCameraDevice(spec));
         ASSERT_HRESULT_SUCCEEDED(m_camera->Result());
+        // The frame starts on this camera, not on one an earlier run stored (whose size would carry over).
+        SetCaptureDevice(m_camera->FriendlyName().c_str());
+        DeletePrefValue(L"CaptureDeviceMonikerName");
         m_frame = new CMainFrame();
         m_frame->m_pAppLayout = m_app.GetLayoutMgr();
         m_pSheet.reset(new CTestSheet(m_sheet));
@@ -230,7 +244,7 @@ protected:
         ASSERT_TRUE(Mode());
         Wrapper()->StopPreview();
         ASSERT_HRESULT_SUCCEEDED(Wrapper()->EnumDevices());
-        ASSERT_HRESULT_SUCCEEDED(Wrapper()->SelectDeviceByName(m_camera->FriendlyName().c_str()));
+        ASSERT_HRESULT_SUCCEEDED(Wrapper()->SelectDeviceByName(m_camera->FriendlyName().c_str())) << DeviceList();
         ASSERT_EQ(Mode()->StartPreview(), S_OK);
         ASSERT_TRUE(PumpUntil([&] { return State() == 1; }, 10000));
         Pump(500);
@@ -251,6 +265,20 @@ protected:
         }
     }
     CFxRecWrapper* Wrapper() const { return m_frame->m_pFxRecWrapper; }
+    // The engine's devices, for a camera it does not list.
+    std::string DeviceList() const
+    {
+        std::string out = "looking for " + ReelcoreGraphTest::Narrow(m_camera->FriendlyName()) + "; listed:";
+        int count = 0;
+        Wrapper()->GetDeviceCount(&count);
+        for (int i = 0; i < count; ++i)
+        {
+            CString name;
+            Wrapper()->GetDeviceName(i, name);
+            out += " [" + ReelcoreGraphTest::Narrow(name.GetString()) + "]";
+        }
+        return out;
+    }
     CStandalone_Mode* Mode() const { return m_frame->m_pStandAloneModeInstance; }
     int State() const
     {
@@ -326,6 +354,7 @@ protected:
 
     CProductValueGuard m_large{L"LargeSkinAlways"};
     CProductValueGuard m_audio{L"IsCaptureWithAudio"};
+    CProductValueGuard m_audioDevice{L"AudioDevice"};
     CProductValueGuard m_device{L"CaptureDevice"};
     CProductValueGuard m_moniker{L"CaptureDeviceMonikerName"};
     // What the sheet's device handler stores of the camera it chose.
