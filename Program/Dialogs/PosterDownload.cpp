@@ -7,6 +7,7 @@
 #include "Program/Common/DumpMsg.h"
 #include "Program/Common/PathAux.h"
 #include "Program/Sharing/InternetHandle.h"
+#include "Program/Sharing/UrlParts.h"
 
 namespace {
 
@@ -26,48 +27,30 @@ BOOL IsDeviceName(const CString& name)
     return FALSE;
 }
 
-void SetTimeouts(HINTERNET h)
-{
-    DWORD ms = POSTER_TIMEOUT_MS;
-    InternetSetOptionW(h, INTERNET_OPTION_CONNECT_TIMEOUT, &ms, sizeof(ms));
-    InternetSetOptionW(h, INTERNET_OPTION_SEND_TIMEOUT, &ms, sizeof(ms));
-    InternetSetOptionW(h, INTERNET_OPTION_RECEIVE_TIMEOUT, &ms, sizeof(ms));
-}
-
 // The body of a GET, at most POSTER_MAX_BYTES; FALSE on any failure.
 BOOL Fetch(LPCWSTR url, std::vector<char>& body)
 {
-    WCHAR scheme[16] = {0}, host[260] = {0}, path[2084] = {0}, extra[2084] = {0};
-    URL_COMPONENTSW parts = {};
-    parts.dwStructSize = sizeof(parts);
-    parts.lpszScheme = scheme;
-    parts.dwSchemeLength = ARRAYSIZE(scheme);
-    parts.lpszHostName = host;
-    parts.dwHostNameLength = ARRAYSIZE(host);
-    parts.lpszUrlPath = path;
-    parts.dwUrlPathLength = ARRAYSIZE(path);
-    parts.lpszExtraInfo = extra;
-    parts.dwExtraInfoLength = ARRAYSIZE(extra);
-    if (!InternetCrackUrlW(url, 0, 0, &parts))
+    CUrlPartsW parts;
+    if (!SplitUrl(url, 2084, parts))
         return FALSE;
     if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)
         return FALSE;
     CInternetHandle session(InternetOpenW(L"Vistelle", INTERNET_OPEN_TYPE_PRECONFIG, NULL, NULL, 0));
     if (!session)
         return FALSE;
-    SetTimeouts(session);
+    SetInternetTimeouts(session, POSTER_TIMEOUT_MS);
     CInternetHandle connection(
-        InternetConnectW(session, host, parts.nPort, NULL, NULL, INTERNET_SERVICE_HTTP, 0, 1));
+        InternetConnectW(session, parts.strHost.c_str(), parts.nPort, NULL, NULL, INTERNET_SERVICE_HTTP, 0, 1));
     if (!connection)
         return FALSE;
-    CString object = CString(path) + extra;
+    CString object = CString(parts.strPath.c_str()) + parts.strExtra.c_str();
     DWORD flags = INTERNET_FLAG_EXISTING_CONNECT | INTERNET_FLAG_NO_AUTO_REDIRECT;
     if (parts.nScheme == INTERNET_SCHEME_HTTPS)
         flags |= INTERNET_FLAG_SECURE;
     CInternetHandle request(HttpOpenRequestW(connection, L"GET", object, NULL, NULL, NULL, flags, 1));
     if (!request)
         return FALSE;
-    SetTimeouts(request);
+    SetInternetTimeouts(request, POSTER_TIMEOUT_MS);
     static const WCHAR kType[] = L"Content-Type: application/x-www-form-urlencoded";
     HttpAddRequestHeadersW(request, kType, (DWORD)-1, HTTP_ADDREQ_FLAG_ADD_IF_NEW);
     if (!HttpSendRequestW(request, NULL, 0, NULL, 0))

@@ -21,7 +21,7 @@ CYouTubeStep4::~CYouTubeStep4()
     // The wizard cannot close during an upload; should the page go anyway, the worker is waited for.
     if (m_pThread)
     {
-        m_bCancel = TRUE;
+        RequestCancel();
         m_pThread->Wait();
         delete m_pThread;
     }
@@ -77,6 +77,13 @@ BOOL CYouTubeStep4::OnBack()
 {
     m_pSheet->SetWizardState(YOUTUBE_STATE_DEFAULT);
     return TRUE;
+}
+
+void CYouTubeStep4::RequestCancel()
+{
+    m_bCancel = TRUE;
+    if (m_pJob)
+        m_pJob->Cancel();
 }
 
 void CYouTubeStep4::RunNextAction()

@@ -17,9 +17,10 @@ public:
     // The sheet's finish: the upload until it started, nothing afterwards.
     void RunNextAction();
     void OnUpload();
-    // Asks a running upload to stop at its next chunk.
-    void RequestCancel() { m_bCancel = TRUE; }
+    // Stops a running upload: at its next chunk, or at once when it waits on the connection.
+    void RequestCancel();
     BOOL IsUploading() const { return m_pThread != NULL; }
+    DWORD GetUploadThreadId() const { return m_pThread ? m_pThread->GetThreadId() : 0; }
     BOOL IsSucceeded() const { return m_bSucceeded; }
     void SetProgress(double fraction);
 

@@ -25,7 +25,22 @@ public:
         return *this;
     }
     operator HINTERNET() const { return m_h; }
+    // Gives the handle up without closing it (another thread closed it).
+    HINTERNET Detach()
+    {
+        HINTERNET h = m_h;
+        m_h = NULL;
+        return h;
+    }
 
 private:
     HINTERNET m_h;
 };
+
+// Connect, send and receive time-outs of a handle (and of the handles made from it).
+inline void SetInternetTimeouts(HINTERNET h, DWORD ms)
+{
+    InternetSetOptionW(h, INTERNET_OPTION_CONNECT_TIMEOUT, &ms, sizeof(ms));
+    InternetSetOptionW(h, INTERNET_OPTION_SEND_TIMEOUT, &ms, sizeof(ms));
+    InternetSetOptionW(h, INTERNET_OPTION_RECEIVE_TIMEOUT, &ms, sizeof(ms));
+}

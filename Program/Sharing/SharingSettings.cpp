@@ -27,3 +27,9 @@ std::string GetVideoSiteSchemaNamespace()
 }
 std::string GetVideoSiteHomeUrl() { return Setting(L"YouTubeHomeURL", L"http://www.youtube.com/"); }
 std::string GetVideoSiteDeveloperKey() { return Setting(L"YouTubeDeveloperKey", L""); }
+DWORD GetVideoSiteUploadStallTimeout()
+{
+    DWORD ms = 30000;
+    GetPrefDword(&ms, L"YouTubeUploadStallTimeout", 30000);
+    return ms ? ms : 30000;
+}

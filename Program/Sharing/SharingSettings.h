@@ -20,3 +20,6 @@ std::string GetVideoSiteSchemaNamespace();
 std::string GetVideoSiteHomeUrl();
 // The developer key of the upload interface (empty unless installed). "YouTubeDeveloperKey"
 std::string GetVideoSiteDeveloperKey();
+// Milliseconds an upload waits for the connection to take or give data
+// before it fails as stalled (default 30000).           "YouTubeUploadStallTimeout"
+DWORD GetVideoSiteUploadStallTimeout();

@@ -1,5 +1,7 @@
 #include "Program/Sharing/UploadJob.h"
 
+#include <string.h>
+
 #include <new>
 
 #include "Program/Sharing/InternetHandle.h"
@@ -12,6 +14,8 @@ namespace {
 const DWORD kOpenFlags = 0x24080000;  // existing connection, no cache write, no cookies
 const DWORD kNoEstimate = 0xFFFFFFFF;
 const HRESULT kTooLarge = (HRESULT)0x800700DF;  // ERROR_FILE_TOO_LARGE
+// A chunk goes to the connection in slices of this size, a cancel is seen between them.
+const DWORD kWriteSlice = 256 * 1024;
 
 DWORD Tick(DWORD ms) { return ms / 500; }
 DWORD TicksLeft(DWORD bytesLeft, DWORD rate) { return rate ? bytesLeft / rate : kNoEstimate; }
@@ -76,10 +80,24 @@ CString StatusText(LPVOID pInfo, DWORD cbInfo)
     return out;
 }
 
+// Whether an answer has a status line and headers of its own: the internet
+// layer reads any other bytes as a headerless "200" answer.
+bool HasHeaders(HINTERNET hRequest)
+{
+    char raw[512];
+    DWORD cb = sizeof(raw) - 1;
+    if (!HttpQueryInfoA(hRequest, HTTP_QUERY_RAW_HEADERS_CRLF, raw, &cb, NULL))
+        return GetLastError() == ERROR_INSUFFICIENT_BUFFER;  // a long head has headers
+    raw[cb < sizeof(raw) ? cb : sizeof(raw) - 1] = 0;
+    const char* line = strstr(raw, "\r\n");
+    return line && line[2] && strncmp(line + 2, "\r\n", 2) != 0;
+}
+
 } // namespace
 
 CUploadJob::CUploadJob(IUploadObserver* pObserver, CUploadRequest* pRequest, CUploadResponse* pResponse)
-    : m_pObserver(pObserver), m_pRequest(pRequest), m_pResponse(pResponse), m_pClock(CSystemUploadClock::Instance())
+    : m_pObserver(pObserver), m_pRequest(pRequest), m_pResponse(pResponse), m_pClock(CSystemUploadClock::Instance()),
+      m_bAborted(false), m_hLiveRequest(NULL), m_dwWorker(0)
 {
     static CUploadObserverBase s_silent;
     if (!m_pObserver)
@@ -89,12 +107,20 @@ CUploadJob::CUploadJob(IUploadObserver* pObserver, CUploadRequest* pRequest, CUp
 HRESULT CUploadJob::Post()
 {
     m_strReplyBody.clear();
+    m_dwWorker = GetCurrentThreadId();
     if (m_pResponse)
         m_pResponse->dwHttpStatus = 0xFFFFFFFF;
     // Closed in this order: request, connection, root.
     CInternetHandle root, connect, request;
     HRESULT hr = __Exchange(root, connect, request);
-    request.Close();
+    {
+        CAutoLock lock(&m_csAbort);
+        if (m_hLiveRequest)
+            request.Close();
+        else
+            request.Detach();  // none, or Cancel closed it
+        m_hLiveRequest = NULL;
+    }
     connect.Close();
     root.Close();
     if (m_pResponse)
@@ -114,6 +140,9 @@ HRESULT CUploadJob::__Exchange(CInternetHandle& root, CInternetHandle& connect, 
     root = InternetOpenW(L"WinInetPost/0.0.4", INTERNET_OPEN_TYPE_PRECONFIG, NULL, NULL, 0);
     if (!root)
         return HResultFromLastError();
+    // A connection that takes or gives nothing for this long fails the post.
+    DWORD stallMs = GetVideoSiteUploadStallTimeout();
+    SetInternetTimeouts(root, stallMs);
     if (InternetSetStatusCallbackW(root, &CUploadJob::__StatusCallback) == INTERNET_INVALID_STATUS_CALLBACK)
         return HResultFromLastError();
 
@@ -129,6 +158,14 @@ HRESULT CUploadJob::__Exchange(CInternetHandle& root, CInternetHandle& connect, 
     request = HttpOpenRequestW(connect, L"POST", widePath.c_str(), NULL, NULL, NULL, flags, context);
     if (!request)
         return HResultFromLastError();
+    {
+        CAutoLock lock(&m_csAbort);
+        m_hLiveRequest = request;
+        if (m_bAborted)
+            return E_USER_CANCELLED;
+    }
+    // Set before the request is sent: the layer applies them to the connection then.
+    SetInternetTimeouts(request, stallMs);
 
     std::string boundary = CUploadWire::MakeBoundary();
     std::string headers;
@@ -136,7 +173,7 @@ HRESULT CUploadJob::__Exchange(CInternetHandle& root, CInternetHandle& connect, 
         return E_INVALIDARG;
     // The 8-bit form: the Slug's UTF-8 bytes go to the wire unchanged.
     if (!HttpAddRequestHeadersA(request, headers.c_str(), (DWORD)headers.size(), HTTP_ADDREQ_FLAG_ADD))
-        return HResultFromLastError();
+        return __Failure(HResultFromLastError());
 
     // Content length: every part and the closing delimiter, in 32 bits.
     std::string atom = CUploadWire::AtomEntry(fields, GetVideoSiteSchemaNamespace());
@@ -159,8 +196,10 @@ HRESULT CUploadJob::__Exchange(CInternetHandle& root, CInternetHandle& connect, 
 
     INTERNET_BUFFERSW buffers = {sizeof(buffers)};
     buffers.dwBufferTotal = (DWORD)contentLength;
+    if (__IsAborted())
+        return E_USER_CANCELLED;
     if (!HttpSendRequestExW(request, &buffers, NULL, HSR_INITIATE, context))
-        return HResultFromLastError();
+        return __Failure(HResultFromLastError());
 
     HRESULT hr = __Write(request, atomPart.data(), (DWORD)atomPart.size());
     if (FAILED(hr))
@@ -176,14 +215,19 @@ HRESULT CUploadJob::__Exchange(CInternetHandle& root, CInternetHandle& connect, 
     hr = __Write(request, closing.data(), (DWORD)closing.size());
     if (FAILED(hr))
         return hr;
+    if (__IsAborted())
+        return E_USER_CANCELLED;
     if (!HttpEndRequestW(request, NULL, 0, context))
-        return HResultFromLastError();
+        return __Failure(HResultFromLastError());
 
+    // Bytes that are no HTTP answer give no status: the post failed.
+    hr = HasHeaders(request) ? S_OK : HResultFromError(ERROR_HTTP_INVALID_SERVER_RESPONSE);
     DWORD status = 0, cb = sizeof(status);
-    if (HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &cb, NULL) && m_pResponse)
+    if (SUCCEEDED(hr) && HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &cb, NULL) &&
+        m_pResponse)
         m_pResponse->dwHttpStatus = status;
     __ReadReply(request);
-    return S_OK;
+    return hr;
 }
 
 HRESULT CUploadJob::__WritePart(HINTERNET hRequest, const std::string& boundary, const CUploadFileEntry& entry,
@@ -224,7 +268,7 @@ HRESULT CUploadJob::__SendData(HINTERNET hRequest, HANDLE hFile, DWORD size, LPC
     DWORD fileTicksLeft = TicksLeft(size, rate);
     DWORD allTicksLeft = TicksLeft(totals.dwAllTotal, rate);
     m_pObserver->OnProgress(path, 0, size, fileTicksLeft, totals.dwAllSent, totals.dwAllTotal, allTicksLeft, rate);
-    if (m_pObserver->IsCancelled())
+    if (m_pObserver->IsCancelled() || __IsAborted())
         return E_USER_CANCELLED;
 
     char* buffer = NULL;
@@ -266,13 +310,22 @@ HRESULT CUploadJob::__SendData(HINTERNET hRequest, HANDLE hFile, DWORD size, LPC
         BOOL ok = FALSE;
         DWORD elapsed = m_pClock->TimeWrite(
             [&]() {
-                DWORD written = 0;
-                return InternetWriteFile(hRequest, buffer, got, &written) && written == got;
+                for (DWORD done = 0; done < got;)
+                {
+                    DWORD slice = got - done < kWriteSlice ? got - done : kWriteSlice;
+                    DWORD written = 0;
+                    if (__IsAborted())
+                        return FALSE;
+                    if (!InternetWriteFile(hRequest, buffer + done, slice, &written) || written != slice)
+                        return FALSE;
+                    done += slice;
+                }
+                return TRUE;
             },
             &ok);
         if (!ok)
         {
-            hr = HResultFromLastError();
+            hr = __Failure(HResultFromLastError());
             break;
         }
         chunk = CUploadWire::NextChunkSize(chunk, elapsed);
@@ -290,7 +343,7 @@ HRESULT CUploadJob::__SendData(HINTERNET hRequest, HANDLE hFile, DWORD size, LPC
                                     allTicksLeft, rate);
             lastTick = tick;
         }
-        if (m_pObserver->IsCancelled())
+        if (m_pObserver->IsCancelled() || __IsAborted())
         {
             hr = E_USER_CANCELLED;
             break;
@@ -302,10 +355,32 @@ HRESULT CUploadJob::__SendData(HINTERNET hRequest, HANDLE hFile, DWORD size, LPC
 
 HRESULT CUploadJob::__Write(HINTERNET hRequest, const void* data, DWORD cb)
 {
+    if (__IsAborted())
+        return E_USER_CANCELLED;
     DWORD written = 0;
     if (!InternetWriteFile(hRequest, data, cb, &written))
-        return HResultFromLastError();
-    return written == cb ? S_OK : E_FAIL;
+        return __Failure(HResultFromLastError());
+    return written == cb ? S_OK : __Failure(E_FAIL);
+}
+
+void CUploadJob::Cancel()
+{
+    CAutoLock lock(&m_csAbort);
+    m_bAborted = true;
+    if (m_hLiveRequest)
+        InternetCloseHandle(m_hLiveRequest);
+    m_hLiveRequest = NULL;
+}
+
+bool CUploadJob::__IsAborted()
+{
+    CAutoLock lock(&m_csAbort);
+    return m_bAborted;
+}
+
+HRESULT CUploadJob::__Failure(HRESULT hr)
+{
+    return __IsAborted() ? E_USER_CANCELLED : hr;
 }
 
 void CUploadJob::__ReadReply(HINTERNET hRequest)
@@ -326,7 +401,8 @@ void CUploadJob::__ReadReply(HINTERNET hRequest)
 
 void CUploadJob::__DispatchStatus(HINTERNET, DWORD dwStatus, LPVOID pInfo, DWORD cbInfo)
 {
-    if (!m_pObserver)
+    // Closing the request from Cancel raises statuses on the cancelling thread: the observer hears only the worker.
+    if (!m_pObserver || GetCurrentThreadId() != m_dwWorker)
         return;
     switch (dwStatus)
     {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "Platform/Com/CritSec.h"
 #include "Program/Sharing/ThreadBase.h"
 #include "Program/Sharing/UploadClock.h"
 #include "Program/Sharing/UploadObserver.h"
@@ -22,6 +23,9 @@ public:
 
     // The whole exchange; the result is stored in the response and returned.
     virtual HRESULT Post();
+    // From any thread: ends the post as cancelled. The request handle is
+    // closed here, which makes a write or wait blocked in it return.
+    void Cancel();
 
     const std::string& GetReplyBody() const { return m_strReplyBody; }
     // Tests give a scripted clock; the system's clock otherwise.
@@ -41,6 +45,9 @@ private:
                         Totals& totals);
     HRESULT __SendData(HINTERNET hRequest, HANDLE hFile, DWORD fileSize, LPCWSTR path, Totals& totals);
     HRESULT __Write(HINTERNET hRequest, const void* data, DWORD cb);
+    bool __IsAborted();
+    // The failure of a call, or the cancel when one was asked for meanwhile.
+    HRESULT __Failure(HRESULT hr);
     void __ReadReply(HINTERNET hRequest);
     static void CALLBACK __StatusCallback(HINTERNET hInternet, DWORD_PTR context, DWORD dwStatus, LPVOID pInfo,
                                           DWORD cbInfo);
@@ -50,6 +57,10 @@ private:
     CUploadResponse* m_pResponse;
     std::string m_strReplyBody;
     IUploadClock* m_pClock;
+    CCritSec m_csAbort;
+    bool m_bAborted;           // Cancel was called
+    HINTERNET m_hLiveRequest;  // the request handle while Post uses it; Cancel closes it
+    DWORD m_dwWorker;          // the thread running Post
 };
 
 // The worker thread of one upload: Post, then OnComplete with the result.

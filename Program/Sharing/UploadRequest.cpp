@@ -1,36 +1,21 @@
 #include "Program/Sharing/UploadRequest.h"
 
-#include <string.h>
+#include "Program/Sharing/UrlParts.h"
 
 CUploadRequest::CUploadRequest() : m_dwRate(kInitialRate), m_bSecure(false) {}
 
 bool CUploadRequest::SetUrl(LPCSTR url)
 {
-    if (!url)
+    CUrlPartsA parts;
+    if (!SplitUrl(url, 260, parts))
         return false;
-    char scheme[260], host[260], user[260], password[260], path[260], extra[260];
-    URL_COMPONENTSA parts = {sizeof(parts)};
-    parts.lpszScheme = scheme;
-    parts.dwSchemeLength = sizeof(scheme);
-    parts.lpszHostName = host;
-    parts.dwHostNameLength = sizeof(host);
-    parts.lpszUserName = user;
-    parts.dwUserNameLength = sizeof(user);
-    parts.lpszPassword = password;
-    parts.dwPasswordLength = sizeof(password);
-    parts.lpszUrlPath = path;
-    parts.dwUrlPathLength = sizeof(path);
-    parts.lpszExtraInfo = extra;
-    parts.dwExtraInfoLength = sizeof(extra);
-    if (!InternetCrackUrlA(url, 0, 0, &parts))
-        return false;
-    bool plain = strcmp(scheme, "http") == 0 && parts.nPort == INTERNET_DEFAULT_HTTP_PORT;
-    bool secure = strcmp(scheme, "https") == 0 && parts.nPort == INTERNET_DEFAULT_HTTPS_PORT;
-    if (!(plain || secure) || parts.dwUserNameLength || parts.dwPasswordLength || parts.dwExtraInfoLength)
+    bool plain = parts.strScheme == "http" && parts.nPort == INTERNET_DEFAULT_HTTP_PORT;
+    bool secure = parts.strScheme == "https" && parts.nPort == INTERNET_DEFAULT_HTTPS_PORT;
+    if (!(plain || secure) || !parts.strUser.empty() || !parts.strPassword.empty() || !parts.strExtra.empty())
         return false;
     m_bSecure = secure;
-    m_strHost = host;
-    m_strPath = path;
+    m_strHost = parts.strHost;
+    m_strPath = parts.strPath;
     m_strUrl = std::string(secure ? "https://" : "http://") + m_strHost + m_strPath;
     return true;
 }

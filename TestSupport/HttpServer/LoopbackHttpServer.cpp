@@ -54,7 +54,8 @@ bool CHttpRecord::HasHeader(const char* name) const
 
 CLoopbackHttpServer::CLoopbackHttpServer()
     : m_listen(INVALID_SOCKET), m_nPort(0), m_hThread(NULL), m_hStop(CreateEventW(NULL, TRUE, FALSE, NULL)),
-      m_hRecorded(CreateEventW(NULL, FALSE, FALSE, NULL)), m_cbDropAfter(std::string::npos), m_bWsa(false)
+      m_hRecorded(CreateEventW(NULL, FALSE, FALSE, NULL)), m_cbDropAfter(std::string::npos), m_cbStallAfter(std::string::npos),
+      m_hStalled(CreateEventW(NULL, TRUE, FALSE, NULL)), m_bWsa(false)
 {
     InitializeCriticalSection(&m_cs);
     WSADATA data;
@@ -66,6 +67,7 @@ CLoopbackHttpServer::~CLoopbackHttpServer()
     Stop();
     CloseHandle(m_hStop);
     CloseHandle(m_hRecorded);
+    CloseHandle(m_hStalled);
     DeleteCriticalSection(&m_cs);
     if (m_bWsa)
         WSACleanup();
@@ -223,15 +225,24 @@ void CLoopbackHttpServer::__Connection(UINT_PTR s)
         length = (size_t)strtoul(record.Header("Content-Length").c_str(), NULL, 10);
     data.erase(0, headEnd + 4);
     size_t dropAfter = m_cbDropAfter;
+    size_t stallAfter = m_cbStallAfter;
     while (data.size() < length)
     {
-        if (data.size() >= dropAfter)
+        if (data.size() >= dropAfter || data.size() >= stallAfter)
             break;
         if (!readMore())
             break;
     }
     record.bComplete = data.size() >= length;
     record.strBody = data.substr(0, length);
+    if (!record.bComplete && data.size() >= stallAfter)
+    {
+        // Reads nothing more: the client's writes fill the connection and block.
+        __Keep(record);
+        SetEvent(m_hStalled);
+        __Wait(INFINITE);  // until the server stops
+        return;
+    }
     if (!record.bComplete)
     {
         __Keep(record);
@@ -253,6 +264,12 @@ void CLoopbackHttpServer::__Connection(UINT_PTR s)
     }
     if (reply.dwDelayMs && !__Wait(reply.dwDelayMs))
         return;
+    if (!reply.strRaw.empty())
+    {
+        SendAll(s, reply.strRaw);
+        shutdown(s, SD_SEND);
+        return;
+    }
     char status[64];
     snprintf(status, sizeof(status), "HTTP/1.1 %d ", reply.nStatus);
     std::string out = status + reply.strReason + "\r\n";

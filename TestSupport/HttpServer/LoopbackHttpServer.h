@@ -34,6 +34,7 @@ struct CHttpReply
     DWORD dwDelayMs = 0;         // wait before answering
     bool bHold = false;          // never answer: the connection stays open...
     DWORD dwHoldMs = INFINITE;   // ...this long (then it is dropped) or until Stop
+    std::string strRaw;          // when not empty: these bytes are the whole answer
 };
 
 class CLoopbackHttpServer
@@ -51,6 +52,11 @@ public:
 
     // Drops the connection once this many body bytes arrived (npos: never).
     void SetDropAfterBodyBytes(size_t cb) { m_cbDropAfter = cb; }
+    // Stops reading once this many body bytes arrived and keeps the connection
+    // open, unanswered, until the server stops (npos: never).
+    void SetStallAfterBodyBytes(size_t cb) { m_cbStallAfter = cb; }
+    // Waits until a connection stalls as set above.
+    bool WaitForStall(DWORD timeoutMs) const { return WaitForSingleObject(m_hStalled, timeoutMs) == WAIT_OBJECT_0; }
 
     std::vector<CHttpRecord> Records() const;
     size_t RecordCount() const;
@@ -74,6 +80,8 @@ private:
     HANDLE m_hRecorded;
     Handler m_handler;
     volatile size_t m_cbDropAfter;
+    volatile size_t m_cbStallAfter;
+    HANDLE m_hStalled;
     mutable CRITICAL_SECTION m_cs;
     std::vector<CHttpRecord> m_records;
     bool m_bWsa;

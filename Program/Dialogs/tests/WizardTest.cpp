@@ -107,6 +107,7 @@ protected:
             reply.strBody = kCategories;
             return reply;
         }
+        reply.strRaw = m_strRawUploadAnswer;
         reply.nStatus = m_nUploadStatus;
         reply.strReason = m_nUploadStatus == 201 ? "Created" : "Server Error";
         reply.strBody = "<entry><id>uploaded-video</id></entry>";
@@ -175,6 +176,13 @@ protected:
                     ++step;
                     return true;
                 case 4:  // wait for the result, then Enter closes the wizard
+                    if (!m_dwWorker)
+                        m_dwWorker = sheet.m_pStep4->GetUploadThreadId();
+                    if (m_bCancelOnStall && !m_bCancelSent && m_server.WaitForStall(0))
+                    {
+                        ClickCentre(::GetDlgItem(sheet.m_hWnd, IDC_YOUTUBE_CANCEL));
+                        m_bCancelSent = true;
+                    }
                     if (!sheet.m_bFinished)
                         return true;
                     m_strResult = WindowText(::GetDlgItem(page, IDS_YOUTUBE_STEP4_RESULT));
@@ -215,7 +223,10 @@ protected:
     CTlsFrontDoor m_front;
     std::string m_bytes;
     int m_nUploadStatus = 201;
+    std::string m_strRawUploadAnswer;
     bool m_bCancelUpload = false;
+    bool m_bCancelOnStall = false, m_bCancelSent = false;
+    DWORD m_dwWorker = 0;
     bool m_bExpectSignInFailure = false;
     int m_nPageAfterRefusal = -1;
     std::vector<CHttpRecord> m_records;
@@ -342,4 +353,39 @@ TEST_F(WizardTest, ACertificateThatDoesNotCheckIsARefusedSignIn)
     CString user;
     GetYouTubeUserName(user);
     EXPECT_STREQ(user, L"");  // nothing stored
+}
+
+TEST_F(WizardTest, CancelEndsAnUploadToAStalledServer)
+{
+    if (!StartFront())
+        GTEST_SKIP() << "no /usr/bin/python3 or /usr/bin/openssl on the host";
+    // Closing the request ends a write blocked on the full connection at once on Windows; Wine 8
+    // ends it only at the connection's send time-out, so the case gives the upload a short one.
+    WriteRawDword(HKEY_CURRENT_USER, kProductKey, L"YouTubeUploadStallTimeout", 4000);
+    m_server.SetStallAfterBodyBytes(200000);
+    m_bytes = PatternBytes(24 * 1024 * 1024, 5);
+    ASSERT_TRUE(m_folder.Write(L"Capture_20261219.avi", m_bytes));
+    m_bCancelOnStall = true;
+    EXPECT_EQ(RunWizard(false), IDCANCEL);
+    EXPECT_TRUE(m_bCancelSent);
+    EXPECT_FALSE(m_bSucceeded);
+    EXPECT_EQ(m_strResult, ResString(612));
+    // The worker is gone with the wizard.
+    ASSERT_NE(m_dwWorker, 0u);
+    HANDLE worker = OpenThread(SYNCHRONIZE, FALSE, m_dwWorker);
+    if (worker)
+    {
+        EXPECT_EQ(WaitForSingleObject(worker, 0), WAIT_OBJECT_0);
+        CloseHandle(worker);
+    }
+}
+
+TEST_F(WizardTest, AnAnswerThatIsNoHttpIsShownAsFailure)
+{
+    if (!StartFront())
+        GTEST_SKIP() << "no /usr/bin/python3 or /usr/bin/openssl on the host";
+    m_strRawUploadAnswer = "garbage here\r\n\r\n";
+    EXPECT_EQ(RunWizard(false), IDCANCEL);
+    EXPECT_FALSE(m_bSucceeded);
+    EXPECT_EQ(m_strResult, ResString(612));
 }

@@ -162,3 +162,24 @@ TEST_F(ServiceHttpsTest, UploadAfterSignInCarriesTheTokenOverHttps)
         "</entry>\r\n";
     EXPECT_TRUE(ExpectedBody(BoundaryOf(r), atom, {{"application/octet-stream", bytes}}) == r.strBody);
 }
+
+TEST_F(ServiceHttpsTest, UntrustedCertificateFailsTheUpload)
+{
+    if (!StartFront(false))
+        GTEST_SKIP_IF_NO_HELPER();
+    CScratchFolder folder;
+    ASSERT_TRUE(folder.Write(L"clip.wmv", PatternBytes(50000, 22)));
+    CUploadRequest request;
+    CUploadResponse response;
+    ASSERT_TRUE(request.SetUrl("https://127.0.0.1/feeds/users/me@example.com/uploads"));
+    request.AddField("client_id", "ytapi-test");
+    request.AddField("auth_token", "TOKEN");
+    request.AddFile(L"field_uploadfile", folder.File(L"clip.wmv").c_str(), L"application/octet-stream");
+    CRecordingObserver observer;
+    CUploadJob job(&observer, &request, &response);
+    HRESULT hr = job.Post();
+    EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+    EXPECT_EQ((DWORD)0xFFFFFFFF, response.dwHttpStatus);
+    EXPECT_TRUE(observer.m_progress.empty());  // no file byte left before the handshake failed
+    EXPECT_EQ(0u, m_server.RecordCount());      // nothing passed the handshake
+}

@@ -279,3 +279,110 @@ TEST_F(UploadHttpTest, WorkerThreadPostsAndCompletes)
         EXPECT_EQ(worker, id);
     EXPECT_EQ((DWORD)201, m_response.dwHttpStatus);
 }
+
+TEST_F(UploadHttpTest, AnswersThatAreNoHttpAreNoSuccess)
+{
+    // The internet layer reads the first as a headerless "200" answer.
+    const std::string answers[] = {std::string("garbage here\r\n\r\n"), std::string("\x00\x01\xff binary", 10),
+                                   "HTTP/1.1 2x1 Weird\r\n\r\nbody", "<html>HTTP/1.1 201 Created</html>"};
+    AddFile(L"clip.wmv", PatternBytes(5000, 10));
+    for (const std::string& answer : answers)
+    {
+        m_reply.strRaw = answer;
+        CRecordingObserver observer;
+        HRESULT hr = Post(&observer);
+        EXPECT_FALSE(SUCCEEDED(hr) && (m_response.dwHttpStatus == 200 || m_response.dwHttpStatus == 201))
+            << "answer " << answer.substr(0, 12) << ": hr " << std::hex << hr << " status " << std::dec
+            << m_response.dwHttpStatus;
+    }
+    m_reply.strRaw = answers[0];
+    CRecordingObserver observer;
+    EXPECT_EQ(HResultFromError(ERROR_HTTP_INVALID_SERVER_RESPONSE), Post(&observer));
+    EXPECT_EQ((DWORD)0xFFFFFFFF, m_response.dwHttpStatus);
+}
+
+// A server that stops reading in the middle of the body: a write then waits on a full connection.
+class StalledUploadTest : public UploadHttpTest
+{
+protected:
+    void Stall(DWORD stallMs)
+    {
+        WriteRawDword(HKEY_CURRENT_USER, L"Software\\Norvane\\Valdrex Glintor\\1.1", L"YouTubeUploadStallTimeout",
+                      stallMs);
+        m_server.SetStallAfterBodyBytes(100000);
+        // More than the connection's buffers hold, so a write blocks.
+        AddFile(L"clip.wmv", PatternBytes(24 * 1024 * 1024, 11));
+    }
+    // The post on its worker thread; its end is waited for at most 60 s.
+    bool RunUntilEnd(CUploadThread& thread, const std::function<void()>& whileRunning)
+    {
+        if (!thread.Start())
+            return false;
+        whileRunning();
+        bool ended = WaitForSingleObject(thread.GetHandle(), 60000) == WAIT_OBJECT_0;
+        if (ended)
+            thread.Wait();
+        return ended;
+    }
+};
+
+TEST_F(StalledUploadTest, AStalledServerFailsThePost)
+{
+    Stall(1000);
+    CRecordingObserver observer;
+    CUploadJob job(&observer, &m_request, &m_response);
+    CUploadThread thread(&job, &observer);
+    ASSERT_TRUE(RunUntilEnd(thread, [] {})) << "the post did not end";
+    EXPECT_TRUE(FAILED(observer.m_hrComplete)) << std::hex << observer.m_hrComplete;
+    EXPECT_NE(E_USER_CANCELLED, observer.m_hrComplete);
+    EXPECT_EQ((DWORD)0xFFFFFFFF, m_response.dwHttpStatus);
+    EXPECT_TRUE(m_server.WaitForStall(0));
+}
+
+TEST_F(StalledUploadTest, CancelEndsAPostBlockedOnAStalledServer)
+{
+    // Closing the request ends a blocked write at once on Windows; Wine 8 ends it only at the
+    // connection's send time-out, so the case gives the upload one a few seconds long.
+    Stall(4000);
+    CRecordingObserver observer;
+    CUploadJob job(&observer, &m_request, &m_response);
+    CUploadThread thread(&job, &observer);
+    DWORD worker = 0;
+    ASSERT_TRUE(RunUntilEnd(thread, [&] {
+        worker = thread.GetThreadId();
+        EXPECT_TRUE(m_server.WaitForStall(30000));
+        // Once the connection is full no chunk ends and the cancel query stops coming: the write is blocked.
+        size_t queries = (size_t)-1;
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 30000;)
+        {
+            size_t now;
+            {
+                CAutoLock lock(&observer.m_cs);
+                now = observer.m_cancelThreads.size();
+            }
+            if (now == queries)
+                break;
+            queries = now;
+            Sleep(1000);
+        }
+        job.Cancel();  // from another thread than the worker's
+    })) << "the post did not end";
+    EXPECT_EQ(E_USER_CANCELLED, observer.m_hrComplete);
+    EXPECT_EQ(E_USER_CANCELLED, m_response.hrResult);
+    EXPECT_EQ((DWORD)0xFFFFFFFF, m_response.dwHttpStatus);
+    // Every notification, also of the handle the cancel closed, came on the worker.
+    for (DWORD id : observer.m_threads)
+        EXPECT_EQ(worker, id);
+}
+
+TEST_F(UploadHttpTest, CancelBeforeThePostSendsNothing)
+{
+    AddFile(L"clip.wmv", PatternBytes(100000, 12));
+    CRecordingObserver observer;
+    CUploadJob job(&observer, &m_request, &m_response);
+    job.Cancel();
+    EXPECT_EQ(E_USER_CANCELLED, job.Post());
+    EXPECT_EQ((DWORD)0xFFFFFFFF, m_response.dwHttpStatus);
+    EXPECT_TRUE(observer.m_progress.empty());
+    EXPECT_EQ(0u, m_server.RecordCount());
+}
