@@ -54,7 +54,7 @@ bool CHttpRecord::HasHeader(const char* name) const
 
 CLoopbackHttpServer::CLoopbackHttpServer()
     : m_listen(INVALID_SOCKET), m_nPort(0), m_hThread(NULL), m_hStop(CreateEventW(NULL, TRUE, FALSE, NULL)),
-      m_hRecorded(CreateEventW(NULL, FALSE, FALSE, NULL)), m_cbDropAfter(std::string::npos), m_cbStallAfter(std::string::npos),
+      m_hRecorded(CreateEventW(NULL, FALSE, FALSE, NULL)), m_cbDropAfter(std::string::npos), m_cbStallAfter(std::string::npos), m_bDiscardBody(false),
       m_hStalled(CreateEventW(NULL, TRUE, FALSE, NULL)), m_bWsa(false)
 {
     InitializeCriticalSection(&m_cs);
@@ -226,16 +226,29 @@ void CLoopbackHttpServer::__Connection(UINT_PTR s)
     data.erase(0, headEnd + 4);
     size_t dropAfter = m_cbDropAfter;
     size_t stallAfter = m_cbStallAfter;
-    while (data.size() < length)
+    bool discard = m_bDiscardBody;
+    size_t let = 0;  // body bytes counted and let go
+    auto forget = [&] {
+        if (discard)
+        {
+            let += data.size();
+            data.clear();
+        }
+    };
+    forget();
+    while (let + data.size() < length)
     {
-        if (data.size() >= dropAfter || data.size() >= stallAfter)
+        if (let + data.size() >= dropAfter || let + data.size() >= stallAfter)
             break;
         if (!readMore())
             break;
+        forget();
     }
-    record.bComplete = data.size() >= length;
+    size_t received = let + data.size();
+    record.cbBody = received < length ? received : length;
+    record.bComplete = received >= length;
     record.strBody = data.substr(0, length);
-    if (!record.bComplete && data.size() >= stallAfter)
+    if (!record.bComplete && received >= stallAfter)
     {
         // Reads nothing more: the client's writes fill the connection and block.
         __Keep(record);

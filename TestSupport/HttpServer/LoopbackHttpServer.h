@@ -18,6 +18,7 @@ struct CHttpRecord
     std::vector<std::pair<std::string, std::string>> headers;
     std::string strBody;
     bool bComplete = false;  // the whole announced body arrived
+    size_t cbBody = 0;       // body bytes that arrived, also when not kept
 
     // The value of the first header of that name (any case), empty when none.
     std::string Header(const char* name) const;
@@ -55,6 +56,8 @@ public:
     // Stops reading once this many body bytes arrived and keeps the connection
     // open, unanswered, until the server stops (npos: never).
     void SetStallAfterBodyBytes(size_t cb) { m_cbStallAfter = cb; }
+    // Counts body bytes without keeping them (strBody stays empty).
+    void SetDiscardBody(bool discard) { m_bDiscardBody = discard; }
     // Waits until a connection stalls as set above.
     bool WaitForStall(DWORD timeoutMs) const { return WaitForSingleObject(m_hStalled, timeoutMs) == WAIT_OBJECT_0; }
 
@@ -81,6 +84,7 @@ private:
     Handler m_handler;
     volatile size_t m_cbDropAfter;
     volatile size_t m_cbStallAfter;
+    volatile bool m_bDiscardBody;
     HANDLE m_hStalled;
     mutable CRITICAL_SECTION m_cs;
     std::vector<CHttpRecord> m_records;
