@@ -44,3 +44,12 @@ inline void SetInternetTimeouts(HINTERNET h, DWORD ms)
     InternetSetOptionW(h, INTERNET_OPTION_SEND_TIMEOUT, &ms, sizeof(ms));
     InternetSetOptionW(h, INTERNET_OPTION_RECEIVE_TIMEOUT, &ms, sizeof(ms));
 }
+
+// Closes a handle that another thread may close too (the caller holds their
+// common lock) and empties the field, so that it is closed once.
+inline void CloseSharedInternetHandle(HINTERNET& h)
+{
+    if (h)
+        InternetCloseHandle(h);
+    h = NULL;
+}

@@ -367,9 +367,7 @@ void CUploadJob::Cancel()
 {
     CAutoLock lock(&m_csAbort);
     m_bAborted = true;
-    if (m_hLiveRequest)
-        InternetCloseHandle(m_hLiveRequest);
-    m_hLiveRequest = NULL;
+    CloseSharedInternetHandle(m_hLiveRequest);
 }
 
 bool CUploadJob::__IsAborted()

@@ -14,34 +14,26 @@ bool Split(const Ch* url, DWORD cchPart, CUrlPartsT<Ch>& out)
         return false;
     // Six buffers: scheme, host, user name, password, path, extra information.
     std::vector<Ch> buffers(6 * (size_t)cchPart, Ch(0));
-    Ch* b[6];
-    for (int i = 0; i < 6; ++i)
-        b[i] = &buffers[(size_t)i * cchPart];
     Components parts = {};
     parts.dwStructSize = sizeof(parts);
-    parts.lpszScheme = b[0];
-    parts.dwSchemeLength = cchPart;
-    parts.lpszHostName = b[1];
-    parts.dwHostNameLength = cchPart;
-    parts.lpszUserName = b[2];
-    parts.dwUserNameLength = cchPart;
-    parts.lpszPassword = b[3];
-    parts.dwPasswordLength = cchPart;
-    parts.lpszUrlPath = b[4];
-    parts.dwUrlPathLength = cchPart;
-    parts.lpszExtraInfo = b[5];
-    parts.dwExtraInfoLength = cchPart;
+    Ch** texts[6] = {&parts.lpszScheme, &parts.lpszHostName, &parts.lpszUserName,
+                     &parts.lpszPassword, &parts.lpszUrlPath, &parts.lpszExtraInfo};
+    DWORD* lengths[6] = {&parts.dwSchemeLength, &parts.dwHostNameLength, &parts.dwUserNameLength,
+                         &parts.dwPasswordLength, &parts.dwUrlPathLength, &parts.dwExtraInfoLength};
+    for (int i = 0; i < 6; ++i)
+    {
+        *texts[i] = &buffers[(size_t)i * cchPart];
+        *lengths[i] = cchPart;
+    }
     if (!Crack(url, &parts))
         return false;
     CUrlPartsT<Ch> split;
     split.nScheme = parts.nScheme;
     split.nPort = parts.nPort;
-    split.strScheme.assign(b[0], parts.dwSchemeLength);
-    split.strHost.assign(b[1], parts.dwHostNameLength);
-    split.strUser.assign(b[2], parts.dwUserNameLength);
-    split.strPassword.assign(b[3], parts.dwPasswordLength);
-    split.strPath.assign(b[4], parts.dwUrlPathLength);
-    split.strExtra.assign(b[5], parts.dwExtraInfoLength);
+    std::basic_string<Ch>* partsOut[6] = {&split.strScheme, &split.strHost, &split.strUser,
+                                           &split.strPassword, &split.strPath, &split.strExtra};
+    for (int i = 0; i < 6; ++i)
+        partsOut[i]->assign(*texts[i], *lengths[i]);
     out = split;
     return true;
 }

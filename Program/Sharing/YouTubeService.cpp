@@ -323,12 +323,8 @@ void CYouTubeService::__AbortProbe()
 {
     CAutoLock lock(&m_csProbe);
     m_bProbeAborted = TRUE;
-    if (m_hProbeUrl)
-        InternetCloseHandle(m_hProbeUrl);
-    m_hProbeUrl = NULL;
-    if (m_hProbeRoot)
-        InternetCloseHandle(m_hProbeRoot);
-    m_hProbeRoot = NULL;
+    CloseSharedInternetHandle(m_hProbeUrl);
+    CloseSharedInternetHandle(m_hProbeRoot);
 }
 
 DWORD WINAPI CYouTubeService::__ProbeThread(LPVOID param)

@@ -10,6 +10,7 @@
 #include "Program/Sharing/UploadRequest.h"
 #include "Program/Sharing/UploadWire.h"
 #include "Program/Sharing/UrlEncoder.h"
+#include "Program/Sharing/UrlParts.h"
 #include "Program/Sharing/YouTubeService.h"
 #include "Program/tests/RegistrySandbox.h"
 #include "Program/tests/ScratchFolder.h"
@@ -63,6 +64,34 @@ TEST(UploadRequest, SetUrlAcceptsOnlyPlainHttpOn80AndHttpsOn443)
     std::string url = "http://" + std::string(300, 'h') + ".example.com/x";
     EXPECT_FALSE(longHost.SetUrl(url.c_str()));
     EXPECT_TRUE(longHost.GetHost().empty());
+}
+
+TEST(UrlParts, BothFormsSplitAlikeAndRefusePartsThatDoNotFit)
+{
+    CUrlPartsA narrow;
+    ASSERT_TRUE(SplitUrl("https://me:pw@host.example.com:8443/a/b.png?x=1#f", 260, narrow));
+    EXPECT_EQ(INTERNET_SCHEME_HTTPS, narrow.nScheme);
+    EXPECT_EQ(8443, narrow.nPort);
+    EXPECT_EQ("https", narrow.strScheme);
+    EXPECT_EQ("host.example.com", narrow.strHost);
+    EXPECT_EQ("me", narrow.strUser);
+    EXPECT_EQ("pw", narrow.strPassword);
+    EXPECT_EQ("/a/b.png", narrow.strPath);
+    EXPECT_EQ("?x=1#f", narrow.strExtra);
+    CUrlPartsW wide;
+    ASSERT_TRUE(SplitUrl(L"http://host.example.com/a/b.png", 260, wide));
+    EXPECT_EQ(INTERNET_SCHEME_HTTP, wide.nScheme);
+    EXPECT_EQ(80, wide.nPort);
+    EXPECT_EQ(L"host.example.com", wide.strHost);
+    EXPECT_EQ(L"/a/b.png", wide.strPath);
+    EXPECT_TRUE(wide.strUser.empty() && wide.strExtra.empty());
+    // A path one character too long for its part, and no URL at all: refused, nothing changed.
+    std::wstring longPath = L"http://h/" + std::wstring(259, L'p');
+    EXPECT_FALSE(SplitUrl(longPath.c_str(), 260, wide));
+    EXPECT_EQ(L"host.example.com", wide.strHost);
+    EXPECT_TRUE(SplitUrl(longPath.c_str(), 261, wide));
+    EXPECT_FALSE(SplitUrl((LPCSTR)NULL, 260, narrow));
+    EXPECT_FALSE(SplitUrl("not a url", 260, narrow));
 }
 
 TEST(UploadRequest, FieldsReplaceByNameAndFilesKeepTheirOrder)
