@@ -15,6 +15,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -261,13 +262,9 @@ void CatalogueBench()
     bench::Report(what, ms);
 }
 
-template <class F>
-bool WaitFor(F done, DWORD ms)
+bool WaitFor(const std::function<bool()>& done, DWORD ms)
 {
-    for (DWORD start = ::GetTickCount(); !done(); ::Sleep(20))
-        if (::GetTickCount() - start > ms)
-            return false;
-    return true;
+    return TestSupport::PumpMessagesUntil(ms, done);
 }
 
 void EffectApplyBench()

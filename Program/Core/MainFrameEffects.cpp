@@ -876,6 +876,12 @@ void CMainFrame::__ApplySelectedTab()
         {
             if (!IsIMMode(m_eCurMode))
                 continue;
+            // The file-sharing tab's list instead of the four effect lists.
+            for (int l : {MAIN_LIST_AVATAR, MAIN_LIST_FRAME, MAIN_LIST_EFFECT, MAIN_LIST_DISTORTION})
+                if (IListViewOps* list = m_pListViews[l])
+                    list->ShowWindow(SW_HIDE);
+            if (IListViewOps* share = m_pListViews[MAIN_LIST_FILESHARE])
+                share->ShowWindow(SW_SHOW);
             SendMessage(WM_COMMAND, t, 0);
         }
         else
