@@ -334,15 +334,19 @@ TEST_F(IMSwitchTest, IconSizesAndTabsReLayOutTheIMLayouts)
         EXPECT_EQ(m_frame->m_eCurMode, s.to);
         EXPECT_EQ(m_frame->m_bIMRelayout != FALSE, s.to != s.from);
         if (s.category)
+        {
             for (int l : {MAIN_LIST_AVATAR, MAIN_LIST_FRAME, MAIN_LIST_EFFECT, MAIN_LIST_DISTORTION, MAIN_LIST_FILESHARE})
                 EXPECT_STREQ(m_frame->m_pListViews[l]->GetCategory()->name, s.category) << l;
+        }
         ASSERT_TRUE(StepUntil([&] { return !m_frame->m_bIMRelayout; }));
         EXPECT_EQ(m_frame->m_eCurMode, s.to);
         EXPECT_EQ(WindowSize().cx, s.window.cx);
         EXPECT_EQ(WindowSize().cy, s.window.cy);
         if (s.list >= 0)
+        {
             for (int l : {MAIN_LIST_AVATAR, MAIN_LIST_FRAME, MAIN_LIST_EFFECT, MAIN_LIST_DISTORTION})
                 EXPECT_EQ(m_frame->m_pListViews[l]->IsWindowVisible() != FALSE, l == s.list) << l;
+        }
         EXPECT_FALSE(m_frame->m_bSuspendImages[0] || m_frame->m_bSuspendImages[1] || m_frame->m_bSuspendImages[2]);
         EXPECT_EQ(m_frame->m_pIMModeInstance, im);
     }
