@@ -439,6 +439,7 @@ protected:
     void __OnEffectDurationTimer();
     // After a switch: the chosen tab, the thumbnail sizes and a pending avatar again.
     void __ReapplyEffectLists();
+    void __ApplySelectedTab();
     void __GrabPreviewPicture();
     void OnMove(int x, int y);
     LRESULT OnEnterSizeMove(WPARAM, LPARAM);

@@ -65,17 +65,22 @@ void CMainFrame::FillThumbnailList(IListViewOps* list, IMediaCollection* collect
         chain->RemoveAllItems(FALSE);
     else
         list->DeleteAllItems();
+    // The rows go in with the list's redrawing off and one sort after the last: a list that
+    // redraws and sorts after each of a thousand rows holds the UI thread for many seconds.
+    list->SetRedraw(FALSE);
     for (int i = 0, n = collection->GetCount(); i < n; ++i)
     {
         CLibItem* item = collection->GetAt(i);
         if (!item || (filter && !PassesFilter(item->GetType(), m_nMediaFilter)))
             continue;
         if (chain)
-            chain->InsertKeyedItem(item, -1, TRUE, TRUE);
+            chain->InsertKeyedItem(item, -1, TRUE, FALSE);
         else
-            list->InsertItem((LPARAM)item, -1, TRUE);
+            list->InsertItem((LPARAM)item, -1, FALSE);
     }
     list->Sort();
+    list->SetRedraw(TRUE);
+    list->Invalidate(TRUE);
     if (list->HasDecorator(LIST_DECORATOR_SMOOTH_SCROLL) && chain)
         chain->ResetScroll(0);
     ::BringWindowToTop(m_hWnd);

@@ -331,8 +331,8 @@ void CMainFrame::__OnIconSizeCommand(BOOL normal)
     }
     SetIconCategory(this, normal);
     int target = IMLayoutForIconSize(normal, m_eCurMode);
-    if (target >= 0 && !m_bSwitching)
-        DUMP_MSG(L"[App]IM layout %d for %s icons\n", target, normal ? L"normal" : L"small");
+    if (target >= 0 && !m_bSwitching && !m_bIMRelayout)
+        RelayoutIM(target);
 }
 
 void CMainFrame::OnNormalIcons() { __OnIconSizeCommand(TRUE); }
@@ -358,8 +358,9 @@ void CMainFrame::__ApplyCategoryTab(UINT tab)
     }
     if (IListViewOps* share = m_pListViews[MAIN_LIST_FILESHARE])
         share->ShowWindow(SW_HIDE);
-    if ((m_eCurMode == MODE_IM_2ROW_SCROLL || m_eCurMode == MODE_IM_3ROW_SCROLL) && !m_bSwitching)
-        DUMP_MSG(L"[App]IM layout %d for tab %u\n", m_eCurMode == MODE_IM_2ROW_SCROLL ? 0 : 1, tab);
+    // The scroll-bar layouts are the file-sharing strip's: an effect tab goes back to the plain one.
+    if ((m_eCurMode == MODE_IM_2ROW_SCROLL || m_eCurMode == MODE_IM_3ROW_SCROLL) && !m_bSwitching && !m_bIMRelayout)
+        RelayoutIM(m_eCurMode == MODE_IM_2ROW_SCROLL ? MODE_IM_2ROW : MODE_IM_3ROW);
 }
 
 void CMainFrame::OnAvatarTab() { __ApplyCategoryTab(1020); }
@@ -862,17 +863,37 @@ void CMainFrame::__GrabPreviewPicture()
     RedrawRenderedLists(this);
 }
 
+// The selected category tab's command again: 301, 302, 1020, in the IM layouts
+// the file-sharing tab 1010, else 135.
+void CMainFrame::__ApplySelectedTab()
+{
+    for (UINT t : {301u, 302u, 1020u, 1010u})
+    {
+        CQButton* b = GetButton(t);
+        if (!b || !b->GetCheck())
+            continue;
+        if (t == 1010u)
+        {
+            if (!IsIMMode(m_eCurMode))
+                continue;
+            // The file-sharing tab's list instead of the four effect lists.
+            for (int l : {MAIN_LIST_AVATAR, MAIN_LIST_FRAME, MAIN_LIST_EFFECT, MAIN_LIST_DISTORTION})
+                if (IListViewOps* list = m_pListViews[l])
+                    list->ShowWindow(SW_HIDE);
+            if (IListViewOps* share = m_pListViews[MAIN_LIST_FILESHARE])
+                share->ShowWindow(SW_SHOW);
+            SendMessage(WM_COMMAND, t, 0);
+        }
+        else
+            __ApplyCategoryTab(t);
+        return;
+    }
+    __ApplyCategoryTab(135);
+}
+
 void CMainFrame::__ReapplyEffectLists()
 {
-    UINT tab = 135;
-    for (UINT t : {301u, 302u, 1020u})
-        if (CQButton* b = GetButton(t))
-            if (b->GetCheck())
-            {
-                tab = t;
-                break;
-            }
-    __ApplyCategoryTab(tab);
+    __ApplySelectedTab();
     if (IsIMMode(m_eCurMode))
     {
         if (m_pDecoder && m_pDecoder->Get())

@@ -12,6 +12,7 @@
 #include "Program/Core/MainFrameMessages.h"
 #include "Program/Core/SettingSheetDlg.h"
 #include "Program/Core/StandaloneMode.h"
+#include "Program/Library/EffectDecoder.h"
 
 namespace
 {
@@ -288,8 +289,13 @@ LRESULT CMainFrame::OnUIIndependentUpdate(WPARAM, LPARAM)
             m_pSettingSheet->IsCaptureDeviceSelected() && !m_pResumeInfo && m_nModeAtDisconnect == MODE_NONE)
         {
             DUMP_MSG(L"WM_UI_INDEPENDENT_UPDATE call StartPreview\n");
+            if (HWND preview = m_pStandAloneModeInstance->GetPreviewWindow())
+                ::ShowWindow(preview, SW_HIDE);
             m_pStandAloneModeInstance->StartPreview();
-            m_pStandAloneModeInstance->ShowPreview(m_eCurMode);
+            PumpMessages(m_hWnd);
+            // The pump may have run the exit command, which leaves the preview as it is.
+            if (!m_bIsQuitting && m_pStandAloneModeInstance)
+                m_pStandAloneModeInstance->ShowPreview(m_eCurMode);
         }
         break;
     case 3:
@@ -344,6 +350,13 @@ void CMainFrame::PumpMessages(HWND window)
     MSG msg;
     for (int i = 0; i < kPumpMessagesBound && ::PeekMessageW(&msg, window, 0, 0, kinds); ++i)
     {
+        // A quit request comes out of the queue whatever the window filter: it belongs to the
+        // program's own loop, so it goes back and the pump ends.
+        if (msg.message == WM_QUIT)
+        {
+            ::PostQuitMessage((int)msg.wParam);
+            return;
+        }
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
@@ -372,20 +385,31 @@ void CMainFrame::RelayoutIM(int mode)
 
 LRESULT CMainFrame::OnIMRelayoutDone(WPARAM, LPARAM)
 {
+    // The normal-size button shows while the lists are small.
+    CQButton* normalButton = GetButton(1035);
+    const BOOL small = normalButton && normalButton->IsWindowVisible();
     if (m_pIMModeInstance)
-    {
-        CQButton* small = GetButton(1035);
-        if (small && small->IsWindowVisible())
-            m_pIMModeInstance->SetSnapshotFormat(62, 46);
-        else
-            m_pIMModeInstance->SetSnapshotFormat(80, 60);
-    }
+        m_pIMModeInstance->SetSnapshotFormat(small ? 62 : 80, small ? 46 : 60);
+    if (m_pDecoder && m_pDecoder->Get())
+        m_pDecoder->SetIconCategory(small ? L"SmallIM_Icon" : L"NormalIcon");
+    __ResetEffectListCtrl();
     m_bSuspendImages[0] = m_bSuspendImages[1] = m_bSuspendImages[2] = FALSE;
     StartThumbnailTimer();
+    CQButton* shareTab = GetButton(1010);
+    if (m_nSlideShowTimer && shareTab && shareTab->GetCheck())
+    {
+        if (CWnd* start = GetControl(1180))
+            start->ShowWindow(SW_HIDE);
+        if (CWnd* stop = GetControl(1181))
+            stop->ShowWindow(SW_SHOW);
+    }
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
         ::SetWindowLongPtrW(child, GWL_STYLE, ::GetWindowLongPtrW(child, GWL_STYLE) | WS_CLIPSIBLINGS);
+    // Still inside the re-layout: the tab does not ask for another one.
+    __ApplySelectedTab();
     m_bIMRelayout = FALSE;
     const UINT sizes[] = {1035, 1036};
     __EnableButtons(sizes, 2, TRUE);
+    __SelectItem(m_nAppliedList, m_nAppliedItem);
     return 0;
 }

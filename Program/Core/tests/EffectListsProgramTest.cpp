@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Program/Core/tests/FacettaProcess.h"
+#include "Program/Core/tests/ProgramEffectLists.h"
 #include "Program/Core/tests/ProductValueGuard.h"
 
 namespace
@@ -17,78 +18,6 @@ namespace
 int ItemCount(HWND list)
 {
     return list ? (int)::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) : -1;
-}
-
-// An item's rectangle in the list's client coordinates, read through memory of the program's process.
-bool ItemRect(HANDLE process, HWND list, int item, RECT* out)
-{
-    void* remote = ::VirtualAllocEx(process, NULL, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
-    if (!remote)
-        return false;
-    RECT rc = {LVIR_BOUNDS, 0, 0, 0};
-    SIZE_T done = 0;
-    bool ok = ::WriteProcessMemory(process, remote, &rc, sizeof(rc), &done) &&
-              ::SendMessageW(list, LVM_GETITEMRECT, item, (LPARAM)remote) &&
-              ::ReadProcessMemory(process, remote, out, sizeof(*out), &done);
-    ::VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    return ok;
-}
-
-// A click on the item as the mouse gives it to the list.
-bool ClickItem(HANDLE process, HWND list, int item)
-{
-    RECT rc;
-    if (!ItemRect(process, list, item, &rc))
-        return false;
-    LPARAM at = MAKELPARAM((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
-    ::PostMessageW(list, WM_MOUSEMOVE, 0, at);
-    ::PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    ::PostMessageW(list, WM_LBUTTONUP, 0, at);
-    return true;
-}
-
-bool Near(DWORD bgra, int r, int g, int b, int tolerance)
-{
-    return abs((int)((bgra >> 16) & 0xFF) - r) <= tolerance && abs((int)((bgra >> 8) & 0xFF) - g) <= tolerance &&
-           abs((int)(bgra & 0xFF) - b) <= tolerance;
-}
-
-// The share of the item's thumbnail in the "Gold Frame" colours, as the list shows it.
-double GoldItemShare(HANDLE process, HWND list, int item)
-{
-    RECT rc;
-    if (!ItemRect(process, list, item, &rc))
-        return -1;
-    ::MapWindowPoints(list, NULL, (POINT*)&rc, 2);
-    std::vector<DWORD> px;
-    if (!CaptureScreenRect(rc, &px))
-        return -1;
-    int hits = 0;
-    for (DWORD p : px)
-        hits += Near(p, 0xD4, 0xA0, 0x17, 40);
-    return px.empty() ? 0 : (double)hits / px.size();
-}
-
-// The share of the preview's outer band (the frame effect's border) in the
-// built-in "Gold Frame" colours.
-double GoldBorderShare(HWND preview)
-{
-    RECT rc;
-    ::GetWindowRect(preview, &rc);
-    std::vector<DWORD> px;
-    if (!CaptureScreenRect(rc, &px))
-        return -1;
-    int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    int band = w / 20, hits = 0, total = 0;
-    for (int y = h / 4; y < h * 3 / 4; y += 3)
-        for (int x = 1; x < band; ++x)
-            for (int xx : {x, w - 1 - x})
-            {
-                DWORD p = px[(size_t)y * w + xx];
-                hits += Near(p, 0xD4, 0xA0, 0x17, 40) || Near(p, 0x8C, 0x6A, 0x0A, 40);
-                ++total;
-            }
-    return total ? (double)hits / total : 0;
 }
 
 template <class F>
@@ -136,18 +65,10 @@ TEST(EffectListsProgram, ANewInstallShowsEveryBuiltInEffectAndAFrameEffectChange
     ASSERT_TRUE(::IsWindowVisible(frames));
     // The Gold Frame is the item whose thumbnail (the effect drawn on the camera picture) is gold.
     int gold = -1;
-    double best = 0;
-    EXPECT_TRUE(WaitFor([&] {
-        for (int i = 1; i < ItemCount(frames); ++i)
-        {
-            double share = GoldItemShare(program.ProcessHandle(), frames, i);
-            if (share > best)
-                best = share, gold = i;
-        }
-        return best > 0.1;
-    }, 10000)) << "no item shows the gold frame: " << best;
+    EXPECT_TRUE(WaitFor([&] { return (gold = FindGoldFrameItem(program.ProcessHandle(), frames)) >= 1; }, 10000))
+        << "no item shows the gold frame";
     ASSERT_GE(gold, 1);
-    ASSERT_TRUE(ClickItem(program.ProcessHandle(), frames, gold));
+    ASSERT_TRUE(ClickProgramListItem(program.ProcessHandle(), frames, gold));
     EXPECT_TRUE(WaitFor([&] { return GoldBorderShare(preview) > 0.8; }, 10000)) << GoldBorderShare(preview);
     ::GetWindowRect(frame, &wr);
     if (CaptureShownWindow(frame, &shot))
@@ -155,7 +76,7 @@ TEST(EffectListsProgram, ANewInstallShowsEveryBuiltInEffectAndAFrameEffectChange
                     FacettaProgramFolder() + L"..\\testbin\\effect-applied.png");
     // A second click takes it off again.
     // Posted clicks never turn into a double click.
-    ASSERT_TRUE(ClickItem(program.ProcessHandle(), frames, gold));
+    ASSERT_TRUE(ClickProgramListItem(program.ProcessHandle(), frames, gold));
     EXPECT_TRUE(WaitFor([&] { return GoldBorderShare(preview) < 0.2; }, 10000)) << GoldBorderShare(preview);
     ::PostMessageW(frame, WM_COMMAND, 134, 0);
     EXPECT_TRUE(program.WaitForExit(30000));

@@ -57,6 +57,33 @@ bool WaitForSize(HWND h, LONG w, LONG cy, DWORD ms = 30000)
     return false;
 }
 
+// The end of a mode switch whose layout is built: the snapshot button goes off with the
+// switch's first posted step and on again with its last.
+bool WaitForSwitchEnd(HWND frame)
+{
+    HWND snapshot = ::GetDlgItem(frame, 144);
+    DWORD start = ::GetTickCount();
+    while (::IsWindowEnabled(snapshot))
+    {
+        if (::GetTickCount() - start > 10000)
+            return false;
+        ::Sleep(2);
+    }
+    return WaitForCaptureButtons(frame);
+}
+
+// A click in the middle of one of the frame's controls.
+void ClickControl(HWND frame, UINT id)
+{
+    HWND control = ::GetDlgItem(frame, id);
+    RECT rc;
+    ::GetClientRect(control, &rc);
+    LPARAM at = MAKELPARAM(rc.right / 2, rc.bottom / 2);
+    ::PostMessageW(control, WM_MOUSEMOVE, 0, at);
+    ::PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::PostMessageW(control, WM_LBUTTONUP, 0, at);
+}
+
 // The program started in a layout, its values put back and the process ended at the latest here.
 class CLayoutRun
 {
@@ -81,10 +108,20 @@ public:
             return NULL;
         if (m_case.mode != 6)
         {
-            if (!WaitForSize(frame, 323, 638))
+            if (!WaitForSize(frame, 323, 638) || !WaitForCaptureButtons(frame))
                 return NULL;
+            // The layouts as a user reaches them: the file-sharing tab keeps the layouts with
+            // scroll bars after their switch (any other tab goes back to the plain one), and the
+            // small icons give three rows.
+            const bool scroll = m_case.mode == 2 || m_case.mode == 3;
+            if (scroll)
+                ClickControl(frame, 1010);
             // The mode change a virtual camera's notice posts.
-            ::PostMessageW(frame, WM_CHANGE_MODE, 0, m_case.mode);
+            ::PostMessageW(frame, WM_CHANGE_MODE, 0, scroll ? 2 : 0);
+            if (!WaitForSize(frame, 323, scroll ? 698 : 638) || !WaitForSwitchEnd(frame))
+                return NULL;
+            if (m_case.mode == 1 || m_case.mode == 3)
+                ::PostMessageW(frame, WM_COMMAND, 1036, 0);
         }
         if (!WaitForSize(frame, m_case.width, m_case.height))
             return NULL;

@@ -294,3 +294,71 @@ TEST_F(IMSwitchTest, TheIMReLayoutKeepsTheMode)
     EXPECT_FALSE(m_frame->m_bSuspendImages[0] || m_frame->m_bSuspendImages[1] || m_frame->m_bSuspendImages[2]);
     EXPECT_EQ(m_messenger.Quit(), 0);
 }
+
+// The icon-size commands in the IM layouts give the lists the IM strip's categories and re-lay
+// out to the other row count; an effect tab in a layout with scroll bars goes back to the plain
+// one. A command while a re-layout runs changes the lists but starts no second one. Each
+// re-layout keeps the mode object.
+TEST_F(IMSwitchTest, IconSizesAndTabsReLayOutTheIMLayouts)
+{
+    EnterIM();
+    CIM_Mode* im = m_frame->m_pIMModeInstance;
+    const struct
+    {
+        int from;
+        UINT command;
+        int to;
+        LPCWSTR category; // of the Avatar, Frame, Effect, Distortion and file-sharing lists; NULL: any
+        int list;         // the list a tab shows; -1 none
+        SIZE window;
+    } steps[] = {
+        {MODE_IM_2ROW, 1036, MODE_IM_3ROW, L"SmallIM_Icon", -1, {262, 588}},
+        {MODE_IM_3ROW, 1035, MODE_IM_2ROW, L"NormalIcon", -1, {323, 638}},
+        {MODE_IM_2ROW, 1035, MODE_IM_2ROW, L"NormalIcon", -1, {323, 638}},
+        {MODE_IM_3ROW, 1036, MODE_IM_3ROW, L"SmallIM_Icon", -1, {262, 588}},
+        {MODE_IM_2ROW_SCROLL, 1036, MODE_IM_3ROW_SCROLL, L"SmallIM_Icon", -1, {262, 636}},
+        {MODE_IM_3ROW_SCROLL, 1035, MODE_IM_2ROW_SCROLL, L"NormalIcon", -1, {323, 698}},
+        {MODE_IM_2ROW_SCROLL, 301, MODE_IM_2ROW, NULL, MAIN_LIST_EFFECT, {323, 638}},
+        {MODE_IM_3ROW_SCROLL, 302, MODE_IM_3ROW, NULL, MAIN_LIST_DISTORTION, {262, 588}},
+        {MODE_IM_2ROW, 135, MODE_IM_2ROW, NULL, MAIN_LIST_FRAME, {323, 638}},
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << s.from << " command " << s.command);
+        if (m_frame->m_eCurMode != s.from)
+        {
+            m_frame->RelayoutIM(s.from);
+            ASSERT_TRUE(StepUntil([&] { return !m_frame->m_bIMRelayout; }));
+        }
+        ::SendMessageW(Frame(), WM_COMMAND, s.command, 0);
+        EXPECT_EQ(m_frame->m_eCurMode, s.to);
+        EXPECT_EQ(m_frame->m_bIMRelayout != FALSE, s.to != s.from);
+        if (s.category)
+        {
+            for (int l : {MAIN_LIST_AVATAR, MAIN_LIST_FRAME, MAIN_LIST_EFFECT, MAIN_LIST_DISTORTION, MAIN_LIST_FILESHARE})
+                EXPECT_STREQ(m_frame->m_pListViews[l]->GetCategory()->name, s.category) << l;
+        }
+        ASSERT_TRUE(StepUntil([&] { return !m_frame->m_bIMRelayout; }));
+        EXPECT_EQ(m_frame->m_eCurMode, s.to);
+        EXPECT_EQ(WindowSize().cx, s.window.cx);
+        EXPECT_EQ(WindowSize().cy, s.window.cy);
+        if (s.list >= 0)
+        {
+            for (int l : {MAIN_LIST_AVATAR, MAIN_LIST_FRAME, MAIN_LIST_EFFECT, MAIN_LIST_DISTORTION})
+                EXPECT_EQ(m_frame->m_pListViews[l]->IsWindowVisible() != FALSE, l == s.list) << l;
+        }
+        EXPECT_FALSE(m_frame->m_bSuspendImages[0] || m_frame->m_bSuspendImages[1] || m_frame->m_bSuspendImages[2]);
+        EXPECT_EQ(m_frame->m_pIMModeInstance, im);
+    }
+    // A second command while the first re-layout waits for its paint: the lists follow it, the
+    // layout does not.
+    ASSERT_EQ(m_frame->m_eCurMode, MODE_IM_2ROW);
+    ::SendMessageW(Frame(), WM_COMMAND, 1036, 0);
+    ASSERT_TRUE(m_frame->m_bIMRelayout);
+    ::SendMessageW(Frame(), WM_COMMAND, 1035, 0);
+    EXPECT_STREQ(m_frame->m_pListViews[MAIN_LIST_FRAME]->GetCategory()->name, L"NormalIcon");
+    ASSERT_TRUE(StepUntil([&] { return !m_frame->m_bIMRelayout; }));
+    EXPECT_EQ(m_frame->m_eCurMode, MODE_IM_3ROW);
+    EXPECT_EQ(WindowSize().cx, 262);
+    EXPECT_EQ(m_messenger.Quit(), 0);
+}

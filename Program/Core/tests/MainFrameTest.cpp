@@ -1086,3 +1086,22 @@ TEST_F(MainFrameTest, TheTutorialCopyIsReplacedOnlyWhenItsTimeDiffers)
         EXPECT_EQ(g_opened[0], std::wstring(files.target.GetString()));
     }
 }
+
+// The pump of the preview step runs the frame's queued messages, the exit command among them,
+// and leaves the end of the loop (WM_QUIT) to the program's own loop.
+TEST_F(MainFrameTest, ThePreviewStepsPumpLeavesTheQuitToTheMainLoop)
+{
+    ::PostMessageW(Frame(), WM_COMMAND, ID_APP_EXIT_BUTTON, 0);
+    ::PostMessageW(Frame(), WM_NULL, 0, 0);
+    m_frame->PumpMessages(Frame());
+    EXPECT_TRUE(m_frame->IsQuitting()) << "the exit command was dispatched";
+    MSG m;
+    ASSERT_TRUE(::PeekMessageW(&m, NULL, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 0u);
+    // A quit asked for before the pump, with the frame's messages behind it.
+    ::PostQuitMessage(7);
+    ::PostMessageW(Frame(), WM_NULL, 0, 0);
+    m_frame->PumpMessages(Frame());
+    ASSERT_TRUE(::PeekMessageW(&m, NULL, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 7u);
+}
