@@ -102,8 +102,8 @@ bool GraphHasStream(IGraphBuilder* graph, REFGUID major)
     return false;
 }
 
-// The first 12 bytes of a file and its size; false when it has fewer.
-bool ReadFileHead(LPCWSTR path, char head[12], LONGLONG* size)
+// The first count bytes of a file and its size; false when it has fewer.
+bool ReadFileHead(LPCWSTR path, char* head, DWORD count, LONGLONG* size)
 {
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
                               OPEN_EXISTING, 0, NULL);
@@ -111,7 +111,7 @@ bool ReadFileHead(LPCWSTR path, char head[12], LONGLONG* size)
         return false;
     DWORD read = 0;
     LARGE_INTEGER length = {};
-    const bool ok = ReadFile(file, head, 12, &read, NULL) && read == 12 && GetFileSizeEx(file, &length);
+    const bool ok = ReadFile(file, head, count, &read, NULL) && read == count && GetFileSizeEx(file, &length);
     CloseHandle(file);
     *size = length.QuadPart;
     return ok;
@@ -122,11 +122,23 @@ bool IsTruncatedRiff(LPCWSTR path)
 {
     char head[12] = {};
     LONGLONG size = 0;
-    if (!ReadFileHead(path, head, &size) || memcmp(head, "RIFF", 4) != 0)
+    if (!ReadFileHead(path, head, sizeof(head), &size) || memcmp(head, "RIFF", 4) != 0)
         return false;
     DWORD chunk = 0;
     memcpy(&chunk, head + 4, 4);
     return (LONGLONG)chunk + 8 > size;
+}
+
+// The file starts as a RIFF file or an ASF (Windows Media) file does. Nothing else is handed to
+// the system's parsers: some of them never return on a file they cannot place.
+bool HasVideoHead(LPCWSTR path)
+{
+    static const unsigned char kAsfHeader[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                                 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+    char head[16] = {};
+    LONGLONG size = 0;
+    return ReadFileHead(path, head, sizeof(head), &size) &&
+           (memcmp(head, "RIFF", 4) == 0 || memcmp(head, kAsfHeader, sizeof(kAsfHeader)) == 0);
 }
 
 // The file starts as a RIFF AVI file does.
@@ -134,7 +146,7 @@ bool IsAviFile(LPCWSTR path)
 {
     char head[12] = {};
     LONGLONG size = 0;
-    return ReadFileHead(path, head, &size) && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "AVI ", 4) == 0;
+    return ReadFileHead(path, head, sizeof(head), &size) && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "AVI ", 4) == 0;
 }
 
 // Frames per second of the first video stream of an AVI file; 0 when unknown.
@@ -402,7 +414,7 @@ HRESULT CMediaPlayer::__WaitState()
 HRESULT CMediaPlayer::__OpenVideo(LPCWSTR path)
 {
     // A recording cut short is not handed to the system's parsers, some of which hang on it.
-    if (IsTruncatedRiff(path))
+    if (!HasVideoHead(path) || IsTruncatedRiff(path))
         return VFW_E_INVALID_FILE_FORMAT;
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, (void**)&m_pGraph);
     if (FAILED(hr))
