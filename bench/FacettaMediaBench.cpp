@@ -1,8 +1,9 @@
 // Playback and conversion on recordings that the engine makes of a test camera at 640 x 480 and
-// 30 frames per second: the playback dialog from its creation until the recording's first frame
-// shows in its video window (and the media player alone, opened into a window), a seek with the
-// slider of a paused video until the sought frame shows, and the converter dialog's conversion
-// to a Windows Media file as a multiple of real time. Frames are told apart by the test pattern's
+// 30 frames per second: the playback dialog from its creation until it is shown with the file
+// open, whether its paused first frame shows, and from its play button to the first frame shown;
+// the media player alone opened into a window until its first frame shows; seeks with the slider
+// of the playing video until a frame at the target shows; the converter dialog's conversion to a
+// Windows Media file as a multiple of real time. Frames are told apart by the test pattern's
 // frame-number bar. One line per figure.
 #include <windows.h>
 #include <stdio.h>
@@ -174,7 +175,8 @@ struct CRecordedFrames
 // The playback dialog on the recording: from its creation until it is shown with the file open,
 // and from its play button until a frame of the recording shows (its paused first frame does not
 // show under Wine: the renderer does not paint a paused frame again once the dialog has redrawn).
-bool OpenFigures(CTessary* layout, const std::wstring& path, std::vector<double>* readyMs, std::vector<double>* playMs)
+bool OpenFigures(CTessary* layout, const std::wstring& path, long first, std::vector<double>* readyMs,
+                 std::vector<double>* pausedMs, std::vector<double>* playMs)
 {
     CTestCollection files({path});
     for (int run = 0; run < 8; ++run)
@@ -184,6 +186,8 @@ bool OpenFigures(CTessary* layout, const std::wstring& path, std::vector<double>
         CPlayback dlg(nullptr, layout, &files, files.items[0]);
         dlg.script = [&](CPlayback* d) {
             readyMs->push_back(bench::NowMs() - start);
+            if (WaitFor([&] { return ShownFrame(d->Video()) == first; }, 1500))
+                pausedMs->push_back(bench::NowMs() - start);
             const double play = bench::NowMs();
             d->Command(311);
             shown = WaitFor([&] { return ShownFrame(d->Video()) >= 0; }, 10000);
@@ -332,16 +336,19 @@ int main(int argc, char** argv)
         printf("recording: %s %dx%d, %ld frames over %.2f s (%.1f fps)\n", probe.codec.c_str(), probe.width,
                probe.height, probe.frames, probe.duration, fps);
 
-        std::vector<double> dialogReady, dialogPlay, playerOpen, seeks;
+        std::vector<double> dialogReady, dialogPaused, dialogPlay, playerOpen, seeks;
         if (only != "convert")
         {
-            if (!OpenFigures(app.GetLayoutMgr(), source, &dialogReady, &dialogPlay))
+            if (!OpenFigures(app.GetLayoutMgr(), source, first, &dialogReady, &dialogPaused, &dialogPlay))
                 ++failures, printf("media bench: the playback dialog did not show the recording\n");
             if (!PlayerFigures(source, first, &playerOpen))
                 ++failures, printf("media bench: the media player did not show the first frame\n");
             if (!SeekFigures(app.GetLayoutMgr(), source, frames, fps, (int)(probe.duration * 10), &seeks))
                 ++failures, printf("media bench: a seek did not show its frame\n");
             bench::Report("playback dialog created to shown, file open (median of 8)", Median(dialogReady));
+            printf("%-52s %8u of 8\n", "playback dialog: paused first frame shown", (unsigned)dialogPaused.size());
+            if (!dialogPaused.empty())
+                bench::Report("playback dialog created to paused first frame shown", Median(dialogPaused));
             bench::Report("playback dialog play to first frame shown (median of 8)", Median(dialogPlay));
             bench::Report("media player Open to first frame shown (median of 8)", Median(playerOpen));
             bench::Report("seek by the slider, playing, to the frame shown (median)", Median(seeks));

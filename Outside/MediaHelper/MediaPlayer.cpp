@@ -263,7 +263,7 @@ LRESULT CALLBACK CMediaPlayer::__PictureProc(HWND hWnd, UINT msg, WPARAM wp, LPA
 void CMediaPlayer::__OnGraphEvent()
 {
     // The handlers below may close the media: read the events first.
-    bool complete = false;
+    bool complete = false, repaint = false;
     long code = 0;
     LONG_PTR p1 = 0, p2 = 0;
     while (m_pEvent && m_pEvent->GetEvent(&code, &p1, &p2, 0) == S_OK)
@@ -271,7 +271,16 @@ void CMediaPlayer::__OnGraphEvent()
         m_pEvent->FreeEventParams(code, p1, p2);
         if (code == EC_COMPLETE)
             complete = true;
+        else if (code == EC_REPAINT)
+            repaint = true;
     }
+    // The renderer lost its picture while paused (its window was uncovered or moved): seeking to
+    // where the graph stands delivers the frame again.
+    OAFilterState state = State_Stopped;
+    LONGLONG now = 0;
+    if (repaint && m_pControl && m_pSeeking && SUCCEEDED(m_pControl->GetState(0, &state)) && state == State_Paused &&
+        SUCCEEDED(m_pSeeking->GetCurrentPosition(&now)))
+        m_pSeeking->SetPositions(&now, AM_SEEKING_AbsolutePositioning, NULL, AM_SEEKING_NoPositioning);
     if (complete && m_hOwner && IsWindow(m_hOwner))
         SendMessageW(m_hOwner, WM_PLAYER_END, 0, 0);
 }
@@ -445,6 +454,7 @@ HRESULT CMediaPlayer::__OpenVideo(LPCWSTR path)
     m_pSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
     if (m_hEventWnd)
         m_pEvent->SetNotifyWindow((OAHWND)m_hEventWnd, WM_PLAYER_GRAPH_EVENT, 0);
+    m_pEvent->CancelDefaultHandling(EC_REPAINT);
     m_nMediaType = IsAviFile(path) ? MEDIA_TYPE_AVI : MEDIA_TYPE_VIDEO;
     if (m_nMediaType == MEDIA_TYPE_AVI)
         m_fStreamRate = AviStreamRate(path);
