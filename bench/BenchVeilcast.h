@@ -1,6 +1,7 @@
 // Helpers shared by the benchmarks of the virtual camera: a 640x480 video type, the format of a
 // filter's output pin, a grabber callback that only counts frames, the host program's saved
-// camera choice and the test effect packages of the source tree.
+// camera choice, the virtual camera opened on a camera and the test effect packages of the
+// source tree.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +13,8 @@
 #include "Platform/Com/ComPtr.h"
 #include "Platform/DShow/MediaType.h"
 #include "TestSupport/Lib/StackCom.h"
+#include "Veilcast/ISetWebCameraProperty.h"
+#include "Veilcast/VeilcastIds.h"
 
 namespace bench
 {
@@ -96,6 +99,36 @@ public:
 
 private:
     std::wstring m_key;
+};
+
+// The virtual camera on a camera: the host program's camera choice while the object lives, the
+// filter and its property interface. Open creates them and reads the device count.
+class CVeilcastOnCamera
+{
+public:
+    explicit CVeilcastOnCamera(const wchar_t* camera) : m_choice(camera) {}
+    bool Open()
+    {
+        int count = 0;
+        return SUCCEEDED(CoCreateInstance(CLSID_ZVWebCamSource, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                          reinterpret_cast<void**>(&m_filter))) &&
+               SUCCEEDED(m_filter->QueryInterface(IID_ISetWebCameraProperty, reinterpret_cast<void**>(&m_property))) &&
+               SUCCEEDED(m_property->GetDeviceCount(&count));
+    }
+    IBaseFilter* Filter() const { return m_filter; }
+    ISetWebCameraProperty* Property() const { return m_property; }
+    // Releases the filter before the camera choice goes.
+    void Close()
+    {
+        m_property.Release();
+        m_filter.Release();
+    }
+    ~CVeilcastOnCamera() { Close(); }
+
+private:
+    CCameraChoice m_choice;
+    CComPtr<IBaseFilter> m_filter;
+    CComPtr<ISetWebCameraProperty> m_property;
 };
 
 // The test effect packages of the source tree, as the prefix sees them.

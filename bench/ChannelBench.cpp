@@ -16,9 +16,8 @@
 #include "TestSupport/ChannelClient/ChannelClientCodes.h"
 #include "TestSupport/Lib/GrabberGraph.h"
 #include "Veilcast/ChannelServer.h"
-#include "Veilcast/ISetWebCameraProperty.h"
-#include "Veilcast/VeilcastIds.h"
 #include "Veilcast/tests/camera/ChannelClientDriver.h"
+#include "bench/BenchVeilcast.h"
 
 namespace {
 
@@ -48,40 +47,16 @@ std::wstring ClientPath()
     return folder + L"\\testbin\\ChannelClient.exe";
 }
 
-std::wstring HostKey()
-{
-    WCHAR path[MAX_PATH] = L"";
-    GetModuleFileNameW(NULL, path, MAX_PATH);
-    std::wstring host = path;
-    host = host.substr(host.find_last_of(L"\\/") + 1);
-    host = host.substr(0, host.find_last_of(L'.'));
-    return L"SOFTWARE\\Norvane\\Facetta\\" + host;
-}
-
 // The registered filter on the RGB24 test camera at 320x240 in IM mode, steered by the client.
 void FilterFigures()
 {
-    const wchar_t camera[] = L"Valdrex Test Camera RGB24";
-    std::wstring key = HostKey();
-    HKEY h = NULL;
-    RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL);
-    WCHAR name[128] = {};
-    wcsncpy(name, camera, 127);
-    RegSetValueExW(h, L"DeviceName", 0, REG_BINARY, reinterpret_cast<BYTE*>(name), sizeof(name));
-    RegCloseKey(h);
-
+    bench::CVeilcastOnCamera camera(L"Valdrex Test Camera RGB24");
     std::set<std::wstring> before = VeilcastTest::RendezvousFiles();
-    CComPtr<IBaseFilter> veilcast;
-    CComPtr<ISetWebCameraProperty> property;
-    int count = 0;
-    if (FAILED(CoCreateInstance(CLSID_ZVWebCamSource, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                reinterpret_cast<void**>(&veilcast))) ||
-        FAILED(veilcast->QueryInterface(IID_ISetWebCameraProperty, reinterpret_cast<void**>(&property))) ||
-        FAILED(property->GetDeviceCount(&count))) {
+    if (!camera.Open()) {
         printf("channel bench: no filter on the test camera\n");
-        RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
         return;
     }
+    IBaseFilter* veilcast = camera.Filter();
     std::wstring rendezvous = VeilcastTest::NewRendezvousFile(before);
     CMediaType partial;
     partial.SetType(&MEDIATYPE_Video);
@@ -90,7 +65,6 @@ void FilterFigures()
     if (rendezvous.empty() || FAILED(g.Build(veilcast, &partial, NULL, false)) || FAILED(g.Run()) ||
         !g.WaitForFrames(4, 10000)) {
         printf("channel bench: the filter did not stream\n");
-        RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
         return;
     }
     {
@@ -149,7 +123,6 @@ void FilterFigures()
         }
     }
     g.Stop();
-    RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
 }
 
 }  // namespace

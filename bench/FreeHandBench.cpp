@@ -23,10 +23,9 @@
 #include "Program/FreeHand/StandaloneFreeHandTarget.h"
 #include "TestSupport/Lib/GrabberGraph.h"
 #include "TestSupport/Lib/Picture.h"
-#include "Veilcast/ISetWebCameraProperty.h"
-#include "Veilcast/VeilcastIds.h"
 #include "Veilcast/tests/camera/ChannelClientDriver.h"
 #include "bench/BenchTiming.h"
+#include "bench/BenchVeilcast.h"
 
 namespace
 {
@@ -157,26 +156,14 @@ struct CFrameWindow
 
 void IMFigures()
 {
-    std::wstring key = L"SOFTWARE\\Norvane\\Facetta\\FreeHandBench";
-    HKEY h = NULL;
-    RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &h, NULL);
-    WCHAR name[128] = {};
-    wcsncpy(name, kCamera, 127);
-    RegSetValueExW(h, L"DeviceName", 0, REG_BINARY, reinterpret_cast<BYTE*>(name), sizeof(name));
-    RegCloseKey(h);
+    bench::CVeilcastOnCamera camera(kCamera);
     std::set<std::wstring> before = VeilcastTest::RendezvousFiles();
-    CComPtr<IBaseFilter> veilcast;
-    CComPtr<ISetWebCameraProperty> property;
-    int count = 0;
-    if (FAILED(CoCreateInstance(CLSID_ZVWebCamSource, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                reinterpret_cast<void**>(&veilcast))) ||
-        FAILED(veilcast->QueryInterface(IID_ISetWebCameraProperty, reinterpret_cast<void**>(&property))) ||
-        FAILED(property->GetDeviceCount(&count)))
+    if (!camera.Open())
     {
         printf("free-hand bench: no virtual camera\n");
-        RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
         return;
     }
+    IBaseFilter* veilcast = camera.Filter();
     std::wstring rendezvous = VeilcastTest::NewRendezvousFile(before);
     CMediaType partial;
     partial.SetType(&MEDIATYPE_Video);
@@ -241,9 +228,6 @@ void IMFigures()
         mode.reset();
         owner.Detach();
     }
-    veilcast.Release();
-    property.Release();
-    RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
 }
 } // namespace
 

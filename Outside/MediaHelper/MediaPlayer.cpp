@@ -102,8 +102,8 @@ bool GraphHasStream(IGraphBuilder* graph, REFGUID major)
     return false;
 }
 
-// The first 12 bytes of a file and its size; false when it has fewer.
-bool ReadFileHead(LPCWSTR path, char head[12], LONGLONG* size)
+// The first count bytes of a file and its size; false when it has fewer.
+bool ReadFileHead(LPCWSTR path, char* head, DWORD count, LONGLONG* size)
 {
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
                               OPEN_EXISTING, 0, NULL);
@@ -111,7 +111,7 @@ bool ReadFileHead(LPCWSTR path, char head[12], LONGLONG* size)
         return false;
     DWORD read = 0;
     LARGE_INTEGER length = {};
-    const bool ok = ReadFile(file, head, 12, &read, NULL) && read == 12 && GetFileSizeEx(file, &length);
+    const bool ok = ReadFile(file, head, count, &read, NULL) && read == count && GetFileSizeEx(file, &length);
     CloseHandle(file);
     *size = length.QuadPart;
     return ok;
@@ -122,11 +122,23 @@ bool IsTruncatedRiff(LPCWSTR path)
 {
     char head[12] = {};
     LONGLONG size = 0;
-    if (!ReadFileHead(path, head, &size) || memcmp(head, "RIFF", 4) != 0)
+    if (!ReadFileHead(path, head, sizeof(head), &size) || memcmp(head, "RIFF", 4) != 0)
         return false;
     DWORD chunk = 0;
     memcpy(&chunk, head + 4, 4);
     return (LONGLONG)chunk + 8 > size;
+}
+
+// The file starts as a RIFF file or an ASF (Windows Media) file does. Nothing else is handed to
+// the system's parsers: some of them never return on a file they cannot place.
+bool HasVideoHead(LPCWSTR path)
+{
+    static const unsigned char kAsfHeader[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                                 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+    char head[16] = {};
+    LONGLONG size = 0;
+    return ReadFileHead(path, head, sizeof(head), &size) &&
+           (memcmp(head, "RIFF", 4) == 0 || memcmp(head, kAsfHeader, sizeof(kAsfHeader)) == 0);
 }
 
 // The file starts as a RIFF AVI file does.
@@ -134,7 +146,7 @@ bool IsAviFile(LPCWSTR path)
 {
     char head[12] = {};
     LONGLONG size = 0;
-    return ReadFileHead(path, head, &size) && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "AVI ", 4) == 0;
+    return ReadFileHead(path, head, sizeof(head), &size) && memcmp(head, "RIFF", 4) == 0 && memcmp(head + 8, "AVI ", 4) == 0;
 }
 
 // Frames per second of the first video stream of an AVI file; 0 when unknown.
@@ -251,7 +263,7 @@ LRESULT CALLBACK CMediaPlayer::__PictureProc(HWND hWnd, UINT msg, WPARAM wp, LPA
 void CMediaPlayer::__OnGraphEvent()
 {
     // The handlers below may close the media: read the events first.
-    bool complete = false;
+    bool complete = false, repaint = false;
     long code = 0;
     LONG_PTR p1 = 0, p2 = 0;
     while (m_pEvent && m_pEvent->GetEvent(&code, &p1, &p2, 0) == S_OK)
@@ -259,7 +271,16 @@ void CMediaPlayer::__OnGraphEvent()
         m_pEvent->FreeEventParams(code, p1, p2);
         if (code == EC_COMPLETE)
             complete = true;
+        else if (code == EC_REPAINT)
+            repaint = true;
     }
+    // The renderer lost its picture while paused (its window was uncovered or moved): seeking to
+    // where the graph stands delivers the frame again.
+    OAFilterState state = State_Stopped;
+    LONGLONG now = 0;
+    if (repaint && m_pControl && m_pSeeking && SUCCEEDED(m_pControl->GetState(0, &state)) && state == State_Paused &&
+        SUCCEEDED(m_pSeeking->GetCurrentPosition(&now)))
+        m_pSeeking->SetPositions(&now, AM_SEEKING_AbsolutePositioning, NULL, AM_SEEKING_NoPositioning);
     if (complete && m_hOwner && IsWindow(m_hOwner))
         SendMessageW(m_hOwner, WM_PLAYER_END, 0, 0);
 }
@@ -402,7 +423,7 @@ HRESULT CMediaPlayer::__WaitState()
 HRESULT CMediaPlayer::__OpenVideo(LPCWSTR path)
 {
     // A recording cut short is not handed to the system's parsers, some of which hang on it.
-    if (IsTruncatedRiff(path))
+    if (!HasVideoHead(path) || IsTruncatedRiff(path))
         return VFW_E_INVALID_FILE_FORMAT;
     HRESULT hr = CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER, IID_IGraphBuilder, (void**)&m_pGraph);
     if (FAILED(hr))
@@ -433,6 +454,7 @@ HRESULT CMediaPlayer::__OpenVideo(LPCWSTR path)
     m_pSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
     if (m_hEventWnd)
         m_pEvent->SetNotifyWindow((OAHWND)m_hEventWnd, WM_PLAYER_GRAPH_EVENT, 0);
+    m_pEvent->CancelDefaultHandling(EC_REPAINT);
     m_nMediaType = IsAviFile(path) ? MEDIA_TYPE_AVI : MEDIA_TYPE_VIDEO;
     if (m_nMediaType == MEDIA_TYPE_AVI)
         m_fStreamRate = AviStreamRate(path);

@@ -12,6 +12,7 @@
 #include "Program/Common/Preference.h"
 #include "Program/Component/ListDecorator.h"
 #include "Program/Component/SmoothScrollDecorator.h"
+#include "Program/Core/MediaCommandChecks.h"
 #include "Program/Definition/DefFunction.h"
 #include "Program/Definition/MediaPlayerIds.h"
 #include "Program/Definition/SkinTextColors.h"
@@ -20,10 +21,11 @@
 #include "Program/Library/ListNotify.h"
 #include "Program/Library/MediaListView.h"
 #include "Program/Sharing/MailSender.h"
+// Last: its ids would clash with the frame's message names.
+#include "Program/Dialogs/WarningDlg.h"
 
 namespace {
 
-const int kMailLimitMiB = 20;
 BOOL g_bResumeAfterSeek = FALSE;
 
 CLayoutRegion* BackgroundRegion(CTessary* layout)
@@ -630,6 +632,15 @@ void CPlaybackDlg::OnMail()
     CMailSender mail(m_hWnd);
     if (!mail.IsAvailable())
         return;
+    BOOL warn = FALSE, remind = TRUE;
+    GetPrefFlag(&warn, L"ShowMailWarningMsg", FALSE);
+    GetPrefFlag(&remind, L"IsRemainMeMailWarningMsg", TRUE);
+    if (warn && remind)
+    {
+        if (!__RunMailWarning())
+            SetPrefFlag(FALSE, L"IsRemainMeMailWarningMsg");
+        UpdateWindow();
+    }
     mail.ClearAttachments();
     double mib = 0;
     const int type = __ItemType();
@@ -637,26 +648,27 @@ void CPlaybackDlg::OnMail()
     {
         CString path = m_cursor.GetPath();
         mail.AddAttachment(path);
-        HANDLE file = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                                    OPEN_EXISTING, 0, NULL);
-        if (file != INVALID_HANDLE_VALUE)
-        {
-            LARGE_INTEGER size = {};
-            if (::GetFileSizeEx(file, &size))
-                mib = (double)size.QuadPart / 1048576.0;
-            ::CloseHandle(file);
-        }
+        const LONGLONG size = GetMediaFileSize(path);
+        if (size > 0)
+            mib = (double)size / 1048576.0;
     }
-    if ((int)mib > kMailLimitMiB)
+    if (CheckMailSize(mib))
     {
         CString format, text;
-        format.LoadString(791);
-        text.Format(format, kMailLimitMiB);
+        format.LoadString(IDS_MEDIA_MAIL_TOO_LARGE);
+        text.Format(format, kMailMaxMiB);
         __ShowMessage(text);
     }
     else
         mail.Send(NULL, NULL);
     mail.ClearAttachments();
+}
+
+BOOL CPlaybackDlg::__RunMailWarning()
+{
+    CWarningDlg warning(this);
+    warning.DoModal();
+    return warning.m_bRemind;
 }
 
 void CPlaybackDlg::OnPrint()
@@ -665,7 +677,7 @@ void CPlaybackDlg::OnPrint()
     if (type == 2)
     {
         CString text;
-        text.LoadString(1211);
+        text.LoadString(IDS_MEDIA_PRINT_NOT_PICTURE);
         __ShowMessage(text);
     }
     else if (type == 4)

@@ -88,6 +88,8 @@ protected:
     void OnBrowserWheel(NMHDR* hdr, LRESULT* result);
     // Shows a message box of the dialog (tests look at the texts).
     virtual void __ShowMessage(const CString& text);
+    // The reminder before mailing, modal; FALSE when the user asked not to be reminded again.
+    virtual BOOL __RunMailWarning();
 
     BOOL __CreateBrowser(BOOL create);
     void __Layout();

@@ -105,15 +105,22 @@ void CLogCapture::Clear()
 
 WindowPicture CaptureWindow(HWND hWnd)
 {
-    WindowPicture pic;
     RECT rc;
     if (!::GetWindowRect(hWnd, &rc))
-        return pic;
+        return WindowPicture();
     // Painted whole: no other test's window lies over it while it is read.
     CScreenTurn turn(::GetAncestor(hWnd, GA_ROOT));
-    pic.width = rc.right - rc.left;
-    pic.height = rc.bottom - rc.top;
     HDC wdc = ::GetWindowDC(hWnd);
+    WindowPicture pic = CaptureDC(wdc, rc.right - rc.left, rc.bottom - rc.top);
+    ::ReleaseDC(hWnd, wdc);
+    return pic;
+}
+
+WindowPicture CaptureDC(HDC dc, int width, int height)
+{
+    WindowPicture pic;
+    pic.width = width;
+    pic.height = height;
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bi.bmiHeader.biWidth = pic.width;
@@ -122,10 +129,10 @@ WindowPicture CaptureWindow(HWND hWnd)
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP dib = ::CreateDIBSection(wdc, &bi, DIB_RGB_COLORS, &bits, NULL, 0);
-    HDC mem = ::CreateCompatibleDC(wdc);
+    HBITMAP dib = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, NULL, 0);
+    HDC mem = ::CreateCompatibleDC(dc);
     HGDIOBJ old = ::SelectObject(mem, dib);
-    ::BitBlt(mem, 0, 0, pic.width, pic.height, wdc, 0, 0, SRCCOPY);
+    ::BitBlt(mem, 0, 0, pic.width, pic.height, dc, 0, 0, SRCCOPY);
     ::GdiFlush();
     pic.pixels.assign((DWORD*)bits, (DWORD*)bits + (size_t)pic.width * pic.height);
     for (auto& p : pic.pixels)
@@ -133,7 +140,6 @@ WindowPicture CaptureWindow(HWND hWnd)
     ::SelectObject(mem, old);
     ::DeleteDC(mem);
     ::DeleteObject(dib);
-    ::ReleaseDC(hWnd, wdc);
     return pic;
 }
 

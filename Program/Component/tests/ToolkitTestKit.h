@@ -56,6 +56,8 @@ struct WindowPicture
     std::vector<DWORD> pixels;
 };
 WindowPicture CaptureWindow(HWND hWnd);
+// The width x height pixels from the DC's origin, as CaptureWindow reads them (no window turned to the front).
+WindowPicture CaptureDC(HDC dc, int width, int height);
 bool SavePng(const WindowPicture& pic, const std::wstring& path);
 bool LoadPng(const std::wstring& path, WindowPicture& out);
 // Counts pixels whose channels differ by more than tolerance; false for different sizes.

@@ -89,19 +89,7 @@ protected:
         m_rig.Wrapper()->GetEngine()->SetFreeSpaceBoundary(0);
     }
     // The frame's forwarding of the engine's conversion notices.
-    void Forward(CConverterDlg* dlg)
-    {
-        m_rig.onNotice = [dlg](UINT msg, WPARAM wp) {
-            if (!dlg->GetSafeHwnd())
-                return;
-            if (msg == WM_FXR_CONVERT_PROGRESS)
-                dlg->UpdateProgress((int)wp);
-            else if (msg == WM_FXR_CONVERT_DONE)
-                dlg->OnConvertDone();
-            else if (msg == WM_FXR_CONVERT_DISK_LOW)
-                dlg->OnConvertDiskLow();
-        };
-    }
+    void Forward(CConverterDlg* dlg) { m_rig.ForwardNotices(dlg); }
     static LONGLONG Size(const std::wstring& path)
     {
         WIN32_FILE_ATTRIBUTE_DATA d;

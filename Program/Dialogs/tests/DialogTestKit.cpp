@@ -2,6 +2,7 @@
 
 #include <gdiplus.h>
 #include <shlwapi.h>
+#include <vfw.h>
 #include <stdio.h>
 
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "Program/Common/GdiplusStart.h"
 #include "Program/Core/FxRecWrapper.h"
 #include "Program/Core/tests/FacettaProcess.h"
+#include "Program/Dialogs/ConverterDlg.h"
 #include "Reelcore/Include/IReelcore.h"
 #include "TestSupport/Lib/TestCameraControl.h"
 
@@ -147,23 +149,52 @@ CEngineRig::~CEngineRig()
     m_pWrapper.reset();
 }
 
-RecordProfile AviProfile(const std::wstring& path)
+RecordProfile AviProfile(const std::wstring& path, int width, int height)
 {
     RecordProfile p = {};
     lstrcpynW(p.wszOutputFileName, path.c_str(), MAX_PATH);
     p.VideoType = RP_VIDEO_AVI;
     p.AudioType = RP_AUDIO_AVI_PCM;
-    p.nOutputWidth = 320;
-    p.nOutputHeight = 240;
+    p.nOutputWidth = width;
+    p.nOutputHeight = height;
     return p;
 }
 
-::testing::AssertionResult CEngineRig::RecordAvi(const std::wstring& path, DWORD ms)
+void CEngineRig::ForwardNotices(CConverterDlg* dlg)
+{
+    onNotice = [dlg](UINT msg, WPARAM wp) {
+        if (!dlg->GetSafeHwnd())
+            return;
+        if (msg == WM_FXR_CONVERT_PROGRESS)
+            dlg->UpdateProgress((int)wp);
+        else if (msg == WM_FXR_CONVERT_DONE)
+            dlg->OnConvertDone();
+        else if (msg == WM_FXR_CONVERT_DISK_LOW)
+            dlg->OnConvertDiskLow();
+    };
+}
+
+bool CEngineRig::SelectCaptureSize(int width, int height)
+{
+    IReelcore* engine = m_pWrapper ? m_pWrapper->GetEngine() : NULL;
+    int count = 0;
+    if (!engine || FAILED(engine->EnumVideoCap()) || FAILED(engine->GetVideoCapCount(&count)))
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        int size[2] = {0, 0};
+        if (SUCCEEDED(engine->GetVideoCapInfo(i, FXR_CAPINFO_SIZE, size)) && size[0] == width && size[1] == height)
+            return SUCCEEDED(engine->SetVideoCap(i));
+    }
+    return false;
+}
+
+::testing::AssertionResult CEngineRig::RecordAvi(const std::wstring& path, DWORD ms, int width, int height)
 {
     IReelcore* engine = m_pWrapper ? m_pWrapper->GetEngine() : NULL;
     if (!engine)
         return ::testing::AssertionFailure() << "no engine";
-    RecordProfile p = AviProfile(path);
+    RecordProfile p = AviProfile(path, width, height);
     HRESULT hr = engine->SetProfile(&p);
     if (FAILED(hr))
         return ::testing::AssertionFailure() << "SetProfile 0x" << std::hex << hr;
@@ -281,6 +312,41 @@ ProbeResult ProbeFile(const std::wstring& path)
     }
     r.ok = r.width > 0;
     return r;
+}
+
+WindowPicture AviFrame(const std::wstring& path, LONG index)
+{
+    WindowPicture pic;
+    AVIFileInit();
+    PAVISTREAM stream = NULL;
+    if (AVIStreamOpenFromFileW(&stream, path.c_str(), streamtypeVIDEO, 0, OF_READ | OF_SHARE_DENY_NONE, NULL) == 0)
+    {
+        BITMAPINFOHEADER want = {sizeof(want), 0, 0, 1, 24, BI_RGB};
+        PGETFRAME frames = AVIStreamGetFrameOpen(stream, &want);
+        if (!frames)
+            frames = AVIStreamGetFrameOpen(stream, NULL);
+        const BITMAPINFOHEADER* f = frames ? (const BITMAPINFOHEADER*)AVIStreamGetFrame(frames, index) : NULL;
+        if (f && f->biCompression == BI_RGB && (f->biBitCount == 24 || f->biBitCount == 32))
+        {
+            pic.width = f->biWidth;
+            pic.height = f->biHeight < 0 ? -f->biHeight : f->biHeight;
+            const BYTE* bits = (const BYTE*)f + f->biSize + f->biClrUsed * 4;
+            const int bpp = f->biBitCount / 8, stride = (pic.width * bpp + 3) & ~3;
+            pic.pixels.resize((size_t)pic.width * pic.height);
+            for (int y = 0; y < pic.height; ++y)
+            {
+                const BYTE* row = bits + (size_t)(f->biHeight > 0 ? pic.height - 1 - y : y) * stride;
+                for (int x = 0; x < pic.width; ++x)
+                    pic.pixels[(size_t)y * pic.width + x] =
+                        0xFF000000 | (row[x * bpp + 2] << 16) | (row[x * bpp + 1] << 8) | row[x * bpp];
+            }
+        }
+        if (frames)
+            AVIStreamGetFrameClose(frames);
+        AVIStreamRelease(stream);
+    }
+    AVIFileExit();
+    return pic;
 }
 
 bool WriteSolidPicture(const std::wstring& path, int w, int h, COLORREF color)

@@ -9,12 +9,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/Afx/AfxString.h"
+#include "Program/Library/FileItem.h"
+#include "Program/Library/MediaCollection.h"
 #include "Program/Component/tests/ToolkitTestKit.h"
 #include "Program/Core/tests/ProductValueGuard.h"
 #include "Tapewell/RecordProfile.h"
 
+class CConverterDlg;
 class CFxRecWrapper;
 
 // The shipped resource DLL as the texts' module while the object lives.
@@ -100,6 +104,29 @@ public:
     void Command(UINT id) { ::SendMessageW(this->m_hWnd, WM_COMMAND, id, 0); }
 };
 
+// A media collection of file items (owned), in the order given.
+class CTestCollection : public IMediaCollection
+{
+public:
+    CTestCollection() {}
+    explicit CTestCollection(std::initializer_list<std::wstring> files)
+    {
+        for (const std::wstring& f : files)
+            items.push_back(new CFileItem(f.c_str()));
+    }
+    ~CTestCollection() override
+    {
+        for (CFileItem* i : items)
+            delete i;
+    }
+    CTestCollection(const CTestCollection&) = delete;
+    CTestCollection& operator=(const CTestCollection&) = delete;
+    CLibItem* GetAt(int index) override { return index >= 0 && index < (int)items.size() ? items[index] : nullptr; }
+    CLibItem* ItemAt(int index) override { return GetAt(index); }
+    int GetCount() override { return (int)items.size(); }
+    std::vector<CFileItem*> items;
+};
+
 // Pumps messages until done() or ms pass; the result of done().
 bool PumpUntil(const std::function<bool()>& done, DWORD ms = 10000);
 
@@ -116,8 +143,8 @@ private:
     std::wstring m_path;
 };
 
-// An AVI recording's profile (video and PCM audio in AVI, 320 x 240 asked for).
-RecordProfile AviProfile(const std::wstring& path);
+// An AVI recording's profile (video and PCM audio in AVI, width x height asked for).
+RecordProfile AviProfile(const std::wstring& path, int width = 320, int height = 240);
 
 // The engine on a test camera (320 x 240 RGB24, no microphone): records AVI files.
 class CEngineRig
@@ -127,12 +154,16 @@ public:
     ~CEngineRig();
     // An empty string when the rig stands; else why not.
     std::string Problem() const { return m_problem; }
-    // Records about ms milliseconds of AVI video into path.
-    ::testing::AssertionResult RecordAvi(const std::wstring& path, DWORD ms);
+    // Records about ms milliseconds of AVI video into path, width x height asked for.
+    ::testing::AssertionResult RecordAvi(const std::wstring& path, DWORD ms, int width = 320, int height = 240);
+    // The camera's capture format of width x height for what follows; false when it has none.
+    bool SelectCaptureSize(int width, int height);
     CFxRecWrapper* Wrapper() const { return m_pWrapper.get(); }
     HWND Owner() const { return m_hOwner; }
     // Forwards the engine's conversion notices to this window's handler.
     std::function<void(UINT, WPARAM)> onNotice;
+    // The notices to the converter dialog while it is a window, as the frame forwards them.
+    void ForwardNotices(CConverterDlg* dlg);
 
 private:
     struct Camera;
@@ -161,5 +192,7 @@ void DeleteProductValue(LPCWSTR name);
 
 // A picture file of w x h filled with color (saved through GDI+ by extension).
 bool WriteSolidPicture(const std::wstring& path, int w, int h, COLORREF color);
+// A frame of the AVI file, read by the system's AVI library, as a top-down picture (empty past the end).
+WindowPicture AviFrame(const std::wstring& path, LONG index);
 // The mean colour of a rectangle of a captured window picture.
 COLORREF MeanColor(const WindowPicture& pic, const RECT& rc);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <vfw.h>
 
 #include <algorithm>
 #include <memory>
@@ -50,20 +49,6 @@ TEST(PlaybackRenderer, StoredValuesWinAndTheDefaultFollowsComposition)
     EXPECT_EQ(0u, ChoosePlaybackRenderer(2, TRUE, TRUE));
     EXPECT_EQ(2u, ChoosePlaybackRenderer(2, TRUE, FALSE));
 }
-
-class CCollection : public IMediaCollection
-{
-public:
-    ~CCollection() override
-    {
-        for (CFileItem* i : items)
-            delete i;
-    }
-    CLibItem* GetAt(int index) override { return index >= 0 && index < (int)items.size() ? items[index] : nullptr; }
-    CLibItem* ItemAt(int index) override { return GetAt(index); }
-    int GetCount() override { return (int)items.size(); }
-    std::vector<CFileItem*> items;
-};
 
 class CTestPlaybackDlg : public CInspected<CPlaybackDlg>
 {
@@ -116,42 +101,6 @@ std::vector<COLORREF> Grid(const WindowPicture& pic)
     return g;
 }
 
-// A frame of the AVI file, read by the system's AVI library, as a top-down picture.
-WindowPicture AviFrame(const std::wstring& path, LONG index)
-{
-    WindowPicture pic;
-    AVIFileInit();
-    PAVISTREAM stream = NULL;
-    if (AVIStreamOpenFromFileW(&stream, path.c_str(), streamtypeVIDEO, 0, OF_READ | OF_SHARE_DENY_NONE, NULL) == 0)
-    {
-        BITMAPINFOHEADER want = {sizeof(want), 0, 0, 1, 24, BI_RGB};
-        PGETFRAME frames = AVIStreamGetFrameOpen(stream, &want);
-        if (!frames)
-            frames = AVIStreamGetFrameOpen(stream, NULL);
-        const BITMAPINFOHEADER* f = frames ? (const BITMAPINFOHEADER*)AVIStreamGetFrame(frames, index) : NULL;
-        if (f && f->biCompression == BI_RGB && (f->biBitCount == 24 || f->biBitCount == 32))
-        {
-            pic.width = f->biWidth;
-            pic.height = f->biHeight < 0 ? -f->biHeight : f->biHeight;
-            const BYTE* bits = (const BYTE*)f + f->biSize + f->biClrUsed * 4;
-            const int bpp = f->biBitCount / 8, stride = (pic.width * bpp + 3) & ~3;
-            pic.pixels.resize((size_t)pic.width * pic.height);
-            for (int y = 0; y < pic.height; ++y)
-            {
-                const BYTE* row = bits + (size_t)(f->biHeight > 0 ? pic.height - 1 - y : y) * stride;
-                for (int x = 0; x < pic.width; ++x)
-                    pic.pixels[(size_t)y * pic.width + x] =
-                        0xFF000000 | (row[x * bpp + 2] << 16) | (row[x * bpp + 1] << 8) | row[x * bpp];
-            }
-        }
-        if (frames)
-            AVIStreamGetFrameClose(frames);
-        AVIStreamRelease(stream);
-    }
-    AVIFileExit();
-    return pic;
-}
-
 ::testing::AssertionResult SameGrid(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b, int tolerance)
 {
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
@@ -189,9 +138,9 @@ protected:
         ASSERT_TRUE(WriteSolidPicture(m_portrait, 200, 300, RGB(220, 30, 30)));
         ASSERT_TRUE(WriteSolidPicture(m_wide, 800, 200, RGB(30, 30, 220)));
     }
-    std::unique_ptr<CCollection> Collection(std::initializer_list<std::wstring> files)
+    std::unique_ptr<CTestCollection> Collection(std::initializer_list<std::wstring> files)
     {
-        std::unique_ptr<CCollection> c(new CCollection);
+        std::unique_ptr<CTestCollection> c(new CTestCollection);
         // Creation times an hour apart, so that the browser's time order is the list's order.
         SYSTEMTIME st;
         ::GetSystemTime(&st);
