@@ -282,7 +282,7 @@ public:
     HBITMAP m_hBlankThumbnail;             // the skin's, owned
     HBITMAP m_hMoreEffectThumbnail;        // shared by the two placeholders, owned
     CString m_strLastOpenedSite;           // the address the effects-site link last opened
-    CUpdateChecker* m_pUpdateChecker = NULL; // not owned; NULL until a check runs
+    CUpdateChecker* m_pUpdateChecker = NULL; // owned; made at the end of the first mode switch
 
     // ---- The media browser.
     void FillThumbnailList(IListViewOps* list, IMediaCollection* collection, BOOL filter);

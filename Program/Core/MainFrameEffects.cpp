@@ -23,6 +23,7 @@
 #include "Program/Core/SettingSheetDlg.h"
 #include "Program/Core/StandaloneMode.h"
 #include "Program/Definition/DefFunction.h"
+#include "Program/Dialogs/UpgradeDlg.h"
 #include "Program/Library/AvatarEffects.h"
 #include "Program/Library/CaptureLibrary.h"
 #include "Program/Library/EffectCatalog.h"
@@ -658,10 +659,18 @@ void CMainFrame::OpenFrameSite() { __OpenEffectsSite(L"fr"); }
 
 LRESULT CMainFrame::OnUpdateCheckDone(WPARAM, LPARAM)
 {
+    // Only the end of the frame's own check counts: the message can come from any process.
+    if (!m_pUpdateChecker || !m_pUpdateChecker->IsCheckDone())
+        return 0;
+    if (!m_pUpgradeDlg)
+    {
+        m_pUpgradeDlg = new CUpgradeDlg(m_pUpdateChecker, m_pAppLayout, this);
+        if (m_pUpgradeDlg->HasOffers())
+            if (CQButton* b = GetButton(138))
+                b->EnableWindow(TRUE);
+    }
     if (CQButton* b = GetButton(356))
         b->EnableWindow(TRUE);
-    if (!m_pUpdateChecker)
-        return 0;
     std::vector<std::pair<CString, CString>> links;
     for (int i = 0, n = m_pUpdateChecker->GetLinkCount(); i < n; ++i)
     {

@@ -12,6 +12,7 @@
 #include "Program/Core/MainFrameMessages.h"
 #include "Program/Core/SettingSheetDlg.h"
 #include "Program/Core/StandaloneMode.h"
+#include "Program/Update/UpdateChecker.h"
 
 namespace
 {
@@ -333,6 +334,12 @@ void CMainFrame::AllUIUpdateFinish()
     else if (m_pStandAloneModeInstance && m_pStandAloneModeInstance->HasSelectedDevice())
         EnableCaptureButtons();
     RestoreWindow();
+    // The first switch of the run starts the one update check.
+    if (m_bIsDuringInitialize && !m_pUpdateChecker)
+    {
+        m_pUpdateChecker = new CUpdateChecker(m_hWnd);
+        m_pUpdateChecker->Start();
+    }
     m_bIsDuringInitialize = FALSE;
 }
 
