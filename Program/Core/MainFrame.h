@@ -419,7 +419,8 @@ protected:
     void __ShowRecordButtons(BOOL recording);
     // Everything the frame owns, in the order of its destruction; each pointer cleared.
     void __FreeOwnedObjects();
-    void __ShowMessageBox(UINT textId, LPCWSTR arg = NULL);
+    // The text of that id, formatted with arg when one is given, in a message box of that type; its answer.
+    int __ShowMessageBox(UINT textId, LPCWSTR arg = NULL, UINT type = MB_OK);
     void __EndAbort();
     // Refreshes the frame layout for the window's client area and moves the controls to it.
     void __RefreshFrameLayout();
@@ -435,7 +436,6 @@ protected:
     void __OnIconSizeCommand(BOOL normal);
     void __OpenEffectsSite(LPCWSTR suffix);
     BOOL __CheckAvatarClick(int index);
-    int __ShowMessageBoxEx(UINT textId, UINT type, LPCWSTR arg = NULL);
     void __OnEffectDurationTimer();
     // After a switch: the chosen tab, the thumbnail sizes and a pending avatar again.
     void __ReapplyEffectLists();

@@ -392,19 +392,6 @@ void CMainFrame::__SelectItem(int list, int index)
         m_pListViews[list]->SetItemState(index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
-int CMainFrame::__ShowMessageBoxEx(UINT textId, UINT type, LPCWSTR arg)
-{
-    CString text;
-    text.LoadString(textId);
-    if (arg)
-    {
-        CString formatted;
-        formatted.Format(text, arg);
-        text = formatted;
-    }
-    return ::MessageBoxW(m_hWnd, text, GetAppTitle(), type);
-}
-
 // ---------------------------------------------------------------- frame services
 
 // ---------------------------------------------------------------- clicks
