@@ -97,21 +97,6 @@ std::vector<int> VisibleListCounts(HWND dialog)
     return counts;
 }
 
-std::vector<std::wstring> FilesIn(const std::wstring& folder)
-{
-    std::vector<std::wstring> out;
-    WIN32_FIND_DATAW fd;
-    HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return out;
-    do
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            out.push_back(fd.cFileName);
-    while (::FindNextFileW(h, &fd));
-    ::FindClose(h);
-    return out;
-}
-
 // One program run against the test's own update server, with every value the check and the About
 // box read set by the test and put back afterwards: a first run (no "AppRunBefore"), the device
 // label, the build number and the SR number, updates allowed.
