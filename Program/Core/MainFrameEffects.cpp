@@ -100,7 +100,6 @@ void CMainFrame::__CreateEffectObjects()
     m_bHasPreviewPicture = FALSE;
     m_hBlankThumbnail = NULL;
     m_hMoreEffectThumbnail = NULL;
-    m_pUpdateChecker = NULL;
     m_pLibrary = new CCaptureLibrary();
     m_pMediaDialogs = GetMediaCommandStandIn();
     m_pPlaybackDlg = NULL;
