@@ -4,6 +4,7 @@
 
 #define IDC_BUTTON_TAB_FRAME                         135
 #define IDC_BUTTON_TUTORIAL                          137
+#define IDC_BUTTON_UPDATE                            138
 #define IDC_BUTTON_SET                               139
 #define IDC_BUTTON_SNAPSHOT                          144
 #define IDC_SCROLLBAR_FRAME                          164
@@ -240,5 +241,4 @@
 #define IDC_BUTTON_3_ROW_EMOTION                     2003
 #define IDC_BUTTON_CLOSE                             2004
 #define IDC_BUTTON_MINIMUM                           2005
-#define IDC_BUTTON_UPDATE                            2006
 #define IDS_SETTING_TITLE                            2100

@@ -74,10 +74,13 @@ CMainFrame::CMainFrame()
       m_rcFrame{0, 0, 800, 545}, m_nLayoutKind(0), m_nCaptionBand(28), m_bAvatarDisabled(FALSE),
       m_bNoAvatarPlugin(TRUE), m_bBlackListed(FALSE), m_bBurstMode(FALSE), m_nBurstShotsLeft(0), m_nViewIndex(0),
       m_nPendingMode(MODE_NONE), m_nWaitTimer(0), m_nThumbnailTimer(0), m_bFirstPaintPending(FALSE), m_nUIStep(-1),
-      m_bSuspendImages{TRUE, TRUE, TRUE}, m_bDeviceChangePending(FALSE), m_bThumbnailGrabbed(FALSE),
+      m_bSuspendImages{TRUE, TRUE, TRUE}, m_bIMRelayout(FALSE),
+      m_bDeviceChangePending(FALSE), m_bThumbnailGrabbed(FALSE),
       m_bEnterConnectMode(FALSE), m_nModeAtDisconnect(MODE_NONE), m_bDisplayChanged(FALSE), m_pResumeInfo(NULL),
       m_nMediaFilter(0), m_pShareSlider(NULL), m_pMediaFilterCombo(NULL), m_hDropDownIcons(), m_hOemLogo(NULL),
       m_pListViews(), m_rcEmotionRoom(), m_rcEffectRoom(), m_rcFileBrowserRoom(), m_hBarThumbs(),
+      m_pFreeHandDlg(NULL), m_pUpdateChecker(NULL), m_nBurstTimer(0), m_pCountDown(NULL), m_pCountDownOverlay(NULL),
+      m_bCountDownArmed(FALSE), m_bCountDownFinished(FALSE),
       m_pUpgradeDlg(NULL), m_nSlideShowTimer(0), m_nShownShareIndex(-1), m_nAppliedList(-1), m_nAppliedItem(-1),
       m_nDragCursor(2), m_bStorePage(FALSE), m_pShareList(NULL),
       m_hPaintCache(NULL), m_rcPaintCache(), m_nPaintCacheView(-1),
@@ -86,7 +89,6 @@ CMainFrame::CMainFrame()
       m_bSessionRegistered(FALSE), m_bInHotKey(FALSE), m_bScreenSaverWasActive(FALSE),
       m_bScreenSaverTaken(FALSE)
 {
-    m_pFreeHandDlg = NULL;
     __CreateEffectObjects();
     m_pEffectsSiteLink = new CHyperLink();
     m_bComInitialised = SUCCEEDED(::CoInitialize(NULL));

@@ -199,7 +199,7 @@ public:
     BOOL m_bFirstPaintPending;
     int m_nUIStep;
     BOOL m_bSuspendImages[3]; // emotion list; the other effect lists and sharing; media list
-    BOOL m_bIMRelayout = FALSE; // an IM re-layout waits for its first paint
+    BOOL m_bIMRelayout;        // an IM re-layout waits for its first paint
     CString m_strChangedDevicePath;
     BOOL m_bDeviceChangePending;
     BOOL m_bThumbnailGrabbed;
@@ -282,7 +282,7 @@ public:
     HBITMAP m_hBlankThumbnail;             // the skin's, owned
     HBITMAP m_hMoreEffectThumbnail;        // shared by the two placeholders, owned
     CString m_strLastOpenedSite;           // the address the effects-site link last opened
-    CUpdateChecker* m_pUpdateChecker = NULL; // not owned; NULL until a check runs
+    CUpdateChecker* m_pUpdateChecker;      // owned; made at the end of the first mode switch
 
     // ---- The media browser.
     void FillThumbnailList(IListViewOps* list, IMediaCollection* collection, BOOL filter);
@@ -310,11 +310,11 @@ public:
     void* m_pPlaybackDlg;                  // set while the playback dialog runs
     void* m_pConverterDlg;                 // set while the converter runs
     BOOL m_bSkipDeleteConfirm;
-    UINT_PTR m_nBurstTimer = 0;                    // TIMER_ID_BURST while a burst runs
-    CCountDown* m_pCountDown = NULL;               // made when the count-down is first armed
-    ICountDownOverlay* m_pCountDownOverlay = NULL;
-    BOOL m_bCountDownArmed = FALSE;
-    BOOL m_bCountDownFinished = FALSE;             // the count-down has just re-entered its command
+    UINT_PTR m_nBurstTimer;                        // TIMER_ID_BURST while a burst runs
+    CCountDown* m_pCountDown;                      // made when the count-down is first armed
+    ICountDownOverlay* m_pCountDownOverlay;
+    BOOL m_bCountDownArmed;
+    BOOL m_bCountDownFinished;                     // the count-down has just re-entered its command
 
     // Window interaction: snapshot modes, menus, drags and list notifications.
     void OnSnapshotMenu();
@@ -419,7 +419,8 @@ protected:
     void __ShowRecordButtons(BOOL recording);
     // Everything the frame owns, in the order of its destruction; each pointer cleared.
     void __FreeOwnedObjects();
-    void __ShowMessageBox(UINT textId, LPCWSTR arg = NULL);
+    // The text of that id, formatted with arg when one is given, in a message box of that type; its answer.
+    int __ShowMessageBox(UINT textId, LPCWSTR arg = NULL, UINT type = MB_OK);
     void __EndAbort();
     // Refreshes the frame layout for the window's client area and moves the controls to it.
     void __RefreshFrameLayout();
@@ -435,7 +436,6 @@ protected:
     void __OnIconSizeCommand(BOOL normal);
     void __OpenEffectsSite(LPCWSTR suffix);
     BOOL __CheckAvatarClick(int index);
-    int __ShowMessageBoxEx(UINT textId, UINT type, LPCWSTR arg = NULL);
     void __OnEffectDurationTimer();
     // After a switch: the chosen tab, the thumbnail sizes and a pending avatar again.
     void __ReapplyEffectLists();

@@ -351,7 +351,7 @@ void CMainFrame::OnDelete()
 {
     if (GetSelection() > 0)
     {
-        if (!m_bSkipDeleteConfirm && __ShowMessageBoxEx(IDS_MEDIA_DELETE_CONFIRM, MB_OKCANCEL) != IDOK)
+        if (!m_bSkipDeleteConfirm && __ShowMessageBox(IDS_MEDIA_DELETE_CONFIRM, NULL, MB_OKCANCEL) != IDOK)
             return;
         m_bSkipDeleteConfirm = FALSE;
         if (!m_pLibrary || m_pLibrary->IsScanning())

@@ -8,7 +8,6 @@
 #include "Program/Common/PathAux.h"
 #include "Program/Component/CountDown.h"
 #include "Program/Component/ListDecorator.h"
-#include "Program/Core/AboutOffersStandIn.h"
 #include "Program/Core/FxRecWrapper.h"
 #include "Program/Core/IMMode.h"
 #include "Program/Core/MainFrame.h"
@@ -16,6 +15,8 @@
 #include "Program/Core/SettingSheetDlg.h"
 #include "Program/Core/StandaloneMode.h"
 #include "Program/Definition/DefFunction.h"
+#include "Program/Dialogs/AboutDlg.h"
+#include "Program/Dialogs/UpgradeDlg.h"
 #include "Program/FileSharing/ShareList.h"
 #include "Program/Library/FileItem.h"
 #include "Program/Update/UpdateChecker.h"
@@ -95,6 +96,12 @@ void CMainFrame::__FreeCommandObjects()
     // The count-down goes with the capture objects.
     delete m_pUpgradeDlg;
     m_pUpgradeDlg = NULL;
+    // A check that still runs ends on its own: the exit does not wait for the network.
+    if (m_pUpdateChecker)
+    {
+        m_pUpdateChecker->Dispose();
+        m_pUpdateChecker = NULL;
+    }
     if (m_hPaintCache)
     {
         ::DeleteObject(m_hPaintCache);

@@ -23,6 +23,7 @@
 #include "Program/Core/SettingSheetDlg.h"
 #include "Program/Core/StandaloneMode.h"
 #include "Program/Definition/DefFunction.h"
+#include "Program/Dialogs/UpgradeDlg.h"
 #include "Program/Library/AvatarEffects.h"
 #include "Program/Library/CaptureLibrary.h"
 #include "Program/Library/EffectCatalog.h"
@@ -99,7 +100,6 @@ void CMainFrame::__CreateEffectObjects()
     m_bHasPreviewPicture = FALSE;
     m_hBlankThumbnail = NULL;
     m_hMoreEffectThumbnail = NULL;
-    m_pUpdateChecker = NULL;
     m_pLibrary = new CCaptureLibrary();
     m_pMediaDialogs = GetMediaCommandStandIn();
     m_pPlaybackDlg = NULL;
@@ -392,19 +392,6 @@ void CMainFrame::__SelectItem(int list, int index)
         m_pListViews[list]->SetItemState(index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
-int CMainFrame::__ShowMessageBoxEx(UINT textId, UINT type, LPCWSTR arg)
-{
-    CString text;
-    text.LoadString(textId);
-    if (arg)
-    {
-        CString formatted;
-        formatted.Format(text, arg);
-        text = formatted;
-    }
-    return ::MessageBoxW(m_hWnd, text, GetAppTitle(), type);
-}
-
 // ---------------------------------------------------------------- frame services
 
 // ---------------------------------------------------------------- clicks
@@ -659,10 +646,18 @@ void CMainFrame::OpenFrameSite() { __OpenEffectsSite(L"fr"); }
 
 LRESULT CMainFrame::OnUpdateCheckDone(WPARAM, LPARAM)
 {
+    // Only the end of the frame's own check counts: the message can come from any process.
+    if (!m_pUpdateChecker || !m_pUpdateChecker->IsCheckDone())
+        return 0;
+    if (!m_pUpgradeDlg)
+    {
+        m_pUpgradeDlg = new CUpgradeDlg(m_pUpdateChecker, m_pAppLayout, this);
+        if (m_pUpgradeDlg->HasOffers())
+            if (CQButton* b = GetButton(138))
+                b->EnableWindow(TRUE);
+    }
     if (CQButton* b = GetButton(356))
         b->EnableWindow(TRUE);
-    if (!m_pUpdateChecker)
-        return 0;
     std::vector<std::pair<CString, CString>> links;
     for (int i = 0, n = m_pUpdateChecker->GetLinkCount(); i < n; ++i)
     {

@@ -35,9 +35,17 @@ BOOL Pref(LPCWSTR name, BOOL def)
 }
 } // namespace
 
-void CMainFrame::__ShowMessageBox(UINT textId, LPCWSTR arg)
+int CMainFrame::__ShowMessageBox(UINT textId, LPCWSTR arg, UINT type)
 {
-    __ShowMessageBoxEx(textId, MB_OK, arg);
+    CString text;
+    text.LoadString(textId);
+    if (arg)
+    {
+        CString formatted;
+        formatted.Format(text, arg);
+        text = formatted;
+    }
+    return ::MessageBoxW(m_hWnd, text, GetAppTitle(), type);
 }
 
 LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wp, LPARAM lp)

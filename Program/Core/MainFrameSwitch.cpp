@@ -13,6 +13,7 @@
 #include "Program/Core/SettingSheetDlg.h"
 #include "Program/Core/StandaloneMode.h"
 #include "Program/Library/EffectDecoder.h"
+#include "Program/Update/UpdateChecker.h"
 
 namespace
 {
@@ -339,6 +340,12 @@ void CMainFrame::AllUIUpdateFinish()
     else if (m_pStandAloneModeInstance && m_pStandAloneModeInstance->HasSelectedDevice())
         EnableCaptureButtons();
     RestoreWindow();
+    // The first switch of the run starts the one update check.
+    if (m_bIsDuringInitialize && !m_pUpdateChecker)
+    {
+        m_pUpdateChecker = new CUpdateChecker(m_hWnd);
+        m_pUpdateChecker->Start();
+    }
     m_bIsDuringInitialize = FALSE;
 }
 

@@ -22,14 +22,16 @@ const CString& __PlaxorPath()
 
 CUpdateChecker::CUpdateChecker(HWND owner, LPCWSTR dllPath)
     : m_hModule(NULL), m_nConnected(0), m_pDescription(NULL), m_nResult(UPGRADE_RESULT_NONE),
-      m_nUpdateIndex(-1), m_nOfferIndex(-1), m_worker(this), m_bStarted(FALSE), m_hOwner(owner), m_bDone(FALSE)
+      m_nUpdateIndex(-1), m_nOfferIndex(-1), m_worker(this), m_bStarted(FALSE), m_hOwner(owner), m_nState(CHECK_RUNNING)
 {
     m_hModule = LoadLibraryW(dllPath ? dllPath : static_cast<LPCWSTR>(__PlaxorPath()));
 }
 
 CUpdateChecker::~CUpdateChecker()
 {
-    __WaitForWorker();
+    // A checker its owner let go is deleted by its own worker, which does not wait for itself.
+    if (m_nState != CHECK_DISPOSED)
+        __WaitForWorker();
     if (m_pDescription) {
         m_pDescription->Release();
         m_pDescription = NULL;
@@ -50,7 +52,15 @@ BOOL CUpdateChecker::Start()
 
 BOOL CUpdateChecker::IsCheckDone() const
 {
-    return !m_bStarted || m_bDone;
+    return !m_bStarted || m_nState == CHECK_DONE;
+}
+
+void CUpdateChecker::Dispose()
+{
+    // A running check keeps the checker (its component and description) until it ends by itself.
+    if (m_bStarted && InterlockedCompareExchange(&m_nState, CHECK_DISPOSED, CHECK_RUNNING) == CHECK_RUNNING)
+        return;
+    delete this;
 }
 
 void CUpdateChecker::__WaitForWorker()
@@ -63,7 +73,12 @@ void CUpdateChecker::__WaitForWorker()
 DWORD CUpdateChecker::__ThreadProc()
 {
     DoCheck(FALSE);
-    InterlockedExchange(&m_bDone, TRUE);
+    if (InterlockedCompareExchange(&m_nState, CHECK_DONE, CHECK_RUNNING) == CHECK_DISPOSED)
+    {
+        // The owner has gone: nobody is told, and the checker goes with this thread.
+        delete this;
+        return 0;
+    }
     if (m_hOwner)
         PostMessageW(m_hOwner, WM_UPDATE_CHECK_DONE, 0, 0);
     return 0;
@@ -198,7 +213,7 @@ CString CUpdateChecker::__SelectedField(int section, int selected, int field)
 
 CString CUpdateChecker::GetUpdateField(int field)
 {
-    if (!m_bDone)
+    if (m_nState != CHECK_DONE)
         __WaitForWorker();
     return __SelectedField(UPDATE_SECTION_UPDATE, m_nUpdateIndex, field);
 }
@@ -210,7 +225,7 @@ CString CUpdateChecker::GetOfferField(int field)
 
 BOOL CUpdateChecker::IsPackInstalled(LPCWSTR pack, LPCWSTR item, LPCWSTR version)
 {
-    if (!m_bDone)
+    if (m_nState != CHECK_DONE)
         __WaitForWorker();
     LPCWSTR root = lstrcmpW(pack, GetPackCatalogEntry(PACK_CATALOG_MAKER_PACK)) == 0 ? GetMakerKeyPath() : GetProductKeyPath();
     CString path;
@@ -227,7 +242,7 @@ BOOL CUpdateChecker::IsPackInstalled(LPCWSTR pack, LPCWSTR item, LPCWSTR version
 
 int CUpdateChecker::CountPackEntries(int section, LPCWSTR pack, BOOL skipInstalled)
 {
-    if (!m_bDone)
+    if (m_nState != CHECK_DONE)
         __WaitForWorker();
     if (!m_pDescription)
         return 0;
@@ -246,7 +261,7 @@ int CUpdateChecker::CountPackEntries(int section, LPCWSTR pack, BOOL skipInstall
 
 CString CUpdateChecker::GetPackEntryField(int section, LPCWSTR pack, int n, int field)
 {
-    if (!m_bDone)
+    if (m_nState != CHECK_DONE)
         __WaitForWorker();
     if (!m_pDescription)
         return CString();

@@ -24,7 +24,11 @@ class CUpdateChecker
 public:
     // Loads "Zumbra\Plaxor.dll" of the program folder (or the given file).
     explicit CUpdateChecker(HWND owner, LPCWSTR dllPath = NULL);
+    // Waits for a running check.
     ~CUpdateChecker();
+    // The owner is done with the checker and forgets the pointer: deleted at once when no check
+    // runs; otherwise the running check ends by itself, posts nothing and deletes the checker.
+    void Dispose();
 
     BOOL Start();
     BOOL IsCheckDone() const;
@@ -77,5 +81,6 @@ private:
     CWorker m_worker;
     BOOL m_bStarted;
     HWND m_hOwner;
-    volatile LONG m_bDone;
+    enum { CHECK_RUNNING = 0, CHECK_DONE = 1, CHECK_DISPOSED = 2 };
+    volatile LONG m_nState; // set by the worker when the check ends, by Dispose while it runs
 };

@@ -250,16 +250,14 @@ TEST_F(MainFrameTest, TheSystemMenuOffersNeitherMaximisingNorSizing)
 
 TEST_F(MainFrameTest, ControlsStartInTheirFirstState)
 {
-    // Full screen is forgotten without its preference; about and offers wait for the update check.
+    // Full screen is forgotten without its preference. About and offers wait for the update check,
+    // which ends at once without the update component beside the test: then About is on, and
+    // the offers stay off, as there are none.
     EXPECT_EQ(m_frame->GetControl(1430), nullptr);
     ASSERT_TRUE(m_frame->GetButton(356));
-    for (UINT id : {138u, 356u})
-    {
-        if (CQButton* b = m_frame->GetButton(id))
-        {
-            EXPECT_FALSE(b->IsWindowEnabled()) << id;
-        }
-    }
+    ASSERT_TRUE(m_frame->GetButton(138));
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->GetButton(356)->IsWindowEnabled() != FALSE; }));
+    EXPECT_FALSE(m_frame->GetButton(138)->IsWindowEnabled());
     CString text;
     m_frame->GetButton(144)->GetWindowText(text);
     EXPECT_STREQ(text, L"Snapshot");

@@ -111,3 +111,45 @@ inline std::wstring ResString(UINT id)
     s.LoadString(id);
     return s.GetString();
 }
+
+// The bytes of a 48 x 48 24-bit BMP file of one colour.
+inline std::string SolidBitmapFile(BYTE r, BYTE g, BYTE b)
+{
+    const int w = 48, h = 48, stride = w * 3;
+    BITMAPFILEHEADER fh = {};
+    BITMAPINFOHEADER ih = {};
+    ih.biSize = sizeof(ih);
+    ih.biWidth = w;
+    ih.biHeight = h;
+    ih.biPlanes = 1;
+    ih.biBitCount = 24;
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof(fh) + sizeof(ih);
+    fh.bfSize = fh.bfOffBits + stride * h;
+    std::string out((const char*)&fh, sizeof(fh));
+    out.append((const char*)&ih, sizeof(ih));
+    for (int i = 0; i < w * h; ++i)
+    {
+        out += (char)b;
+        out += (char)g;
+        out += (char)r;
+    }
+    return out;
+}
+
+// The names of the files (not folders) in a folder.
+inline std::vector<std::wstring> FilesIn(const std::wstring& folder)
+{
+    std::vector<std::wstring> out;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return out;
+    do
+    {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            out.push_back(fd.cFileName);
+    } while (::FindNextFileW(h, &fd));
+    ::FindClose(h);
+    return out;
+}

@@ -243,6 +243,47 @@ TEST_F(UpdateCheckTest, DestroyingWhileTheCheckRunsWaitsForIt)
     EXPECT_EQ(1u, m_server.RecordCount());
 }
 
+// The owner lets go of a check that hangs on a server that never answers: Dispose returns at
+// once, the check ends when the server drops the connection, posts nothing and frees the component.
+TEST_F(UpdateCheckTest, ACheckLetGoWhileItHangsEndsOnItsOwnAndPostsNothing)
+{
+    HANDLE asked = CreateEventW(NULL, TRUE, FALSE, NULL);
+    ASSERT_TRUE(m_server.Start(0, [asked](const CHttpRecord&) {
+        SetEvent(asked);
+        CHttpReply reply;
+        reply.bHold = true;   // until the server stops
+        return reply;
+    }));
+    m_settings.SetString(PLAXOR_URL_VALUE, L"http://127.0.0.1:" + std::to_wstring(m_server.GetPort()) + L"/plaxor/description.txt");
+    ASSERT_EQ((HMODULE)NULL, GetModuleHandleW(L"Plaxor.dll"));
+    CUpdateChecker* checker = new CUpdateChecker(m_window->Window(), PlaxorDll().c_str());
+    ASSERT_TRUE(checker->Start());
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(asked, 30000));
+    checker->Dispose();
+    EXPECT_NE((HMODULE)NULL, GetModuleHandleW(L"Plaxor.dll"));   // the check still runs in the component
+    m_server.Stop();   // the held connection drops; the retry finds nothing listening
+    DWORD start = GetTickCount();
+    while (GetModuleHandleW(L"Plaxor.dll") && GetTickCount() - start < 60000)
+        Sleep(50);
+    EXPECT_EQ((HMODULE)NULL, GetModuleHandleW(L"Plaxor.dll"));
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, m_window->Window(), WM_UPDATE_CHECK_DONE, WM_UPDATE_CHECK_DONE, PM_NOREMOVE));
+    CloseHandle(asked);
+}
+
+TEST_F(UpdateCheckTest, ACheckLetGoAfterItsEndIsFreedAtOnce)
+{
+    Serve(kDescription);
+    CUpdateChecker* checker = new CUpdateChecker(m_window->Window(), PlaxorDll().c_str());
+    ASSERT_TRUE(checker->Start());
+    ASSERT_EQ(1, m_window->WaitDone());
+    checker->Dispose();
+    EXPECT_EQ((HMODULE)NULL, GetModuleHandleW(L"Plaxor.dll"));
+    // A checker that never started goes at once too.
+    (new CUpdateChecker(m_window->Window(), PlaxorDll().c_str()))->Dispose();
+    EXPECT_EQ((HMODULE)NULL, GetModuleHandleW(L"Plaxor.dll"));
+}
+
 TEST_F(UpdateCheckTest, PacksAreCountedFromTheLastEntryAndInstalledOnesSkipped)
 {
     std::string body =
