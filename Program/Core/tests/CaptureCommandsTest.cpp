@@ -28,6 +28,7 @@
 #include "Program/Library/FileItem.h"
 #include "Program/Library/FileType.h"
 #include "Program/Setting/ProfileCatalog.h"
+#include "Program/tests/LanguageSwitchGuard.h"
 #include "Reelcore/tests/graph/GraphTestSupport.h"
 #include "TestSupport/Lib/MessagePump.h"
 #include "TestSupport/Lib/PatternCheck.h"
@@ -345,6 +346,26 @@ protected:
         ASSERT_TRUE(PumpUntil([&] { return handler->m_pCatalog->IsLoaded() == TRUE; }, 10000));
         ASSERT_EQ(handler->m_pCatalog->GetCount(), 1u);
     }
+    // A manual Windows Media recording of the camera's size at the quality, from the handler's
+    // own catalogue: the profiles that ship in the program folder, found through the program's
+    // language-switch component as the program finds them.
+    void RecordFromShippedProfile(int width, int height, int quality, const wchar_t* kept)
+    {
+        CLanguageSwitchGuard languages(FacettaProgramFolder().c_str());
+        ASSERT_EQ(languages.Result(), S_OK) << "the shipped language-switch component";
+        const std::wstring caps = L"RGB24 " + std::to_wstring(width) + L"x" + std::to_wstring(height);
+        OpenFrame(caps.c_str());
+        m_sheet.size = {width, height};
+        m_sheet.quality = quality;
+        CProfileCatalog* catalog = Mode()->GetManualRecordHandler()->m_pCatalog;
+        ASSERT_TRUE(PumpUntil([&] { return catalog->IsLoaded() == TRUE; }, 10000));
+        ASSERT_EQ(catalog->GetCount(), 3u) << "one profile for each quality of the settings";
+        RecordFor(2000);
+        const std::wstring name = L"Capture_" + Today() + L".wmv";
+        ASSERT_TRUE(Exists(name));
+        EXPECT_EQ(Library(), std::vector<std::wstring>({Folder(name)}));
+        KeepRecording(Folder(name), kept, ReelcoreGraphTest::Recorded(width, height, 2000, false));
+    }
     void UseMonitoring(CMonitoringDlg* dlg)
     {
         CTimerRecordHandler* timer = Mode()->GetTimerRecordHandler();
@@ -486,6 +507,16 @@ TEST_F(CaptureCommands, AManualRecordingWithinTheBoundIsWindowsMediaFromTheProfi
     const std::wstring name = L"Capture_" + Today() + L".wmv";
     ASSERT_TRUE(Exists(name));
     KeepRecording(Folder(name), L"ManualWmv.wmv", ReelcoreGraphTest::Recorded(320, 240, 2000, false));
+}
+
+TEST_F(CaptureCommands, TheShippedGoodProfileRecordsWindowsMediaAt320x240)
+{
+    RecordFromShippedProfile(320, 240, 0, L"ShippedGood320.wmv");
+}
+
+TEST_F(CaptureCommands, TheShippedBestProfileRecordsWindowsMediaAt640x480)
+{
+    RecordFromShippedProfile(640, 480, 2, L"ShippedBest640.wmv");
 }
 
 TEST_F(CaptureCommands, AQualityBeyondTheCatalogueRecordsNothingAndSaysNothing)
