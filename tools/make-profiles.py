@@ -33,7 +33,7 @@ QUALITIES = [
 
 
 def block_align(bits_per_second, rate):
-    # Whole WMA packets of about 2048 samples, as the codec frames them.
+    # The bytes of about 2048 samples at the bit rate, rounded to 8, plus a 64-byte margin.
     return bits_per_second // 8 * 2048 // rate // 8 * 8 + 64
 
 
