@@ -222,7 +222,8 @@ protected:
     }
 
     // The camera with the capabilities, then the frame previewing it in the 320 x 240 layout.
-    void OpenFrame(const wchar_t* caps)
+    // With microphone, the preview takes the first microphone in.
+    void OpenFrame(const wchar_t* caps, bool microphone = false)
     {
         TestCamera::DeviceSpec spec = CTestCameraDevice::Spec({PixelFormat::RGB24}, false);
         spec.caps.clear();
@@ -246,6 +247,15 @@ protected:
         Wrapper()->StopPreview();
         ASSERT_HRESULT_SUCCEEDED(Wrapper()->EnumDevices());
         ASSERT_HRESULT_SUCCEEDED(Wrapper()->SelectDeviceByName(m_camera->FriendlyName().c_str())) << DeviceList();
+        if (microphone)
+        {
+            IReelcore* engine = Wrapper()->GetEngine();
+            engine->EnumAudioDevice();
+            int count = 0;
+            ASSERT_HRESULT_SUCCEEDED(engine->GetAudioDeviceCount(&count));
+            ASSERT_GE(count, 1) << "the test machine offers no microphone";
+            ASSERT_HRESULT_SUCCEEDED(engine->SelectAudioDevice(0));
+        }
         ASSERT_EQ(Mode()->StartPreview(), S_OK);
         ASSERT_TRUE(PumpUntil([&] { return State() == 1; }, 10000));
         Pump(500);
@@ -354,7 +364,9 @@ protected:
         CLanguageSwitchGuard languages(FacettaProgramFolder().c_str());
         ASSERT_EQ(languages.Result(), S_OK) << "the shipped language-switch component";
         const std::wstring caps = L"RGB24 " + std::to_wstring(width) + L"x" + std::to_wstring(height);
-        OpenFrame(caps.c_str());
+        // The handler's default: with the microphone, when there is one.
+        SetPrefFlag(TRUE, L"IsCaptureWithAudio");
+        OpenFrame(caps.c_str(), true);
         m_sheet.size = {width, height};
         m_sheet.quality = quality;
         CProfileCatalog* catalog = Mode()->GetManualRecordHandler()->m_pCatalog;
@@ -364,7 +376,7 @@ protected:
         const std::wstring name = L"Capture_" + Today() + L".wmv";
         ASSERT_TRUE(Exists(name));
         EXPECT_EQ(Library(), std::vector<std::wstring>({Folder(name)}));
-        KeepRecording(Folder(name), kept, ReelcoreGraphTest::Recorded(width, height, 2000, false));
+        KeepRecording(Folder(name), kept, ReelcoreGraphTest::Recorded(width, height, 2000, true));
     }
     void UseMonitoring(CMonitoringDlg* dlg)
     {
