@@ -372,11 +372,13 @@ protected:
         CProfileCatalog* catalog = Mode()->GetManualRecordHandler()->m_pCatalog;
         ASSERT_TRUE(PumpUntil([&] { return catalog->IsLoaded() == TRUE; }, 10000));
         ASSERT_EQ(catalog->GetCount(), 3u) << "one profile for each quality of the settings";
-        RecordFor(2000);
+        // Long enough that the microphone's start (its first samples reach the recording up to
+        // about 1.3 s late at 640 x 480 here) leaves most of the time to both streams.
+        RecordFor(4000);
         const std::wstring name = L"Capture_" + Today() + L".wmv";
         ASSERT_TRUE(Exists(name));
         EXPECT_EQ(Library(), std::vector<std::wstring>({Folder(name)}));
-        KeepRecording(Folder(name), kept, ReelcoreGraphTest::Recorded(width, height, 2000, true));
+        KeepRecording(Folder(name), kept, ReelcoreGraphTest::Recorded(width, height, 4000, true));
     }
     void UseMonitoring(CMonitoringDlg* dlg)
     {
