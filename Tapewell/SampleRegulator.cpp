@@ -161,7 +161,6 @@ RegAction CSampleRegulator::Begin(int nPin, const RegSample& s, const RegContext
 
 RegAction CSampleRegulator::__BothStreams(int nPin, const RegSample& s, const RegContext& c, RegOutput* pOut)
 {
-    (void)c;
     // The first sample of each stream.
     if (nPin == REG_PIN_VIDEO && !m_bVideoStarted) {
         m_bVideoStarted = TRUE;
@@ -191,8 +190,11 @@ RegAction CSampleRegulator::__BothStreams(int nPin, const RegSample& s, const Re
         __AfterSample(nPin, s);
         return REG_DROP;
     }
+    // Times count from the common start, so that a stream whose times lag the other's (audio
+    // captured in blocks) gets no start before zero. AVI video counts its frame grid from its
+    // first frame.
     if (m_tFirstStart == REG_UNSET)
-        m_tFirstStart = s.tStart;
+        m_tFirstStart = c.nVideoType == 2 ? s.tStart : m_tBasePTS;
     if (m_tMediaBase[nPin] == REG_UNSET && s.bHasMediaTime)
         m_tMediaBase[nPin] = s.mStart;
     return REG_CONTINUE;

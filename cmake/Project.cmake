@@ -152,3 +152,13 @@ function(valdrex_ship target src)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${src} ${VALDREX_BIN_DIR}/)
 endfunction()
+
+# A target of its own that copies files into a folder below the deliverables' folder; the
+# program depends on it.
+function(valdrex_ship_folder name folder)
+  add_custom_target(${name} ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VALDREX_BIN_DIR}/${folder}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ARGN} ${VALDREX_BIN_DIR}/${folder}/
+    VERBATIM)
+  add_dependencies(Facetta ${name})
+endfunction()

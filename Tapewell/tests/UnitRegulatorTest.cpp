@@ -60,16 +60,50 @@ TEST(SampleRegulator, BothStreamsStartAtTheBaseTime)
         const RegAction first = Decide(r, REG_PIN_AUDIO, S(1000000, 1200000), c, &out);
         EXPECT_EQ(k.base, r.BasePTS());
         EXPECT_EQ(k.base == 1000000 ? REG_TRANSFER : REG_DROP, first);
-        const LONGLONG firstStart = k.base == 1000000 ? 1000000 : 1200000;
         if (first == REG_TRANSFER) {
             EXPECT_EQ(0, out.tStart);
         }
-        // Later samples are relative to the first sample handed on.
+        // Later samples are relative to the base time.
         EXPECT_EQ(REG_TRANSFER, Decide(r, REG_PIN_AUDIO, S(1200000, 1400000), c, &out));
-        EXPECT_EQ(1200000 - firstStart, out.tStart);
+        EXPECT_EQ(1200000 - k.base, out.tStart);
         EXPECT_EQ(REG_TRANSFER, Decide(r, REG_PIN_VIDEO, S(1300000, 1300000 + T), c, &out));
-        EXPECT_EQ(1300000 - firstStart, out.tStart);
+        EXPECT_EQ(1300000 - k.base, out.tStart);
     }
+}
+
+// Audio captured in blocks arrives with times well behind the video frames that come at the
+// same moment: no stream of a Windows Media recording gets a time before zero, and the two keep
+// their distance.
+TEST(SampleRegulator, AudioThatLagsTheVideoGetsNoTimeBeforeZero)
+{
+    CSampleRegulator r;
+    RegOutput out;
+    const RegContext c = C(TPWD_SEND, 0, 1);
+    const LONGLONG block = 1000000;
+    // Video first (now), then the first audio block, stamped a second earlier.
+    EXPECT_EQ(REG_DROP, Decide(r, REG_PIN_VIDEO, S(20000000, 20000000 + T), c, &out));
+    EXPECT_EQ(REG_DROP, Decide(r, REG_PIN_AUDIO, S(19000000, 19000000 + block), c, &out));
+    const LONGLONG base = r.BasePTS();
+    ASSERT_NE(REG_UNSET, base);
+    LONGLONG video = 20000000 + T, audio = 19000000 + block;
+    LONGLONG firstVideo = REG_UNSET;
+    for (int i = 0; i < 30; ++i) {
+        if (Decide(r, REG_PIN_VIDEO, S(video, video + T), c, &out) == REG_TRANSFER) {
+            EXPECT_GE(out.tStart, 0) << i;
+            EXPECT_EQ(video - base, out.tStart) << i;
+            if (firstVideo == REG_UNSET)
+                firstVideo = out.tStart;
+        }
+        video += T;
+        if (i % 3 == 2) {
+            if (Decide(r, REG_PIN_AUDIO, S(audio, audio + block), c, &out) == REG_TRANSFER) {
+                EXPECT_GE(out.tStart, 0) << i;
+                EXPECT_EQ(audio - base, out.tStart) << i;
+            }
+            audio += block;
+        }
+    }
+    EXPECT_NE(REG_UNSET, firstVideo);
 }
 
 TEST(SampleRegulator, AviVideoLandsOnTheFrameGrid)

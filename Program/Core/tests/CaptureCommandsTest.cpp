@@ -28,6 +28,7 @@
 #include "Program/Library/FileItem.h"
 #include "Program/Library/FileType.h"
 #include "Program/Setting/ProfileCatalog.h"
+#include "Program/tests/LanguageSwitchGuard.h"
 #include "Reelcore/tests/graph/GraphTestSupport.h"
 #include "TestSupport/Lib/MessagePump.h"
 #include "TestSupport/Lib/PatternCheck.h"
@@ -221,7 +222,8 @@ protected:
     }
 
     // The camera with the capabilities, then the frame previewing it in the 320 x 240 layout.
-    void OpenFrame(const wchar_t* caps)
+    // With microphone, the preview takes the first microphone in.
+    void OpenFrame(const wchar_t* caps, bool microphone = false)
     {
         TestCamera::DeviceSpec spec = CTestCameraDevice::Spec({PixelFormat::RGB24}, false);
         spec.caps.clear();
@@ -245,6 +247,15 @@ protected:
         Wrapper()->StopPreview();
         ASSERT_HRESULT_SUCCEEDED(Wrapper()->EnumDevices());
         ASSERT_HRESULT_SUCCEEDED(Wrapper()->SelectDeviceByName(m_camera->FriendlyName().c_str())) << DeviceList();
+        if (microphone)
+        {
+            IReelcore* engine = Wrapper()->GetEngine();
+            engine->EnumAudioDevice();
+            int count = 0;
+            ASSERT_HRESULT_SUCCEEDED(engine->GetAudioDeviceCount(&count));
+            ASSERT_GE(count, 1) << "the test machine offers no microphone";
+            ASSERT_HRESULT_SUCCEEDED(engine->SelectAudioDevice(0));
+        }
         ASSERT_EQ(Mode()->StartPreview(), S_OK);
         ASSERT_TRUE(PumpUntil([&] { return State() == 1; }, 10000));
         Pump(500);
@@ -344,6 +355,30 @@ protected:
         handler->m_pCatalog = new CProfileCatalog(folder.c_str());
         ASSERT_TRUE(PumpUntil([&] { return handler->m_pCatalog->IsLoaded() == TRUE; }, 10000));
         ASSERT_EQ(handler->m_pCatalog->GetCount(), 1u);
+    }
+    // A manual Windows Media recording of the camera's size at the quality, from the handler's
+    // own catalogue: the profiles that ship in the program folder, found through the program's
+    // language-switch component as the program finds them.
+    void RecordFromShippedProfile(int width, int height, int quality, const wchar_t* kept)
+    {
+        CLanguageSwitchGuard languages(FacettaProgramFolder().c_str());
+        ASSERT_EQ(languages.Result(), S_OK) << "the shipped language-switch component";
+        const std::wstring caps = L"RGB24 " + std::to_wstring(width) + L"x" + std::to_wstring(height);
+        // The handler's default: with the microphone, when there is one.
+        SetPrefFlag(TRUE, L"IsCaptureWithAudio");
+        OpenFrame(caps.c_str(), true);
+        m_sheet.size = {width, height};
+        m_sheet.quality = quality;
+        CProfileCatalog* catalog = Mode()->GetManualRecordHandler()->m_pCatalog;
+        ASSERT_TRUE(PumpUntil([&] { return catalog->IsLoaded() == TRUE; }, 10000));
+        ASSERT_EQ(catalog->GetCount(), 3u) << "one profile for each quality of the settings";
+        // Long enough that the microphone's start (its first samples reach the recording up to
+        // about 1.3 s late at 640 x 480 here) leaves most of the time to both streams.
+        RecordFor(4000);
+        const std::wstring name = L"Capture_" + Today() + L".wmv";
+        ASSERT_TRUE(Exists(name));
+        EXPECT_EQ(Library(), std::vector<std::wstring>({Folder(name)}));
+        KeepRecording(Folder(name), kept, ReelcoreGraphTest::Recorded(width, height, 4000, true));
     }
     void UseMonitoring(CMonitoringDlg* dlg)
     {
@@ -486,6 +521,16 @@ TEST_F(CaptureCommands, AManualRecordingWithinTheBoundIsWindowsMediaFromTheProfi
     const std::wstring name = L"Capture_" + Today() + L".wmv";
     ASSERT_TRUE(Exists(name));
     KeepRecording(Folder(name), L"ManualWmv.wmv", ReelcoreGraphTest::Recorded(320, 240, 2000, false));
+}
+
+TEST_F(CaptureCommands, TheShippedGoodProfileRecordsWindowsMediaAt320x240)
+{
+    RecordFromShippedProfile(320, 240, 0, L"ShippedGood320.wmv");
+}
+
+TEST_F(CaptureCommands, TheShippedBestProfileRecordsWindowsMediaAt640x480)
+{
+    RecordFromShippedProfile(640, 480, 2, L"ShippedBest640.wmv");
 }
 
 TEST_F(CaptureCommands, AQualityBeyondTheCatalogueRecordsNothingAndSaysNothing)

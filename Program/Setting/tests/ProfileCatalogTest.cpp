@@ -8,6 +8,8 @@
 
 #include "Program/Setting/ProfileCatalog.h"
 #include "Program/Setting/ProfileLoader.h"
+#include "Program/tests/LanguageSwitchGuard.h"
+#include "Program/tests/ScratchFolder.h"
 
 namespace {
 
@@ -237,3 +239,63 @@ TEST(ProfileCatalog, DestroyRightAfterCreateReleasesEveryProfile)
     }
     EXPECT_EQ(0u, kept->Release());
 }
+
+// The profiles that ship in the program folder, found as the program finds them (the
+// language-switch component's "Profile" entry): one for each capture quality of the settings,
+// in the settings' order, each with a WMA audio stream and a 640 x 480 video stream.
+TEST(ShippedProfiles, AreTheSettingsQualitiesInOrderWithAudioAndVideo)
+{
+    CLanguageSwitchGuard languages(DeliverablesFolder().c_str());
+    ASSERT_EQ(S_OK, languages.Result()) << "the shipped language-switch component";
+    const std::wstring folder = DeliverablesFolder() + L"Profile";
+    EXPECT_EQ(0, _wcsicmp(folder.c_str(), GetProfileFolder())) << "the component's entry";
+    CProfileCatalog catalog;
+    ASSERT_TRUE(WaitLoaded(catalog));
+    // The settings' quality combo lists strings 614 to 616 at indexes 0 to 2.
+    CDeliverableModule resources(L"Resora.dll");
+    ASSERT_TRUE(resources.Get());
+    struct Expected
+    {
+        UINT text;
+        DWORD videoBitrate, fps, quality, audioBitrate, rate, channels;
+    } expected[] = {
+        {614, 250000, 30, 50, 32000, 22050, 2},
+        {615, 500000, 30, 75, 64000, 44100, 2},
+        {616, 1000000, 30, 90, 128000, 44100, 2},
+    };
+    ASSERT_EQ(3u, catalog.GetCount());
+    for (UINT i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        WCHAR text[64] = {0};
+        ASSERT_GT(LoadStringW(resources.Get(), expected[i].text, text, 64), 0);
+        PROFILE_ENTRY* entry = NULL;
+        ASSERT_EQ(S_OK, catalog.GetEntry(i, &entry));
+        EXPECT_STREQ(L"WM", entry->szKind);
+        EXPECT_STREQ(text, entry->szName);
+        const PROFILE_DETAILS* d = entry->pDetails;
+        ASSERT_NE(nullptr, d);
+        EXPECT_EQ(2u, d->dwStreamCount);
+        EXPECT_EQ(0, wcsncmp(d->pwszDescription, text, wcslen(text))) << "the description names the quality";
+        const std::wstring file = folder + L"\\" + std::to_wstring(i + 1) + L" " + text + L".prx";
+        EXPECT_EQ(0, _wcsicmp(file.c_str(), d->pwszFilePath)) << "read from the shipped folder";
+        ASSERT_NE(nullptr, d->pAudio);
+        EXPECT_EQ(1u, d->pAudio->dwStreamNumber);
+        EXPECT_EQ(expected[i].audioBitrate, d->pAudio->dwBitrate);
+        EXPECT_EQ(expected[i].rate, d->pAudio->dwWord7);
+        EXPECT_EQ(expected[i].channels, d->pAudio->dwWord8);
+        EXPECT_EQ(3000u, d->pAudio->dwBufferWindow);
+        EXPECT_STREQ(L"Windows Media Audio V7", d->pAudio->pwszCodecName);
+        ASSERT_EQ(1, d->wVideoCount);
+        const STREAM_INFO& v = d->pVideo[0];
+        EXPECT_EQ(2u, v.dwStreamNumber);
+        EXPECT_EQ(expected[i].videoBitrate, v.dwBitrate);
+        EXPECT_EQ(640u, v.dwWord7);
+        EXPECT_EQ(480u, v.dwWord8);
+        EXPECT_EQ(expected[i].fps, v.dwFrameRate);
+        EXPECT_EQ(expected[i].quality, v.dwQuality);
+        EXPECT_EQ(8u, v.dwKeyFrameSpacing);
+        EXPECT_EQ(5000u, v.dwBufferWindow);
+        EXPECT_STREQ(L"Windows Media Video V9", v.pwszCodecName);
+    }
+}
+

@@ -70,6 +70,55 @@ TEST(GraphRecord, SeamlessRecordWhilePreviewingWithMicrophone)
     WriteExpectations(path, Recorded(kPreviewWidth, kPreviewHeight, ms, true));
 }
 
+// The Windows Media settings of one recording: the size and the stream settings the record
+// handlers take from a profile.
+struct SeamlessWmvCase
+{
+    const wchar_t* file;
+    int width, height;
+    DWORD videoBitrate, audioBitrate, sampleRate;
+};
+
+class SeamlessWmv : public testing::TestWithParam<SeamlessWmvCase>
+{
+};
+
+TEST_P(SeamlessWmv, RecordsVideoAndMicrophoneForAsLongAsItRuns)
+{
+    const SeamlessWmvCase& c = GetParam();
+    CTestCameraDevice camera(CameraSpec(c.width, c.height));
+    ASSERT_HRESULT_SUCCEEDED(camera.Result());
+    CEngine engine(camera);
+    ASSERT_TRUE(engine.Ok()) << engine.Failure();
+    ASSERT_TRUE(engine.SelectMicrophone()) << "the test machine offers no microphone";
+    std::wstring path = OutputPath(c.file);
+    RecordProfile profile = WmvProfile(path, c.width, c.height);
+    profile.dwVBitrate = c.videoBitrate;
+    profile.dwABitrate = c.audioBitrate;
+    profile.dwASampleRate = c.sampleRate;
+    ASSERT_EQ(engine->SetProfile(&profile), S_OK);
+
+    ASSERT_EQ(engine->StartSeamlessPreview(0), S_OK);
+    Pump(500);
+    ASSERT_HRESULT_SUCCEEDED(engine->StartSeamlessRecord(0));
+    EXPECT_EQ(engine.State(), FXR_STATE_RECORDING);
+    const DWORD start = GetTickCount();
+    Pump(3000);
+    const DWORD ms = GetTickCount() - start;
+    // Nothing ended the recording on its own.
+    EXPECT_EQ(engine.State(), FXR_STATE_RECORDING);
+    ASSERT_HRESULT_SUCCEEDED(engine->StopSeamlessRecord());
+    EXPECT_EQ(engine->StopSeamlessPreview(), S_OK);
+
+    WriteExpectations(path, Recorded(c.width, c.height, ms, true));
+}
+
+// The settings built by the tests, then those of the shipped good and best profiles.
+INSTANTIATE_TEST_SUITE_P(GraphRecord, SeamlessWmv,
+                         testing::Values(SeamlessWmvCase{L"SeamlessMic.wmv", 320, 240, 694000, 192240, 44100},
+                                         SeamlessWmvCase{L"SeamlessGood320.wmv", 320, 240, 250000, 32000, 22050},
+                                         SeamlessWmvCase{L"SeamlessBest640.wmv", 640, 480, 1000000, 128000, 44100}));
+
 TEST(GraphRecord, TimeLapseAfterASeamlessRecording)
 {
     CTestCameraDevice camera(CameraSpec(320, 240));

@@ -277,7 +277,10 @@ Expectations Sized(int width, int height, long framesMin, long framesMax, bool a
 
 Expectations Recorded(int width, int height, DWORD ms, bool audio)
 {
-    return Sized(width, height, static_cast<long>(ms * 30 / 1000 / 2), static_cast<long>(ms * 30 / 1000 + 15), audio);
+    Expectations e = Sized(width, height, static_cast<long>(ms * 30 / 1000 / 2), static_cast<long>(ms * 30 / 1000 + 15), audio);
+    if (audio)
+        e.audioMsMin = static_cast<long>(ms / 2);
+    return e;
 }
 
 void WriteExpectations(const std::wstring& path, const Expectations& e)
@@ -292,6 +295,8 @@ void WriteExpectations(const std::wstring& path, const Expectations& e)
     fprintf(f, "video=%d\naudio=%d\nwidth=%d\nheight=%d\n", e.video ? 1 : 0, e.audio ? 1 : 0, e.width, e.height);
     if (e.framesMin >= 0)
         fprintf(f, "frames_min=%ld\nframes_max=%ld\n", e.framesMin, e.framesMax);
+    if (e.audio && e.audioMsMin >= 0)
+        fprintf(f, "audio_ms_min=%ld\n", e.audioMsMin);
     if (!e.videoCodec.empty())
         fprintf(f, "video_codec=%s\n", e.videoCodec.c_str());
     fclose(f);

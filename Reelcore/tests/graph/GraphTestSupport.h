@@ -117,13 +117,14 @@ struct Expectations
     bool audio = false;
     int width = 0, height = 0;
     long framesMin = -1, framesMax = -1;   // -1: not checked
+    long audioMsMin = -1;                  // least span of the audio's times, ms (-1: not checked)
     std::string videoCodec;                // empty: not checked
     std::string skip;                      // non-empty: could not be recorded here
 };
 // A recording of width x height holding framesMin to framesMax frames.
 Expectations Sized(int width, int height, long framesMin, long framesMax, bool audio = false);
 // Frames expected from a recording of ms milliseconds at 30 fps, allowing for the start-up of
-// the file chain and a loaded machine.
+// the file chain and a loaded machine; with audio, at least half that time of it.
 Expectations Recorded(int width, int height, DWORD ms, bool audio);
 void WriteExpectations(const std::wstring& path, const Expectations& e);
 

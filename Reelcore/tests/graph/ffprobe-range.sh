@@ -1,7 +1,7 @@
 #!/bin/bash
 # Reads one recording of the engine's graph tests with ffprobe and compares it with the
 # expectations written beside it (<file>.expect, key=value lines: file, video, audio, width,
-# height, frames_min, frames_max, video_codec, skip).
+# height, frames_min, frames_max, audio_ms_min, video_codec, skip).
 #   ffprobe-range.sh <folder>/<file>
 # Exit 0: as expected; 77: skipped (skip=...); 1: a difference.
 set -u
@@ -42,6 +42,19 @@ else
 fi
 if [ "$(val audio)" = 1 ]; then
   [ -n "$astream" ] || { echo "FAIL: no audio stream"; fail=1; }
+  # The span the audio packets' times cover (first start to last end): audio stacked at one
+  # time or cut short falls below it.
+  least=$(val audio_ms_min)
+  if [ -n "$least" ] && [ -n "$astream" ]; then
+    span=$(ffprobe -v error -select_streams a:0 -show_entries packet=pts_time,duration_time -of csv=p=0 "$file" |
+      awk -F, '$1 != "N/A" { e = $1 + ($2 == "N/A" ? 0 : $2); if (n++ == 0 || $1 < lo) lo = $1; if (e > hi) hi = e }
+               END { printf "%d", n ? (hi - lo) * 1000 : 0 }')
+    if [ "$span" -lt "$least" ]; then
+      echo "FAIL: audio: $span ms, expected at least $least ms"; fail=1
+    else
+      echo "audio: $span ms (expected at least $least ms)"
+    fi
+  fi
 else
   [ -z "$astream" ] || { echo "FAIL: unexpected audio stream"; fail=1; }
 fi

@@ -31,8 +31,10 @@ HRESULT CAsfInputPin::CheckMediaType(const CMediaType* pmt)
     if (pmt->majortype != MEDIATYPE_Audio) return VFW_E_TYPE_NOT_ACCEPTED;
     const WAVEFORMATEX* w = WaveFormat(pmt);
     if (!IsPcmFormat(w) || (w->wBitsPerSample != 16 && w->wBitsPerSample != 8)) return VFW_E_TYPE_NOT_ACCEPTED;
-    // No resampler here: the input must have the profile's rate and channels.
-    return w->nSamplesPerSec == p.rate && w->nChannels == p.channels ? S_OK : VFW_E_TYPE_NOT_ACCEPTED;
+    // The system writer resamples PCM of any rate and channel count to the profile's audio; this
+    // one stores the PCM as it comes.
+    (void)p;
+    return S_OK;
 }
 
 HRESULT CAsfInputPin::GetMediaType(int iPosition, CMediaType* pmt)

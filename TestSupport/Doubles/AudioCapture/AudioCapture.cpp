@@ -13,6 +13,8 @@ const WORD kBits = 16;
 const DWORD kBlock = kChannels * kBits / 8;
 const DWORD kBufferBytes = kRate / 10 * kBlock;  // 100 ms
 const int kBuffers = 6;
+// How far the counted times may drift from the stream clock before they follow it again.
+const REFERENCE_TIME kMaxLag = 3000000;
 }
 
 // ---- filter ----
@@ -256,8 +258,20 @@ HRESULT CAudioCapturePin::__DeliverBuffer(WAVEHDR* hdr)
     }
     pSample->SetActualDataLength(bytes);
     const LONGLONG samples = bytes / kBlock;
+    // A buffer ends at the stream time it comes in. The device takes a while to deliver its first
+    // one (and may fall behind later): the times follow the stream clock, not the count of
+    // samples since the start alone, so that they match the video's.
+    const REFERENCE_TIME duration = samples * 10000000 / kRate;
+    CRefTime now;
+    if (SUCCEEDED(m_pOwner->StreamTime(now))) {
+        const REFERENCE_TIME arrived = static_cast<REFERENCE_TIME>(now) - duration;
+        const REFERENCE_TIME counted = m_rtBase + m_llSamples * 10000000 / kRate;
+        if (m_llSamples == 0 || arrived - counted > kMaxLag || counted - arrived > kMaxLag) {
+            m_rtBase = (arrived > 0 ? arrived : 0) - m_llSamples * 10000000 / kRate;
+        }
+    }
     REFERENCE_TIME start = m_rtBase + m_llSamples * 10000000 / kRate;
-    REFERENCE_TIME stop = m_rtBase + (m_llSamples + samples) * 10000000 / kRate;
+    REFERENCE_TIME stop = start + duration;
     pSample->SetTime(&start, &stop);
     LONGLONG m0 = m_llSamples, m1 = m_llSamples + samples;
     pSample->SetMediaTime(&m0, &m1);

@@ -60,10 +60,10 @@ std::wstring Attr(const std::wstring& t, size_t from, size_t to, const wchar_t* 
     return L"";
 }
 
-long Num(const std::wstring& s)
+LONGLONG Num(const std::wstring& s)
 {
     if (s.empty()) return 0;
-    return static_cast<long>(wcstoul(s.c_str(), NULL, (s.size() > 2 && s[0] == L'0' && (s[1] == L'x' || s[1] == L'X')) ? 16 : 10));
+    return _wcstoi64(s.c_str(), NULL, (s.size() > 2 && s[0] == L'0' && (s[1] == L'x' || s[1] == L'X')) ? 16 : 10);
 }
 
 bool ParseGuid(const std::wstring& s, GUID* g)
@@ -433,8 +433,9 @@ STDMETHODIMP CWmProfileManager::LoadProfileByID(REFGUID, IWMProfile** pp)
     return E_NOTIMPL;
 }
 
-// A profile text: <profile ...><streamconfig majortype= streamnumber= streamname= inputname=
-// bitrate=> with <wmmediatype subtype=> and <waveformatex .../> or <videoinfoheader
+// A profile text: <profile name= description=><streamconfig majortype= streamnumber= streamname=
+// inputname= bitrate= bufferwindow=> with <wmmediatype subtype=> and <waveformatex .../> or
+// <videomediaprops maxkeyframespacing= quality=/> and <videoinfoheader
 // avgtimeperframe=><bitmapinfoheader biwidth= biheight= .../>.
 STDMETHODIMP CWmProfileManager::LoadProfileByData(const WCHAR* text, IWMProfile** pp)
 {
@@ -446,6 +447,7 @@ STDMETHODIMP CWmProfileManager::LoadProfileByData(const WCHAR* text, IWMProfile*
     CWmProfile* profile = new (std::nothrow) CWmProfile(WMT_VER_8_0);
     if (!profile) return E_OUTOFMEMORY;
     profile->SetName(Attr(t, prof, t.find(L'>', prof), L"name").c_str());
+    profile->SetDescription(Attr(t, prof, t.find(L'>', prof), L"description").c_str());
     HRESULT hr = S_OK;
     for (size_t at = t.find(L"<streamconfig"); at != std::wstring::npos && SUCCEEDED(hr); at = t.find(L"<streamconfig", at + 1)) {
         size_t end = t.find(L"</streamconfig>", at);
@@ -457,6 +459,8 @@ STDMETHODIMP CWmProfileManager::LoadProfileByData(const WCHAR* text, IWMProfile*
         sc.SetStreamName(Attr(t, at, end, L"streamname").c_str());
         sc.SetConnectionName(Attr(t, at, end, L"inputname").c_str());
         sc.SetBitrate(static_cast<DWORD>(Num(Attr(t, at, end, L"bitrate"))));
+        const std::wstring window = Attr(t, at, t.find(L'>', at), L"bufferwindow");
+        if (!window.empty()) sc.SetBufferWindow(static_cast<DWORD>(Num(window)));
         WM_MEDIA_TYPE mt = {};
         mt.majortype = major;
         size_t mtAt = t.find(L"<wmmediatype", at);
@@ -486,8 +490,8 @@ STDMETHODIMP CWmProfileManager::LoadProfileByData(const WCHAR* text, IWMProfile*
             vih.AvgTimePerFrame = Num(Attr(t, v, t.find(L'>', v), L"avgtimeperframe"));
             size_t be = t.find(L'>', b);
             vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            vih.bmiHeader.biWidth = Num(Attr(t, b, be, L"biwidth"));
-            vih.bmiHeader.biHeight = Num(Attr(t, b, be, L"biheight"));
+            vih.bmiHeader.biWidth = static_cast<LONG>(Num(Attr(t, b, be, L"biwidth")));
+            vih.bmiHeader.biHeight = static_cast<LONG>(Num(Attr(t, b, be, L"biheight")));
             vih.bmiHeader.biPlanes = 1;
             vih.bmiHeader.biBitCount = static_cast<WORD>(Num(Attr(t, b, be, L"bibitcount")));
             std::wstring comp = Attr(t, b, be, L"bicompression");
@@ -498,6 +502,15 @@ STDMETHODIMP CWmProfileManager::LoadProfileByData(const WCHAR* text, IWMProfile*
             mt.formattype = kVideoInfo;
             mt.bTemporalCompression = TRUE;
             fmt.assign(reinterpret_cast<BYTE*>(&vih), reinterpret_cast<BYTE*>(&vih) + sizeof(vih));
+            size_t p = t.find(L"<videomediaprops", at);
+            if (p != std::wstring::npos && p < end) {
+                size_t pe = t.find(L'>', p);
+                if (FAILED(sc.SetQuality(static_cast<DWORD>(Num(Attr(t, p, pe, L"quality")))))
+                    || FAILED(sc.SetMaxKeyFrameSpacing(Num(Attr(t, p, pe, L"maxkeyframespacing"))))) {
+                    hr = kInvalidData;
+                    break;
+                }
+            }
         } else {
             hr = kInvalidData;
             break;

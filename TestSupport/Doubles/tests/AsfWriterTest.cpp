@@ -165,8 +165,10 @@ TEST_P(ChainFilesAsf, WritesTheProfilesStreams)
         out.p = FirstPin(a, PINDIR_OUTPUT);
         in.p = PinOfMajorType(asf, MEDIATYPE_Audio);
         ASSERT_TRUE(in);
-        CMediaType wrongRate = PcmType(22050, 2);
-        EXPECT_NE(S_OK, in->QueryAccept(&wrongRate));
+        // PCM of another rate and channel count than the profile's is taken, as the system
+        // writer resamples it.
+        CMediaType otherRate = PcmType(22050, 1);
+        EXPECT_EQ(S_OK, in->QueryAccept(&otherRate));
         ASSERT_HRESULT_SUCCEEDED(graph->ConnectDirect(out, in, NULL));
     }
     ASSERT_EQ(S_OK, RunToCompletion(graph, 30000));
