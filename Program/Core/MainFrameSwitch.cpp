@@ -259,6 +259,7 @@ LRESULT CMainFrame::OnUIDependentUpdate(WPARAM, LPARAM)
     DisableCaptureButtonsKeepSettings();
     __InitVantrel(TRUE);
     __InitAvatars(TRUE);
+    __CreateShareList();
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
         ::SetWindowLongPtrW(child, GWL_STYLE, ::GetWindowLongPtrW(child, GWL_STYLE) | WS_CLIPSIBLINGS);
     m_nUIStep = 1;
@@ -303,6 +304,7 @@ LRESULT CMainFrame::OnUIIndependentUpdate(WPARAM, LPARAM)
     case 4:
         if (IsIMMode(m_eCurMode))
         {
+            __RefillShareStrip();
             m_bSuspendImages[0] = m_bSuspendImages[1] = FALSE;
             StartThumbnailTimer();
         }
