@@ -352,6 +352,9 @@ HRESULT CMainFrame::ShowSharedItem(int row, CShareStripItem* item)
     }
     if (m_nShownShareIndex > 0)
         view->SetItemState(m_nShownShareIndex, 0, LVIS_SELECTED);
+    // The camera shows the shared picture only while its effects are of the file-sharing kind.
+    if (m_pIMModeInstance)
+        m_pIMModeInstance->SetTrackerFlag(1);
     ShowShareItem(row);
     m_nChosenList = MAIN_LIST_FILESHARE;
     m_nChosenIndex = row;

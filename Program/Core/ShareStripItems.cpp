@@ -36,7 +36,10 @@ int CShareStripItem::GetType()
 
 CString& CShareStripItem::GetName(CString& out)
 {
-    out = m_pItem ? m_pItem->GetName() : CString();
+    // A placeholder keeps its caption as key: the order pins it in front under that key.
+    if (!m_pItem || m_pItem->IsPlaceholder())
+        return CFileItem::GetName(out);
+    out = m_pItem->GetName();
     return out;
 }
 

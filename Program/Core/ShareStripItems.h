@@ -27,7 +27,7 @@ public:
     // The list's type: a presentation stays one, though its row shows the first slide.
     int GetType() override;
     using CFileItem::GetName;
-    // The key of the row in the strip's order: the shared item's own.
+    // The key of the row in the strip's order: the shared item's own (a placeholder's caption).
     CString& GetName(CString& out) override;
 
 private:
