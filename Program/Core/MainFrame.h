@@ -378,6 +378,7 @@ public:
     void OnNextShared();
     void OnRemoveShared();
     void OnSharingListClick(NMHDR* nm, LRESULT* result);
+    void OnSharingListBeginDrag(NMHDR* nm, LRESULT* result);
     // Imports pictures and presentations into the strip on the import worker.
     void StartSharingImport(const std::vector<CString>& paths);
     void OnShareListLoaded();
@@ -409,6 +410,7 @@ public:
     HBITMAP m_hShareUpLevelBitmap = NULL;
     int m_nSavedShareIndex = 0;   // the row of the open presentation
     int m_nSlideShowStartRow = 0;
+    struct _IMAGELIST* m_hShareDragImages = NULL; // the drag picture of a row moved in the strip
 
 protected:
     DECLARE_MESSAGE_MAP()

@@ -3,6 +3,7 @@
 // a slideshow, removing items, clicks in the strip, and the import of files on
 // a worker thread with its modal progress dialog.
 #include <windows.h>
+#include <commctrl.h>
 #include <commdlg.h>
 #include <shlwapi.h>
 
@@ -133,6 +134,11 @@ void CMainFrame::__FreeSharingObjects()
     m_pImportHost = NULL;
     delete m_pImportDlg;
     m_pImportDlg = NULL;
+    if (m_hShareDragImages)
+    {
+        ImageList_Destroy(m_hShareDragImages);
+        m_hShareDragImages = NULL;
+    }
     for (HBITMAP* b : {&m_hShareImportBitmap, &m_hShareUpLevelBitmap})
         if (*b)
         {
@@ -247,9 +253,14 @@ BOOL CMainFrame::__RouteSharingMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* 
     case WM_NOTIFY:
     {
         NMHDR* nm = (NMHDR*)lp;
-        if (!nm || nm->idFrom != 1011 || nm->code != NM_CLICK)
+        if (!nm || nm->idFrom != 1011)
             return FALSE;
-        OnSharingListClick(nm, result);
+        if (nm->code == NM_CLICK)
+            OnSharingListClick(nm, result);
+        else if (nm->code == LVN_BEGINDRAG)
+            OnSharingListBeginDrag(nm, result);
+        else
+            return FALSE;
         return TRUE;
     }
     case WM_SHARE_IMPORT_DONE:
@@ -466,6 +477,43 @@ void CMainFrame::OnSharingListClick(NMHDR* nm, LRESULT* result)
         m_nSlideShowTimer = SetTimer(TIMER_ID_BROWSER_REFRESH, __SlideShowElapse(item));
     else if (item && SUCCEEDED(ShowSharedItem(row, item)) && item->GetType() != SHARE_TYPE_PRESENTATION)
         m_nShownShareIndex = row;
+}
+
+void CMainFrame::OnSharingListBeginDrag(NMHDR* nm, LRESULT* result)
+{
+    *result = 0;
+    const NMLISTVIEW* lv = (const NMLISTVIEW*)nm;
+    POINT screen = lv->ptAction;
+    ::ClientToScreen(nm->hwndFrom, &screen);
+    CListViewDecorator* chain = GetListDecorator(MAIN_LIST_FILESHARE);
+    if (chain && chain->CanMoveTo(lv->iItem))
+    {
+        // The mouse-up starts the thumbnail timer again.
+        StopThumbnailTimer();
+        if (HBITMAP image = chain->CreateDragImage())
+        {
+            chain->BeginDrag();
+            BITMAP bm = {};
+            ::GetObjectW(image, sizeof(bm), &bm);
+            if (m_hShareDragImages)
+                ImageList_Destroy(m_hShareDragImages);
+            m_hShareDragImages = ImageList_Create(bm.bmWidth, bm.bmHeight, ILC_COLOR32 | ILC_MASK, 1, 1);
+            if (m_hShareDragImages)
+            {
+                ImageList_AddMasked(m_hShareDragImages, image, RGB(255, 0, 255));
+                ImageList_SetBkColor(m_hShareDragImages, CLR_NONE);
+                POINT hot = {};
+                chain->GetDragHotSpot(&hot, &screen);
+                ImageList_BeginDrag(m_hShareDragImages, 0, hot.x, hot.y);
+                POINT client = screen;
+                ::ScreenToClient(m_hWnd, &client);
+                ImageList_DragEnter(m_hWnd, client.x, client.y);
+            }
+            ::DeleteObject(image);
+        }
+    }
+    ::SetCapture(m_hWnd);
+    m_nDragCursor = 0;
 }
 
 // ---------------------------------------------------------------- slideshow

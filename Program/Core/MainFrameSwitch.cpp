@@ -147,6 +147,7 @@ void CMainFrame::StopCurrentMode()
         return;
     if (IsIMMode(m_eCurMode))
     {
+        StopSlideShow();
         if (m_pIMModeInstance)
         {
             m_pIMModeInstance->ClearAllEffects(-1);

@@ -1,14 +1,22 @@
 // What the tests of the real frame in IM mode share: a settings sheet and an engine wrapper that
-// answer as with a chosen camera, a message pump that stops when a condition holds, and the
-// camera's notice for the messenger's rendezvous file.
+// answer as with a chosen camera, a message pump that stops when a condition holds, the camera's
+// notice for the messenger's rendezvous file, and a watch on the frame's window that keeps the
+// camera's last output frame.
 #pragma once
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
+#include "Program/Channel/tests/ChannelPicture.h"
+#include "Program/Channel/tests/ChannelTestSupport.h"
+#include "Program/Component/ListViewOps.h"
 #include "Program/Core/FxRecWrapper.h"
+#include "Program/Core/MainFrame.h"
+#include "Program/Core/MainFrameMessages.h"
 #include "Program/Core/SettingSheetDlg.h"
+#include "TestSupport/Lib/Picture.h"
 #include "Veilcast/Shared/ChannelProtocol.h"
 
 namespace imframetest
@@ -92,4 +100,97 @@ inline WcsNotifyRecord NoticeFor(const std::wstring& rendezvous)
     wcsncpy(r.instanceName, InstanceOf(rendezvous).c_str(), 259);
     return r;
 }
+inline bool WriteSolidPicture(const std::wstring& path, int width, int height, unsigned rgb)
+{
+    TestSupport::Picture p;
+    p.width = width;
+    p.height = height;
+    p.pixels.assign((size_t)width * height, TestSupport::Rgb{(BYTE)(rgb >> 16), (BYTE)(rgb >> 8), (BYTE)rgb});
+    return SUCCEEDED(TestSupport::SavePicture(p, path.c_str()));
+}
+
+// The centre of an output frame is the colour, within a small distance.
+inline bool CentreNear(const TestSupport::Picture& p, unsigned rgb)
+{
+    if (p.Empty())
+        return false;
+    const TestSupport::Rgb& c = p.At(p.width / 2, p.height / 2);
+    return abs(c.r - (int)(rgb >> 16 & 0xFF)) <= 24 && abs(c.g - (int)(rgb >> 8 & 0xFF)) <= 24 &&
+           abs(c.b - (int)(rgb & 0xFF)) <= 24;
+}
+
+// A click on a row of the file-sharing strip (list 1011), as the list reports it to the frame.
+inline void ClickStripRow(CMainFrame* frame, int row)
+{
+    IListViewOps* strip = frame->m_pListViews[MAIN_LIST_FILESHARE];
+    NMITEMACTIVATE nm = {};
+    nm.hdr.hwndFrom = strip->GetSafeHwnd();
+    nm.hdr.idFrom = 1011;
+    nm.hdr.code = NM_CLICK;
+    nm.iItem = row;
+    if (row >= 0)
+        strip->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    ::SendMessageW(frame->GetSafeHwnd(), WM_NOTIFY, nm.hdr.idFrom, (LPARAM)&nm);
+}
+
+// Watches the frame's window: keeps the last output frame the camera sent and calls back on
+// the import's progress messages after the frame took them.
+class CFrameTap
+{
+public:
+    explicit CFrameTap(HWND frame) : m_hFrame(frame)
+    {
+        s_pTap = this;
+        m_pfnOld = (WNDPROC)::SetWindowLongPtrW(frame, GWLP_WNDPROC, (LONG_PTR)&CFrameTap::Proc);
+    }
+    ~CFrameTap()
+    {
+        if (::IsWindow(m_hFrame))
+            ::SetWindowLongPtrW(m_hFrame, GWLP_WNDPROC, (LONG_PTR)m_pfnOld);
+        s_pTap = nullptr;
+    }
+    CFrameTap(const CFrameTap&) = delete;
+    CFrameTap& operator=(const CFrameTap&) = delete;
+
+    ChannelTest::FrameMessage m_last;
+    bool m_bHasFrame = false;
+    int m_nProgress = 0;
+    std::function<void(int progress)> m_onProgress;
+
+    // The last output frame kept (empty when none came since m_bHasFrame was cleared).
+    TestSupport::Picture LastFrame() const
+    {
+        return m_bHasFrame ? ChannelTest::PictureOf(m_last) : TestSupport::Picture();
+    }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp)
+    {
+        CFrameTap* self = s_pTap;
+        if (self && msg == WM_OUTPUT_FRAME)
+        {
+            // Copied now: the pointers are valid during the message only.
+            memcpy(self->m_last.format, (const void*)lp, sizeof(self->m_last.format));
+            uint64_t bytes = (uint64_t)self->m_last.format[2] * self->m_last.format[1];
+            if (bytes <= WCS_MAX_IMAGE_BYTES)
+            {
+                self->m_last.msg = msg;
+                self->m_last.data.assign((const BYTE*)wp, (const BYTE*)wp + bytes);
+                self->m_bHasFrame = true;
+            }
+        }
+        LRESULT r = ::CallWindowProcW(self ? self->m_pfnOld : DefWindowProcW, hWnd, msg, wp, lp);
+        if (self && msg == WM_SHARE_IMPORT_PROGRESS)
+        {
+            ++self->m_nProgress;
+            if (self->m_onProgress)
+                self->m_onProgress(self->m_nProgress);
+        }
+        return r;
+    }
+
+    static inline CFrameTap* s_pTap = nullptr;
+    HWND m_hFrame;
+    WNDPROC m_pfnOld;
+};
 } // namespace imframetest

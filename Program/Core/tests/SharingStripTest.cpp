@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,25 +43,6 @@ const DWORD kImportMs = 60000;
 const unsigned kOrange = 0xF08000;
 const unsigned kPurple = 0x8000F0;
 
-bool WritePicture(const std::wstring& path, int width, int height, unsigned rgb)
-{
-    Picture p;
-    p.width = width;
-    p.height = height;
-    p.pixels.assign((size_t)width * height, TestSupport::Rgb{(BYTE)(rgb >> 16), (BYTE)(rgb >> 8), (BYTE)rgb});
-    return SUCCEEDED(TestSupport::SavePicture(p, path.c_str()));
-}
-
-// The centre of an output frame is the colour (after the camera's JPEG-free RGB path, within a small distance).
-bool CentreNear(const Picture& p, unsigned rgb)
-{
-    if (p.Empty())
-        return false;
-    const TestSupport::Rgb& c = p.At(p.width / 2, p.height / 2);
-    return abs(c.r - (int)(rgb >> 16 & 0xFF)) <= 24 && abs(c.g - (int)(rgb >> 8 & 0xFF)) <= 24 &&
-           abs(c.b - (int)(rgb & 0xFF)) <= 24;
-}
-
 // The settings the strip reads, before the settings sheet loads them: not a first launch, one
 // second per picture and per slide, presentations supported.
 struct CStripSettings
@@ -76,62 +56,6 @@ struct CStripSettings
         SetPrefDword(1, L"IsSupportPPT");
     }
 };
-
-// Watches the frame's window: keeps the last output frame the camera sent and calls back on
-// the import's progress messages after the frame took them.
-class CFrameTap
-{
-public:
-    explicit CFrameTap(HWND frame) : m_hFrame(frame)
-    {
-        s_pTap = this;
-        m_pfnOld = (WNDPROC)::SetWindowLongPtrW(frame, GWLP_WNDPROC, (LONG_PTR)&CFrameTap::Proc);
-    }
-    ~CFrameTap()
-    {
-        if (::IsWindow(m_hFrame))
-            ::SetWindowLongPtrW(m_hFrame, GWLP_WNDPROC, (LONG_PTR)m_pfnOld);
-        s_pTap = nullptr;
-    }
-    CFrameTap(const CFrameTap&) = delete;
-    CFrameTap& operator=(const CFrameTap&) = delete;
-
-    ChannelTest::FrameMessage m_last;
-    bool m_bHasFrame = false;
-    int m_nProgress = 0;
-    std::function<void(int progress)> m_onProgress;
-
-private:
-    static LRESULT CALLBACK Proc(HWND hWnd, UINT msg, WPARAM wp, LPARAM lp)
-    {
-        CFrameTap* self = s_pTap;
-        if (self && msg == WM_OUTPUT_FRAME)
-        {
-            // Copied now: the pointers are valid during the message only.
-            memcpy(self->m_last.format, (const void*)lp, sizeof(self->m_last.format));
-            uint64_t bytes = (uint64_t)self->m_last.format[2] * self->m_last.format[1];
-            if (bytes <= WCS_MAX_IMAGE_BYTES)
-            {
-                self->m_last.msg = msg;
-                self->m_last.data.assign((const BYTE*)wp, (const BYTE*)wp + bytes);
-                self->m_bHasFrame = true;
-            }
-        }
-        LRESULT r = ::CallWindowProcW(self ? self->m_pfnOld : DefWindowProcW, hWnd, msg, wp, lp);
-        if (self && msg == WM_SHARE_IMPORT_PROGRESS)
-        {
-            ++self->m_nProgress;
-            if (self->m_onProgress)
-                self->m_onProgress(self->m_nProgress);
-        }
-        return r;
-    }
-
-    static CFrameTap* s_pTap;
-    HWND m_hFrame;
-    WNDPROC m_pfnOld;
-};
-CFrameTap* CFrameTap::s_pTap = nullptr;
 
 class SharingStripTest : public ::testing::Test
 {
@@ -189,16 +113,34 @@ protected:
     IListViewOps* Strip() const { return m_frame->m_pListViews[MAIN_LIST_FILESHARE]; }
     void Command(UINT id) { ::SendMessageW(Frame(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
     // A click on a row of the strip, as the list reports it.
-    void Click(int row)
+    void Click(int row) { ClickStripRow(m_frame, row); }
+    // The cursor over the centre of a row of the strip (the list follows the real cursor).
+    void PointAt(int row)
     {
-        NMITEMACTIVATE nm = {};
+        RECT rc = {};
+        ASSERT_TRUE(Strip()->GetItemRect(row, &rc, LVIR_BOUNDS));
+        POINT pt = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+        ::ClientToScreen(Strip()->GetSafeHwnd(), &pt);
+        ASSERT_TRUE(::SetCursorPos(pt.x, pt.y));
+        POINT client = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+        ::SendMessageW(Strip()->GetSafeHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+    }
+    // A row dragged onto another, as the list and the mouse report it to the frame.
+    void Drag(int from, int to)
+    {
+        ASSERT_NO_FATAL_FAILURE(PointAt(from));
+        RECT rc = {};
+        Strip()->GetItemRect(from, &rc, LVIR_BOUNDS);
+        NMLISTVIEW nm = {};
         nm.hdr.hwndFrom = Strip()->GetSafeHwnd();
         nm.hdr.idFrom = 1011;
-        nm.hdr.code = NM_CLICK;
-        nm.iItem = row;
-        if (row >= 0)
-            Strip()->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+        nm.hdr.code = LVN_BEGINDRAG;
+        nm.iItem = from;
+        nm.ptAction = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
         ::SendMessageW(Frame(), WM_NOTIFY, nm.hdr.idFrom, (LPARAM)&nm);
+        ASSERT_NO_FATAL_FAILURE(PointAt(to));
+        ::SendMessageW(Frame(), WM_MOUSEMOVE, 0, 0);
+        ::SendMessageW(Frame(), WM_LBUTTONUP, 0, 0);
     }
     void Select(int row)
     {
@@ -244,7 +186,6 @@ protected:
         m_frame->m_pIMModeInstance->SetOutputFrameFormat(320, 240);
         m_frame->m_pIMModeInstance->EnableFreeHand(TRUE);
     }
-    Picture LastFrame() const { return m_tap->m_bHasFrame ? ChannelTest::PictureOf(m_tap->m_last) : Picture(); }
     // Runs the frame until an output frame satisfies test.
     bool FrameShows(std::function<bool(const Picture&)> test, DWORD ms = 15000)
     {
@@ -252,7 +193,7 @@ protected:
             [&] {
                 m_tap->m_bHasFrame = false;
                 m_frame->m_pIMModeInstance->ReadOutputFrame();
-                return test(LastFrame());
+                return test(m_tap->LastFrame());
             },
             ms);
     }
@@ -304,9 +245,9 @@ TEST_F(SharingStripTest, ImportedPicturesLandInTheStripAndComeBackAfterARestart)
     CMessageBoxWatcher boxes;
     const std::wstring big = m_sources.Join(L"Urlaub.jpg"), wide = m_sources.Join(L"Banner.png"),
                        small = m_sources.Join(L"Karte.bmp");
-    ASSERT_TRUE(WritePicture(big, 1600, 1200, kOrange));
-    ASSERT_TRUE(WritePicture(wide, 1000, 100, kPurple));
-    ASSERT_TRUE(WritePicture(small, 500, 400, kOrange));
+    ASSERT_TRUE(WriteSolidPicture(big, 1600, 1200, kOrange));
+    ASSERT_TRUE(WriteSolidPicture(wide, 1000, 100, kPurple));
+    ASSERT_TRUE(WriteSolidPicture(small, 500, 400, kOrange));
     ASSERT_NO_FATAL_FAILURE(Import({big, wide, small, small}));
     const std::vector<std::wstring> expected = {L"", Copy(L"Urlaub", L".jpg"), Copy(L"Banner", L".png"),
                                                 Copy(L"Karte", L".bmp"), Copy(L"Karte", L".bmp", 1)};
@@ -320,19 +261,33 @@ TEST_F(SharingStripTest, ImportedPicturesLandInTheStripAndComeBackAfterARestart)
     EXPECT_EQ(copy.height, 480);
     EXPECT_TRUE(boxes.Texts().empty());
 
+    // The second copy of the map dragged to the front of the strip.
+    ASSERT_NO_FATAL_FAILURE(Drag(4, 1));
+    const std::vector<std::wstring> dragged = {expected[0], expected[4], expected[1], expected[2], expected[3]};
+    EXPECT_EQ(Rows(), dragged);
+
     // The frame's end writes the list file; the next frame reads it back into the strip.
     const std::wstring listFile(m_frame->m_pShareList->GetListFile());
     ASSERT_NO_FATAL_FAILURE(RestartFrame());
     std::wstring text = ReadUtf8(listFile);
     size_t at = 0;
-    for (size_t i = 1; i < expected.size(); ++i)
+    for (size_t i = 1; i < dragged.size(); ++i)
     {
-        size_t found = text.find(L">" + expected[i] + L"<", at);
+        size_t found = text.find(L">" + dragged[i] + L"<", at);
         ASSERT_NE(found, std::wstring::npos) << "entry " << i << " in order in the list file";
         EXPECT_NE(text.rfind(L"Photo", found), std::wstring::npos);
         at = found + 1;
     }
-    EXPECT_EQ(Rows(), expected);
+    EXPECT_EQ(Rows(), dragged);
+
+    // Removing a row takes the picture and its copy away.
+    Select(2);
+    Command(1185);
+    std::vector<std::wstring> left = dragged;
+    left.erase(left.begin() + 2);
+    EXPECT_EQ(Rows(), left);
+    EXPECT_FALSE(filesharingtest::FileExists(dragged[2]));
+    EXPECT_TRUE(filesharingtest::FileExists(dragged[1]));
 }
 
 // In IM mode a picture and a slide chosen in the strip reach the frames the camera sends out; a
@@ -344,8 +299,8 @@ TEST_F(SharingStripTest, APictureAndASlideChosenInTheStripGoOutSinglyAndAsASlide
     CMessageBoxWatcher boxes;
     const std::wstring orange = m_sources.Join(L"Orange.bmp"), purple = m_sources.Join(L"Lila.bmp"),
                        deck = m_sources.Join(L"Vortrag.ppt");
-    ASSERT_TRUE(WritePicture(orange, 500, 400, kOrange));
-    ASSERT_TRUE(WritePicture(purple, 500, 400, kPurple));
+    ASSERT_TRUE(WriteSolidPicture(orange, 500, 400, kOrange));
+    ASSERT_TRUE(WriteSolidPicture(purple, 500, 400, kPurple));
     const std::vector<unsigned> slides = filesharingtest::SlideColours(3);
     ASSERT_TRUE(filesharingtest::WriteDeck(deck, slides));
     ASSERT_NO_FATAL_FAILURE(Import({orange, purple, deck}));
@@ -376,7 +331,7 @@ TEST_F(SharingStripTest, APictureAndASlideChosenInTheStripGoOutSinglyAndAsASlide
         [&] {
             m_tap->m_bHasFrame = false;
             m_frame->m_pIMModeInstance->ReadOutputFrame();
-            if (next < wanted.size() && CentreNear(LastFrame(), wanted[next]))
+            if (next < wanted.size() && CentreNear(m_tap->LastFrame(), wanted[next]))
                 ++next;
             return m_frame->m_nSlideShowTimer == 0;
         },
@@ -385,6 +340,18 @@ TEST_F(SharingStripTest, APictureAndASlideChosenInTheStripGoOutSinglyAndAsASlide
     EXPECT_EQ(next, wanted.size()) << "each item went out in turn";
     EXPECT_TRUE(m_frame->m_pShareList->IsTopLevel()) << "the presentation was left at its end";
     EXPECT_TRUE(FrameShows(kPurple)) << "the start row's picture again";
+
+    // Removing every slide of the open presentation takes the presentation away as a whole.
+    const std::wstring slideFolder(m_frame->m_pShareList->GetItem(3)->GetSource());
+    ASSERT_TRUE(filesharingtest::FolderExists(slideFolder));
+    Click(3);
+    ASSERT_FALSE(m_frame->m_pShareList->IsTopLevel());
+    for (int row = 1; row < 4; ++row)
+        Strip()->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    Command(1185);
+    EXPECT_TRUE(m_frame->m_pShareList->IsTopLevel()) << "back at the top level";
+    EXPECT_EQ(Rows(), (std::vector<std::wstring>{L"", Copy(L"Orange", L".bmp"), Copy(L"Lila", L".bmp")}));
+    EXPECT_FALSE(filesharingtest::FolderExists(slideFolder)) << "the slide folder went with it";
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
@@ -398,12 +365,12 @@ TEST_F(SharingStripTest, CancellingAnImportKeepsWhatWasImported)
     const int kPictures = 8;
     std::vector<std::wstring> pictures;
     const std::wstring large = m_sources.Join(L"Gross.jpg");
-    ASSERT_TRUE(WritePicture(large, 4000, 3000, kPurple));
+    ASSERT_TRUE(WriteSolidPicture(large, 4000, 3000, kPurple));
     for (int i = 0; i < kPictures; ++i)
     {
         pictures.push_back(m_sources.Join(L"Bild" + std::to_wstring(i) + L".jpg"));
         if (i < 2)
-            ASSERT_TRUE(WritePicture(pictures.back(), 600, 400, kOrange));
+            ASSERT_TRUE(WriteSolidPicture(pictures.back(), 600, 400, kOrange));
         else
             ASSERT_TRUE(::CopyFileW(large.c_str(), pictures.back().c_str(), FALSE));
     }
