@@ -263,6 +263,20 @@ BOOL CMainFrame::__RouteSharingMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* 
             return FALSE;
         return TRUE;
     }
+    case WM_LIST_FILES_DROPPED:
+    {
+        // Files dropped on the strip are imported; drops on other lists are not the strip's.
+        IListViewOps* strip = m_pListViews[MAIN_LIST_FILESHARE];
+        if (!strip || !lp || (HWND)lp != strip->GetSafeHwnd())
+            return FALSE;
+        if (std::vector<CString>* files = strip->GetDroppedFiles())
+        {
+            std::vector<CString> paths(*files);
+            if (IsIMMode(m_eCurMode))
+                StartSharingImport(paths);
+        }
+        return TRUE;
+    }
     case WM_SHARE_IMPORT_DONE:
         __OnShareImportCounted((int)wp);
         return TRUE;

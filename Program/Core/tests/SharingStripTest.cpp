@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include <string>
 #include <vector>
@@ -157,6 +158,25 @@ protected:
         ASSERT_TRUE(m_frame->m_pImportWorker) << "the import started";
         ASSERT_TRUE(StepUntil([&] { return !m_frame->m_pImportWorker; }, kImportMs));
         ASSERT_FALSE(m_frame->m_pImportDlg && m_frame->m_pImportDlg->IsWindow()) << "the progress dialog ended";
+    }
+    // Files dropped on the strip from the shell, as the list takes them.
+    void DropFiles(const std::vector<std::wstring>& paths)
+    {
+        std::wstring names;
+        for (const auto& p : paths)
+            names += p + L'\0';
+        names += L'\0';
+        HGLOBAL memory = ::GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+        ASSERT_TRUE(memory);
+        DROPFILES* drop = (DROPFILES*)::GlobalLock(memory);
+        drop->pFiles = sizeof(DROPFILES);
+        drop->fWide = TRUE;
+        memcpy(drop + 1, names.data(), names.size() * sizeof(wchar_t));
+        ::GlobalUnlock(memory);
+        // The list frees the drop.
+        ::SendMessageW(Strip()->GetSafeHwnd(), WM_DROPFILES, (WPARAM)memory, 0);
+        ASSERT_TRUE(m_frame->m_pImportWorker) << "the drop started an import";
+        ASSERT_TRUE(StepUntil([&] { return !m_frame->m_pImportWorker; }, kImportMs));
     }
     // What each row of the strip stands for: its shared item's path (empty for the head row).
     std::vector<std::wstring> Rows() const
@@ -395,6 +415,12 @@ TEST_F(SharingStripTest, CancellingAnImportKeepsWhatWasImported)
         EXPECT_EQ(filesharingtest::FileExists(Copy((L"Bild" + std::to_wstring(i)).c_str(), L".jpg")), i < kept) << i;
     EXPECT_TRUE(boxes.Texts().empty()) << "a cancel by the user is not an error";
 
-    ASSERT_NO_FATAL_FAILURE(Import({pictures[0], pictures[1]}));
-    EXPECT_EQ((int)Rows().size(), kept + 3) << "the next import runs in full";
+    // The next import, of files dropped on the strip, runs in full; a file that is no picture is
+    // counted but skipped, and the dialog still ends with the import.
+    const std::wstring broken = m_sources.Join(L"Kaputt.jpg");
+    ASSERT_TRUE(filesharingtest::WriteText(broken, "not a picture"));
+    ASSERT_NO_FATAL_FAILURE(DropFiles({pictures[0], broken, pictures[1]}));
+    EXPECT_EQ(m_frame->m_pImportDlg->m_nTotal, 3);
+    EXPECT_EQ((int)Rows().size(), kept + 3) << "the two pictures";
+    EXPECT_FALSE(filesharingtest::FileExists(Copy(L"Kaputt", L".jpg")));
 }
