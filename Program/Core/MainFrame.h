@@ -396,6 +396,7 @@ public:
     void __SetSharingMode(int mode, UINT button);
     BOOL __LeaveSharedPresentation();
     void __OnShareItemClick(int row);
+    void __ShowShareRow(int row);
     BOOL __AskSharingFiles(std::vector<CString>& paths);
     void __OnSlideShowTimer();
     void __StepShared(int delta);

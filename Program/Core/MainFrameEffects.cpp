@@ -533,11 +533,6 @@ void CMainFrame::OnAvatarListClick(NMHDR* nm, LRESULT* result)
     OnListItemChosen(index, MAIN_LIST_AVATAR, &kind);
 }
 
-void CMainFrame::OnShareListDblClick(NMHDR*, LRESULT* result)
-{
-    *result = 0;
-}
-
 void CMainFrame::__ClearChosenItem()
 {
     if (m_nChosenList < MAIN_LIST_COUNT)

@@ -377,6 +377,12 @@ HRESULT CMainFrame::ShowSharedItem(int row, CShareStripItem* item)
     }
     if (m_nShownShareIndex > 0)
         view->SetItemState(m_nShownShareIndex, 0, LVIS_SELECTED);
+    __ShowShareRow(row);
+    return S_OK;
+}
+
+void CMainFrame::__ShowShareRow(int row)
+{
     // The camera shows the shared picture only while its effects are of the file-sharing kind.
     if (m_pIMModeInstance)
         m_pIMModeInstance->SetTrackerFlag(1);
@@ -385,7 +391,6 @@ HRESULT CMainFrame::ShowSharedItem(int row, CShareStripItem* item)
     m_nChosenIndex = row;
     if (m_pIMModeInstance)
         m_pIMModeInstance->EnableFileSharing(TRUE);
-    return S_OK;
 }
 
 BOOL CMainFrame::__LeaveSharedPresentation()
@@ -407,7 +412,12 @@ void CMainFrame::__OnShareItemClick(int row)
         return;
     if (!item->IsPlaceholder())
     {
-        ShowSharedItem(row, item);
+        // A presentation opens from its folder icon; elsewhere on its row its first slide goes out.
+        IListViewOps* view = m_pListViews[MAIN_LIST_FILESHARE];
+        if (item->GetType() == SHARE_TYPE_PRESENTATION && view && view->GetViewValue() != row)
+            __ShowShareRow(row);
+        else
+            ShowSharedItem(row, item);
         return;
     }
     // The head row: up from a presentation, else the import.
@@ -491,6 +501,19 @@ void CMainFrame::OnSharingListClick(NMHDR* nm, LRESULT* result)
         m_nSlideShowTimer = SetTimer(TIMER_ID_BROWSER_REFRESH, __SlideShowElapse(item));
     else if (item && SUCCEEDED(ShowSharedItem(row, item)) && item->GetType() != SHARE_TYPE_PRESENTATION)
         m_nShownShareIndex = row;
+}
+
+void CMainFrame::OnShareListDblClick(NMHDR* nm, LRESULT* result)
+{
+    *result = 0;
+    if (!IsIMMode(m_eCurMode))
+        return;
+    int row = nm ? ((NMITEMACTIVATE*)nm)->iItem : -1;
+    if (row < 0)
+        return;
+    CShareStripItem* item = __ShareRowItem(row);
+    if (item && item->GetType() == SHARE_TYPE_PRESENTATION)
+        ShowSharedItem(row, item);
 }
 
 void CMainFrame::OnSharingListBeginDrag(NMHDR* nm, LRESULT* result)

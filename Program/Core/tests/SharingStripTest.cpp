@@ -115,6 +115,16 @@ protected:
     void Command(UINT id) { ::SendMessageW(Frame(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
     // A click on a row of the strip, as the list reports it.
     void Click(int row) { ClickStripRow(m_frame, row); }
+    // A double click on a row of the strip, as the list reports it.
+    void DoubleClick(int row)
+    {
+        NMITEMACTIVATE nm = {};
+        nm.hdr.hwndFrom = Strip()->GetSafeHwnd();
+        nm.hdr.idFrom = 1011;
+        nm.hdr.code = NM_DBLCLK;
+        nm.iItem = row;
+        ::SendMessageW(Frame(), WM_NOTIFY, nm.hdr.idFrom, (LPARAM)&nm);
+    }
     // The cursor over the centre of a row of the strip (the list follows the real cursor).
     void PointAt(int row)
     {
@@ -330,7 +340,18 @@ TEST_F(SharingStripTest, APictureAndASlideChosenInTheStripGoOutSinglyAndAsASlide
 
     Click(1);
     EXPECT_TRUE(FrameShows(kOrange)) << "the first picture goes out";
+    // A single click on the presentation's row, off its folder icon, shows its first slide only.
+    ASSERT_EQ(Strip()->GetViewValue(), -1) << "no folder icon under the mouse";
     Click(3);
+    EXPECT_TRUE(m_frame->m_pShareList->IsTopLevel()) << "a click off the folder icon leaves it closed";
+    EXPECT_EQ(m_frame->m_nShownShareIndex, 3);
+    EXPECT_TRUE(FrameShows(slides[0])) << "its first slide goes out";
+    Click(1);
+    EXPECT_TRUE(FrameShows(kOrange));
+    // Double clicks: on a picture nothing opens; on the presentation it opens.
+    DoubleClick(2);
+    EXPECT_TRUE(m_frame->m_pShareList->IsTopLevel());
+    DoubleClick(3);
     EXPECT_FALSE(m_frame->m_pShareList->IsTopLevel()) << "the presentation opened";
     EXPECT_EQ(Strip()->GetItemCount(), 4) << "the up-level row and three slides";
     EXPECT_TRUE(FrameShows(slides[0])) << "its first slide goes out";
@@ -364,7 +385,7 @@ TEST_F(SharingStripTest, APictureAndASlideChosenInTheStripGoOutSinglyAndAsASlide
     // Removing every slide of the open presentation takes the presentation away as a whole.
     const std::wstring slideFolder(m_frame->m_pShareList->GetItem(3)->GetSource());
     ASSERT_TRUE(filesharingtest::FolderExists(slideFolder));
-    Click(3);
+    DoubleClick(3);
     ASSERT_FALSE(m_frame->m_pShareList->IsTopLevel());
     for (int row = 1; row < 4; ++row)
         Strip()->SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
