@@ -397,6 +397,7 @@ public:
     BOOL __LeaveSharedPresentation();
     void __OnShareItemClick(int row);
     void __ShowShareRow(int row);
+    void __ShowShareControls(BOOL show);
     BOOL __AskSharingFiles(std::vector<CString>& paths);
     void __OnSlideShowTimer();
     void __StepShared(int delta);

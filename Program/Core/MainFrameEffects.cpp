@@ -358,6 +358,7 @@ void CMainFrame::__ApplyCategoryTab(UINT tab)
     }
     if (IListViewOps* share = m_pListViews[MAIN_LIST_FILESHARE])
         share->ShowWindow(SW_HIDE);
+    __ShowShareControls(FALSE);
     if ((m_eCurMode == MODE_IM_2ROW_SCROLL || m_eCurMode == MODE_IM_3ROW_SCROLL) && !m_bSwitching)
         DUMP_MSG(L"[App]IM layout %d for tab %u\n", m_eCurMode == MODE_IM_2ROW_SCROLL ? 0 : 1, tab);
 }

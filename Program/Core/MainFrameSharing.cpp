@@ -330,6 +330,22 @@ void CMainFrame::OnSharingTab()
     if ((m_eCurMode == MODE_IM_2ROW || m_eCurMode == MODE_IM_3ROW) && !m_bIMRelayout && !m_bSwitching)
         RelayoutIM(m_eCurMode == MODE_IM_2ROW ? MODE_IM_2ROW_SCROLL : MODE_IM_3ROW_SCROLL);
     __SetShareEmptyText();
+    __ShowShareControls(m_eCurMode == MODE_IM_2ROW_SCROLL || m_eCurMode == MODE_IM_3ROW_SCROLL);
+}
+
+void CMainFrame::__ShowShareControls(BOOL show)
+{
+    // The strip's controls stand in the band of the scroll layouts; start and pause share a place.
+    for (UINT id = 1180; id <= 1189; ++id)
+    {
+        BOOL visible = show;
+        if (id == 1180 || id == 1181)
+            visible = show && ((id == 1181) == (m_nSlideShowTimer != 0));
+        if (CQButton* b = GetButton(id))
+            b->ShowWindow(visible ? SW_SHOW : SW_HIDE, 0, 0, 0, 0);
+        else if (CWnd* c = GetControl(id))
+            c->ShowWindow(visible ? SW_SHOW : SW_HIDE);
+    }
 }
 
 void CMainFrame::__SetSharingMode(int mode, UINT button)

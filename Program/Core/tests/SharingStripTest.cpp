@@ -396,6 +396,52 @@ TEST_F(SharingStripTest, APictureAndASlideChosenInTheStripGoOutSinglyAndAsASlide
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
+// The strip's own controls stand with it in the scroll layout and go with an effect tab; the
+// next button and the camera-only mode button, clicked with the mouse, step to the next picture and
+// take the shared picture off the camera's frames.
+TEST_F(SharingStripTest, TheStripsButtonsUnderTheMouseStepAndSwitchTheSharingMode)
+{
+    CMessageBoxWatcher boxes;
+    const std::wstring orange = m_sources.Join(L"Eins.bmp"), purple = m_sources.Join(L"Zwei.bmp");
+    ASSERT_TRUE(WriteSolidPicture(orange, 500, 400, kOrange));
+    ASSERT_TRUE(WriteSolidPicture(purple, 500, 400, kPurple));
+    ASSERT_NO_FATAL_FAILURE(Import({orange, purple}));
+    ASSERT_EQ(Strip()->GetItemCount(), 3);
+    ShowOutputFrames();
+    // Start and pause share a place: only one of them shows.
+    for (UINT id = 1180; id <= 1189; ++id)
+    {
+        HWND control = ::GetDlgItem(Frame(), id);
+        ASSERT_TRUE(control) << id;
+        EXPECT_EQ(::IsWindowVisible(control) != FALSE, id != 1181) << id;
+    }
+    Click(1);
+    EXPECT_TRUE(FrameShows(kOrange));
+
+    auto clickButton = [&](UINT id) {
+        HWND button = ::GetDlgItem(Frame(), id);
+        RECT rc = {};
+        ::GetClientRect(button, &rc);
+        ClickAt(button, rc.right / 2, rc.bottom / 2);
+    };
+    clickButton(1184);
+    EXPECT_EQ(m_frame->m_nShownShareIndex, 2) << "the next row is shown";
+    EXPECT_TRUE(FrameShows(kPurple));
+    clickButton(1187);
+    EXPECT_EQ(m_frame->GetButton(1187)->GetCheck(), 1);
+    EXPECT_EQ(m_frame->GetButton(1186)->GetCheck(), 0);
+    EXPECT_TRUE(FrameShows([](const Picture& p) { return !CentreNear(p, kPurple); }))
+        << "the camera's picture only";
+    clickButton(1186);
+    EXPECT_TRUE(FrameShows(kPurple)) << "the shared picture again";
+
+    // An effect tab takes the strip and its controls away.
+    Command(135);
+    for (UINT id = 1180; id <= 1189; ++id)
+        EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(Frame(), id))) << id;
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
 // The dialog's cancel during an import closes the dialog at once and keeps the pictures imported
 // until then in the list, the strip and the copies folder; the next import runs in full.
 TEST_F(SharingStripTest, CancellingAnImportKeepsWhatWasImported)
