@@ -208,6 +208,16 @@
 #define IDC_BUTTON_ERASER_16                         1169
 #define IDC_BUTTON_ERASER_17                         1170
 #define IDC_BUTTON_ERASER_18                         1171
+#define IDC_BUTTON_SLIDESHOW_START                   1180
+#define IDC_BUTTON_SLIDESHOW_PAUSE                   1181
+#define IDC_BUTTON_SLIDESHOW_STOP                    1182
+#define IDC_BUTTON_SHARE_PREVIOUS                    1183
+#define IDC_BUTTON_SHARE_NEXT                        1184
+#define IDC_BUTTON_SHARE_REMOVE                      1185
+#define IDC_BUTTON_SHARE_MODE_PICTURE                1186
+#define IDC_BUTTON_SHARE_MODE_CAMERA                 1187
+#define IDC_BUTTON_SHARE_MODE_BOTH                   1188
+#define IDC_SLIDER_SHARE                             1189
 #define IDC_SETTING_MIRROR                           1300
 #define IDS_SETTING_MIRROR                           1301
 #define IDS_YOUTUBE_STEP1_NOTE1                      1330

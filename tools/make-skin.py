@@ -148,6 +148,9 @@ def icon(kind, size, color, s):
         c.polygon([(8.5 * k, 7 * k), (13 * k, 10 * k), (8.5 * k, 13 * k)], rgb('#1C2027'))
     elif kind == 'play':
         c.polygon([(6 * k, 4 * k), (16 * k, 10 * k), (6 * k, 16 * k)], color)
+    elif kind == 'pause':
+        c.rect(int(5 * k), int(4 * k), int(3.5 * k), int(12 * k), color)
+        c.rect(int(11.5 * k), int(4 * k), int(3.5 * k), int(12 * k), color)
     elif kind == 'eraser':
         c.polygon([(4 * k, 13 * k), (11 * k, 5 * k), (16 * k, 10 * k), (10 * k, 16 * k), (6 * k, 16 * k)], color)
     elif kind == 'stamp':
@@ -389,7 +392,8 @@ def make_common(folder, s):
 
 
 # Icons for picture tags by a word of their name.
-ICON_WORDS = [('UPDATE_ICON', 'import'), ('CLOCK', 'clock'), ('TIMER_RECORD', 'clock'), ('TIMER', 'hourglass'), ('SNAPSHOT', 'camera'), ('BURST', 'burst'), ('TIMER', 'clock'), ('CAPTURE', 'record'),
+ICON_WORDS = [('SHARE_PREVIOUS', 'up'), ('SHARE_NEXT', 'down'), ('PAUSE', 'pause'), ('MODE_PICTURE', 'fullscreen'),
+              ('MODE_BOTH', 'row'), ('MODE_CAMERA', 'camera'), ('UPDATE_ICON', 'import'), ('CLOCK', 'clock'), ('TIMER_RECORD', 'clock'), ('TIMER', 'hourglass'), ('SNAPSHOT', 'camera'), ('BURST', 'burst'), ('TIMER', 'clock'), ('CAPTURE', 'record'),
               ('STOP', 'stop'), ('FREE_HAND', 'pen'), ('PEN', 'pen'), ('ERASER', 'eraser'), ('STAMP', 'stamp'),
               ('SET', 'gear'), ('CLOSE', 'close'), ('MINIMUM', 'minimize'), ('ABOUT', 'about'), ('MAIL', 'mail'),
               ('PRINT', 'print'), ('DELETE', 'delete'), ('CONVERT', 'convert'), ('LOAD_EFFECT', 'folder'),

@@ -62,6 +62,14 @@ MAIN_CONTROLS = [
     'IDC_BUTTON_TAB_EFFECT', 'IDC_BUTTON_TAB_FILE_SHARE', 'IDC_BUTTON_TAB_FRAME', 'IDC_BUTTON_TIMESTAMP',
     'IDC_BUTTON_UPDATE', 'IDC_BUTTON_YOUTUBE', 'IDC_COMBOBOX_FILEBROWSER_CATEGORY',
 ]
+# The file-sharing strip's controls (IM layouts): slideshow, stepping, removal, sharing modes, position.
+SHARE_CONTROLS = [
+    ('IDC_BUTTON_SLIDESHOW_START', 1180), ('IDC_BUTTON_SLIDESHOW_PAUSE', 1181), ('IDC_BUTTON_SLIDESHOW_STOP', 1182),
+    ('IDC_BUTTON_SHARE_PREVIOUS', 1183), ('IDC_BUTTON_SHARE_NEXT', 1184), ('IDC_BUTTON_SHARE_REMOVE', 1185),
+    ('IDC_BUTTON_SHARE_MODE_PICTURE', 1186), ('IDC_BUTTON_SHARE_MODE_CAMERA', 1187),
+    ('IDC_BUTTON_SHARE_MODE_BOTH', 1188), ('IDC_SLIDER_SHARE', 1189),
+]
+MAIN_CONTROLS += [c for c, _ in SHARE_CONTROLS]
 
 
 def ctl(name, type_, x, y, w, h, text='', **more):
@@ -196,6 +204,10 @@ WINDOWS = {
 
 
 def control_type(name):
+    if name == 'IDC_SLIDER_SHARE':
+        return 'selectslider'
+    if name.startswith('IDC_BUTTON_SHARE_MODE_'):
+        return 'radio'
     if name.startswith('IDS_'):
         return 'static'
     if 'COMBOBOX' in name:
@@ -249,6 +261,8 @@ def make_main_frame(window_skin, folders, mk):
             entry.update({'x': x, 'y': y, 'w': w, 'h': h})
         if entry['type'] != 'combo' and label:
             entry['text'] = label
+        if entry['type'] == 'radio':
+            entry['group'] = 'sharemode'
         ctrl.append(entry)
     views = []
     for mode in range(6):
@@ -427,6 +441,7 @@ KNOWN_IDS = {
     'IDC_CONVERTER_START': 1481, 'IDC_CONVERTER_CANCEL': 1482, 'IDC_CONVERTER_PROGRESS': 1483,
     'IDC_CONVERTER_DELETE_SOURCE': 1484, 'IDC_CONVERTER_CLOSE_WHEN_DONE': 1485, 'IDS_CONVERTER_TITLE': 1487,
 }
+KNOWN_IDS.update(dict(SHARE_CONTROLS))
 KNOWN_IDS.update({'IDC_BUTTON_PEN_%d' % n: 1120 + n for n in range(1, 8)})
 KNOWN_IDS.update({'IDC_BUTTON_ERASER_%d' % n: (1127 + n if n <= 10 else 1153 + n) for n in range(1, 19)})
 
@@ -505,6 +520,13 @@ def main_frame_places():
     for i, b in enumerate(['ABOUT', 'UPDATE', 'MINIMUM', 'CLOSE']):
         p['IDR_BUTTON_IM_' + b] = (150 + i * 26, 6, 24, 24)
     p['IDR_BUTTON_ROW_TOGGLE_IM'] = (8, 6, 24, 24)
+    # The strip's controls in the band below the buttons that the scroll layouts add.
+    for rows, x0, w, step, bh in (('2ROW', 8, 306, 36, 30), ('3ROW', 6, 250, 28, 26)):
+        p['IDR_%s_IM_SLIDER_SHARE' % rows] = (x0, 580, w, 14)
+        for i, b in enumerate(['SLIDESHOW', 'SLIDESHOW_STOP', 'SHARE_PREVIOUS', 'SHARE_NEXT', 'SHARE_REMOVE',
+                               'SHARE_MODE_PICTURE', 'SHARE_MODE_BOTH', 'SHARE_MODE_CAMERA']):
+            gap = 6 if i >= 5 else 0
+            p['IDR_%s_IM_BUTTON_%s' % (rows, b)] = (x0 + i * step + gap, 598, step - 4, bh)
     # Standalone 640x480: preview at the left, effects at the right, the media browser below.
     p['PREVIEW_WINDOW_640x480'] = (16, 46, 640, 480)
     p['PREVIEW_WINDOW_320x240'] = (16, 46, 320, 240)
@@ -617,7 +639,13 @@ MAIN_ICONS = {
     'IDC_BUTTON_3_ROW_EMOTION': 'IDP_MAIN_ICON_ROW', 'IDC_BUTTON_2_ROW_EFFECT': 'IDP_MAIN_ICON_ROW',
     'IDC_BUTTON_3_ROW_EFFECT': 'IDP_MAIN_ICON_ROW', 'IDC_BUTTON_SNAPSHOT': 'IDP_MAIN_ICON_SNAPSHOT',
     'IDC_BUTTON_CAPTURE': 'IDP_MAIN_ICON_CAPTURE', 'IDC_BUTTON_STOP_CAPTURE': 'IDP_MAIN_ICON_STOP',
+    'IDC_BUTTON_SLIDESHOW_START': 'IDP_MAIN_ICON_SLIDESHOW_PLAY', 'IDC_BUTTON_SLIDESHOW_PAUSE': 'IDP_MAIN_ICON_PAUSE',
+    'IDC_BUTTON_SLIDESHOW_STOP': 'IDP_MAIN_ICON_STOP', 'IDC_BUTTON_SHARE_PREVIOUS': 'IDP_MAIN_ICON_SHARE_PREVIOUS',
+    'IDC_BUTTON_SHARE_NEXT': 'IDP_MAIN_ICON_SHARE_NEXT', 'IDC_BUTTON_SHARE_REMOVE': 'IDP_MAIN_ICON_DELETE',
+    'IDC_BUTTON_SHARE_MODE_PICTURE': 'IDP_MAIN_ICON_MODE_PICTURE', 'IDC_BUTTON_SHARE_MODE_BOTH': 'IDP_MAIN_ICON_MODE_BOTH',
+    'IDC_BUTTON_SHARE_MODE_CAMERA': 'IDP_MAIN_ICON_MODE_CAMERA',
 }
+MAIN_LABELS.update({c: '' for c, _ in SHARE_CONTROLS})
 
 
 def view_places(mode):
@@ -629,6 +657,10 @@ def view_places(mode):
         out += [('IDC_BUTTON_TAB_' + t, 'IDR_%s_IM_BUTTON_TAB_%s' % (rows, t)) for t in tabs]
         out += [('IDC_BUTTON_' + b, 'IDR_IM_BUTTON_' + b)
                 for b in ('CLEAR_EFFECT', 'LOAD_EFFECT', 'SNAPSHOT', 'FREE_HAND_DRAW', 'SET')]
+        out += [('IDC_SLIDER_SHARE', 'IDR_%s_IM_SLIDER_SHARE' % rows)]
+        out += [('IDC_BUTTON_' + b, 'IDR_%s_IM_BUTTON_%s' % (rows, b.replace('_START', '').replace('_PAUSE', '')))
+                for b in ('SLIDESHOW_START', 'SLIDESHOW_PAUSE', 'SLIDESHOW_STOP', 'SHARE_PREVIOUS', 'SHARE_NEXT',
+                          'SHARE_REMOVE', 'SHARE_MODE_PICTURE', 'SHARE_MODE_BOTH', 'SHARE_MODE_CAMERA')]
         out += [('IDC_BUTTON_MAINFRAME_ABOUT', 'IDR_BUTTON_IM_ABOUT'), ('IDC_BUTTON_UPDATE', 'IDR_BUTTON_IM_UPDATE'),
                 ('IDC_BUTTON_MINIMUM', 'IDR_BUTTON_IM_MINIMUM'), ('IDC_BUTTON_CLOSE', 'IDR_BUTTON_IM_CLOSE'),
                 ('IDC_BUTTON_2_ROW_EMOTION', 'IDR_BUTTON_ROW_TOGGLE_IM'),

@@ -127,6 +127,8 @@ void CMainFrame::__FreeOwnedObjects()
     m_pIMModeInstance = NULL;
     delete m_pStandAloneModeInstance;
     m_pStandAloneModeInstance = NULL;
+    // The share list goes before the strip's list and its order.
+    __FreeSharingObjects();
     CreateLists(FALSE);
     __FreeEffectObjects();
     InitControls(FALSE);

@@ -39,6 +39,12 @@ class ICountDownOverlay;
 class CShareList;
 class CUpgradeDlg;
 class CQButton;
+class CShareStripItem;
+class CShareStripCollection;
+class IShareOrder;
+class ISharingImportHost;
+class CSharingImportWorker;
+class CImportSharingFileProgressDlg;
 
 // The frame's seven lists, in the order of its list table.
 enum MainFrameList
@@ -352,11 +358,61 @@ public:
     int m_nAppliedItem;
     int m_nDragCursor;    // 0 arrow, 1 no, 2 no drag
     BOOL m_bStorePage;    // the online store rather than the home page
-    CShareList* m_pShareList; // not owned
+    CShareList* m_pShareList; // owned: made in the first IM layout
     // The layout's picture of the view last painted, and for which rectangle and view.
     HBITMAP m_hPaintCache;
     RECT m_rcPaintCache;
     int m_nPaintCacheView;
+
+    // ---- The file-sharing strip (IM layouts).
+    void OnSharingTab();
+    void OnSharingModePicture();
+    void OnSharingModeBoth();
+    void OnSharingModeCamera();
+    // A picture goes out; a presentation opens and its first slide goes out. E_FAIL: nothing to show.
+    HRESULT ShowSharedItem(int row, CShareStripItem* item);
+    void OnStartSlideShow();
+    // Command 1182 and every stop of the slideshow: the start row is shown again.
+    void StopSlideShow();
+    void OnPreviousShared();
+    void OnNextShared();
+    void OnRemoveShared();
+    void OnSharingListClick(NMHDR* nm, LRESULT* result);
+    void OnSharingListBeginDrag(NMHDR* nm, LRESULT* result);
+    // Imports pictures and presentations into the strip on the import worker.
+    void StartSharingImport(const std::vector<CString>& paths);
+    void OnShareListLoaded();
+    void __CreateShareList();
+    void __FreeSharingObjects();
+    void __RefillShareStrip();
+    void __ReleaseShareStripRows();
+    CShareStripItem* __ShareRowItem(int row);
+    void __SetShareSliderRange();
+    void __MoveShareSlider(int row);
+    void __SetShareEmptyText();
+    UINT __SlideShowElapse(CShareStripItem* item) const;
+    void __AcceptDroppedFiles(BOOL accept);
+    BOOL __RouteSharingMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+    void __SetSharingMode(int mode, UINT button);
+    BOOL __LeaveSharedPresentation();
+    void __OnShareItemClick(int row);
+    void __ShowShareRow(int row);
+    void __ShowShareControls(BOOL show);
+    BOOL __AskSharingFiles(std::vector<CString>& paths);
+    void __OnSlideShowTimer();
+    void __StepShared(int delta);
+    void __OnShareImportCounted(int steps);
+
+    CShareStripCollection* m_pShareStrip = NULL;       // owned: the strip's rows
+    IShareOrder* m_pShareOrder = NULL;                 // owned
+    ISharingImportHost* m_pImportHost = NULL;          // owned
+    CSharingImportWorker* m_pImportWorker = NULL;      // owned while an import runs
+    CImportSharingFileProgressDlg* m_pImportDlg = NULL; // made on the first import, owned
+    HBITMAP m_hShareImportBitmap = NULL;
+    HBITMAP m_hShareUpLevelBitmap = NULL;
+    int m_nSavedShareIndex = 0;   // the row of the open presentation
+    int m_nSlideShowStartRow = 0;
+    struct _IMAGELIST* m_hShareDragImages = NULL; // the drag picture of a row moved in the strip
 
 protected:
     DECLARE_MESSAGE_MAP()

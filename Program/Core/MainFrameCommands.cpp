@@ -150,7 +150,7 @@ void CMainFrame::ShowShareItem(int index)
     else
         path = item->GetPath();
     if (m_pIMModeInstance)
-        m_pIMModeInstance->SendFileSharingImage(path);
+        m_pIMModeInstance->SendFileSharingImage(&path);
     view->SetItemState(index, LVIS_SELECTED, LVIS_SELECTED);
     if (CListViewDecorator* chain = GetListDecorator(MAIN_LIST_FILESHARE))
         chain->ScrollToItem(index);

@@ -358,6 +358,7 @@ void CMainFrame::__ApplyCategoryTab(UINT tab)
     }
     if (IListViewOps* share = m_pListViews[MAIN_LIST_FILESHARE])
         share->ShowWindow(SW_HIDE);
+    __ShowShareControls(FALSE);
     // The scroll-bar layouts are the file-sharing strip's: an effect tab goes back to the plain one.
     if ((m_eCurMode == MODE_IM_2ROW_SCROLL || m_eCurMode == MODE_IM_3ROW_SCROLL) && !m_bSwitching && !m_bIMRelayout)
         RelayoutIM(m_eCurMode == MODE_IM_2ROW_SCROLL ? MODE_IM_2ROW : MODE_IM_3ROW);
@@ -519,11 +520,6 @@ void CMainFrame::OnAvatarListClick(NMHDR* nm, LRESULT* result)
         return;
     int kind = 2;
     OnListItemChosen(index, MAIN_LIST_AVATAR, &kind);
-}
-
-void CMainFrame::OnShareListDblClick(NMHDR*, LRESULT* result)
-{
-    *result = 0;
 }
 
 void CMainFrame::__ClearChosenItem()

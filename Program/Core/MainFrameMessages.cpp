@@ -64,6 +64,8 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
     LRESULT result = 0;
     if (__RouteListMessage(msg, wp, lp, &result))
         return result;
+    if (__RouteSharingMessage(msg, wp, lp, &result))
+        return result;
     if (__RouteMessage(msg, wp, lp, &result))
         return result;
     return CWnd::WindowProc(msg, wp, lp);
@@ -387,7 +389,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
             __StopRecord(TRUE, TRUE, FALSE);
         return;
     case TIMER_ID_BROWSER_REFRESH:
-        KillTimer(TIMER_ID_BROWSER_REFRESH);
+        __OnSlideShowTimer();
         return;
     case TIMER_ID_COUNTDOWN:
         if (m_pCountDown)

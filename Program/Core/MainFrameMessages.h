@@ -40,6 +40,8 @@ enum MainFrameMessage
     WM_FXR_WRAPPER_CAPTURE_DEVICE_LOST_BUSY = 0x554,
     WM_FXR_WRAPPER_MOTION_DETECTED = 0x556,
     WM_FXR_WRAPPER_MOTION_STOPPED = 0x557,
+    // Sent by the import worker: the strip stops its slideshow and sharing on the UI thread.
+    WM_SHARE_STOP_SHARING = 0xC5E,
 };
 
 // Messages of the list controls that the frame receives.

@@ -149,6 +149,7 @@ void CMainFrame::StopCurrentMode()
         return;
     if (IsIMMode(m_eCurMode))
     {
+        StopSlideShow();
         if (m_pIMModeInstance)
         {
             m_pIMModeInstance->ClearAllEffects(-1);
@@ -261,6 +262,7 @@ LRESULT CMainFrame::OnUIDependentUpdate(WPARAM, LPARAM)
     DisableCaptureButtonsKeepSettings();
     __InitVantrel(TRUE);
     __InitAvatars(TRUE);
+    __CreateShareList();
     for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
         ::SetWindowLongPtrW(child, GWL_STYLE, ::GetWindowLongPtrW(child, GWL_STYLE) | WS_CLIPSIBLINGS);
     m_nUIStep = 1;
@@ -310,6 +312,7 @@ LRESULT CMainFrame::OnUIIndependentUpdate(WPARAM, LPARAM)
     case 4:
         if (IsIMMode(m_eCurMode))
         {
+            __RefillShareStrip();
             m_bSuspendImages[0] = m_bSuspendImages[1] = FALSE;
             StartThumbnailTimer();
         }

@@ -13,6 +13,7 @@
 #include "Program/Core/MainFrameMessages.h"
 #include "Program/Core/SettingSheetDlg.h"
 #include "Program/Core/StandaloneMode.h"
+#include "Program/FileSharing/ShareList.h"
 #include "Program/Library/EffectItem.h"
 #include "Program/Library/FileItem.h"
 #include "Program/Library/ListNotify.h"
@@ -472,7 +473,12 @@ void CMainFrame::OnLButtonUp(UINT, CPoint)
             ImageList_EndDrag();
             POINT pt = CursorPos();
             // The list re-sorts when it takes the drop; the share list keeps the order with it.
-            list->Drop(&pt);
+            if (list->Drop(&pt))
+            {
+                list->Sort();
+                if (m_pShareList)
+                    m_pShareList->OnOrderChanged();
+            }
         }
         StartThumbnailTimer();
     }

@@ -196,6 +196,9 @@ BOOL CShareList::__AddPicture(LPCWSTR path)
 
     UINT width = 0, height = 0;
     GetImageFileSize(path, &width, &height);
+    // A file that does not read as a picture is skipped: it could never be shown.
+    if (width == 0 || height == 0)
+        return FALSE;
     if (width > (UINT)kSlideWidth || height > (UINT)kSlideHeight)
     {
         HBITMAP source = LoadBitmapFromFile(path, &width, &height);

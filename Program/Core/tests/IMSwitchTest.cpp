@@ -21,84 +21,16 @@
 #include "Program/Core/MainFrameMessages.h"
 #include "Program/Core/SettingSheetDlg.h"
 #include "Program/Core/StandaloneMode.h"
+#include "Program/Core/tests/IMFrameTestKit.h"
 #include "Program/Core/tests/ProgramFrame.h"
 #include "Program/Core/tests/StandAloneAppGuard.h"
 #include "Program/tests/RegistrySandbox.h"
 
+using namespace imframetest;
+
 namespace
 {
 const wchar_t kRgbCamera[] = L"Valdrex Test Camera RGB24";
-
-class CSelectedSheet : public CSettingSheetDlg
-{
-public:
-    void SetIMMode(CVideoEffect* effect, HWND, int) override
-    {
-        imEffect = effect;
-        ++imCalls;
-    }
-    void SetStandaloneMode(CFxRecWrapper*, BOOL, BOOL) override { ++standaloneCalls; }
-    BOOL HasCaptureDevice() const override { return TRUE; }
-    BOOL IsCaptureDeviceSelected() const override { return TRUE; }
-    void GetResolution(SIZE* size) const override { *size = {640, 480}; }
-    CVideoEffect* imEffect = NULL;
-    int imCalls = 0;
-    int standaloneCalls = 0;
-};
-
-// An engine wrapper without an engine that answers as one with a camera.
-class CIdleWrapper : public CFxRecWrapper
-{
-public:
-    BOOL HasEngine() const override { return TRUE; }
-    HRESULT Reinitialize(BOOL) override { return S_OK; }
-    HRESULT SelectSavedDevice() override { return S_OK; }
-};
-
-// Dispatches one message at a time until done holds: the test can act between two posted steps.
-template <class F>
-bool StepUntil(F done, DWORD ms = 15000)
-{
-    for (DWORD start = ::GetTickCount(); !done();)
-    {
-        if (::GetTickCount() - start > ms)
-            return false;
-        MSG m;
-        if (::PeekMessageW(&m, NULL, 0, 0, PM_REMOVE))
-        {
-            if (m.message == WM_QUIT)
-                continue;
-            ::TranslateMessage(&m);
-            ::DispatchMessageW(&m);
-        }
-        else
-            ::MsgWaitForMultipleObjects(0, NULL, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
-}
-
-LRESULT SendCopyData(HWND to, DWORD code, const void* data, DWORD size)
-{
-    COPYDATASTRUCT cds = {code, size, const_cast<void*>(data)};
-    return ::SendMessageW(to, WM_COPYDATA, 0, (LPARAM)&cds);
-}
-
-// The messenger's instance name: the suffix of its channel names after the "-".
-std::wstring InstanceOf(const std::wstring& rendezvous)
-{
-    ChannelInfoFixed fixed = {};
-    HANDLE file = ::CreateFileW(rendezvous.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                                OPEN_EXISTING, 0, NULL);
-    DWORD read = 0;
-    if (file != INVALID_HANDLE_VALUE)
-    {
-        ::ReadFile(file, &fixed, sizeof(fixed), &read, NULL);
-        ::CloseHandle(file);
-    }
-    std::wstring name(fixed.names.wszWriteMutexName, wcsnlen(fixed.names.wszWriteMutexName, WCS_OBJECT_NAME_CHARS));
-    size_t dash = name.find(L'-');
-    return dash == std::wstring::npos ? std::wstring() : name.substr(dash + 1);
-}
 
 class IMSwitchTest : public ::testing::Test
 {
@@ -125,13 +57,7 @@ protected:
         m_frame->ShowFrame(SW_SHOW);
         ASSERT_TRUE(StepUntil([&] { return !m_frame->IsDuringInitialize(); }));
     }
-    WcsNotifyRecord Notice() const
-    {
-        WcsNotifyRecord r = {};
-        wcsncpy(r.rendezvousPath, m_messenger.Rendezvous().c_str(), 259);
-        wcsncpy(r.instanceName, InstanceOf(m_messenger.Rendezvous()).c_str(), 259);
-        return r;
-    }
+    WcsNotifyRecord Notice() const { return NoticeFor(m_messenger.Rendezvous()); }
     // The standalone start, then the camera's notice, up to the end of the IM mode's UI steps.
     void EnterIM()
     {

@@ -134,6 +134,11 @@ TEST_F(ShareListTest, WhatIsNotAPictureOrPresentationIsRefused)
     EXPECT_FALSE(list->Add(text.c_str()));
     EXPECT_FALSE(list->Add(m_sources.Path().c_str()));
     EXPECT_FALSE(list->Add(m_sources.Join(L"missing.jpg").c_str()));
+    // A file named as a picture that does not read as one.
+    std::wstring broken = m_sources.Join(L"broken.png");
+    ASSERT_TRUE(WriteText(broken, "no picture"));
+    EXPECT_FALSE(list->Add(broken.c_str()));
+    EXPECT_FALSE(FileExists(TmpFolder() + DatedName(L"broken", L".png")));
     EXPECT_EQ(1, list->GetCount());
 }
 
