@@ -97,6 +97,23 @@ std::vector<int> VisibleListCounts(HWND dialog)
     return counts;
 }
 
+// A shown dialog's picture once two reads a tenth of a second apart agree: a dialog still
+// painting its lists and posters gives half a picture otherwise.
+bool CaptureSettledWindow(HWND window, std::vector<DWORD>* pixels)
+{
+    std::vector<DWORD> previous;
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 10000;)
+    {
+        if (!CaptureShownWindow(window, pixels))
+            return false;
+        if (*pixels == previous)
+            return true;
+        previous = *pixels;
+        ::Sleep(100);
+    }
+    return true;
+}
+
 // One program run against the test's own update server, with every value the check and the About
 // box read set by the test and put back afterwards: a first run (no "AppRunBefore"), the device
 // label, the build number and the SR number, updates allowed.
@@ -227,7 +244,7 @@ TEST_F(FacettaUpdateProgram, TheCheckFindsOffersAndTheButtonsOpenTheAboutBoxAndT
     std::vector<DWORD> pixels;
     RECT rc;
     ::GetWindowRect(about, &rc);
-    ASSERT_TRUE(CaptureShownWindow(about, &pixels));
+    ASSERT_TRUE(CaptureSettledWindow(about, &pixels));
     WindowPicture shot;
     shot.width = rc.right - rc.left;
     shot.height = rc.bottom - rc.top;
@@ -243,7 +260,7 @@ TEST_F(FacettaUpdateProgram, TheCheckFindsOffersAndTheButtonsOpenTheAboutBoxAndT
     EXPECT_TRUE(WaitForGone(about));
     EXPECT_EQ(VisibleListCounts(offers), (std::vector<int>{4}));
     ::GetWindowRect(offers, &rc);
-    ASSERT_TRUE(CaptureShownWindow(offers, &pixels));
+    ASSERT_TRUE(CaptureSettledWindow(offers, &pixels));
     shot.width = rc.right - rc.left;
     shot.height = rc.bottom - rc.top;
     shot.pixels = pixels;
