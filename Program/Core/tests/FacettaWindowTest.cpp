@@ -338,14 +338,17 @@ TEST(FacettaWindow, TheSnapshotMenuSetsTheButtonsMode)
         TypeMnemonic(menu, c.mnemonic);
         for (DWORD start = ::GetTickCount(); ::IsWindowVisible(menu) && ::GetTickCount() - start < 10000;)
             ::Sleep(20);
-        DWORD_PTR r = 0;
-        ::SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &r);
         WCHAR expected[64] = {0};
         HMODULE resources = ::LoadLibraryExW((FacettaProgramFolder() + L"Resora.dll").c_str(), NULL,
                                              LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_TRUE(resources);
         ::LoadStringW(resources, c.text, expected, 64);
         ::FreeLibrary(resources);
+        // The menu posts its item's command: a sent message would overtake it, so the text is
+        // waited for (bounded).
+        for (DWORD start = ::GetTickCount();
+             ControlText(frame, 144) != expected && ::GetTickCount() - start < 10000;)
+            ::Sleep(20);
         EXPECT_EQ(ControlText(frame, 144), std::wstring(expected)) << (char)c.mnemonic;
     }
     EXPECT_TRUE(run.End(frame));
