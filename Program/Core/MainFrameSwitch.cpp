@@ -403,6 +403,8 @@ LRESULT CMainFrame::OnIMRelayoutDone(WPARAM, LPARAM)
     if (m_pDecoder && m_pDecoder->Get())
         m_pDecoder->SetIconCategory(small ? L"SmallIM_Icon" : L"NormalIcon");
     __ResetEffectListCtrl();
+    // The re-laid-out strip shows the shared files again, as the lists above it their effects.
+    __RefillShareStrip();
     m_bSuspendImages[0] = m_bSuspendImages[1] = m_bSuspendImages[2] = FALSE;
     StartThumbnailTimer();
     CQButton* shareTab = GetButton(1010);

@@ -300,7 +300,10 @@ bool CaptureFrameShot(HWND frame, std::vector<DWORD>* pixels, std::string* why, 
         away = {::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1};
     ::SetCursorPos(away.x, away.y);
     ::SetWindowPos(frame, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Settled: the same picture for a second (lists the start-up refills late come in by then).
+    const int kSameReads = 10;
     std::vector<DWORD> last;
+    int same = 0;
     bool stable = false;
     size_t covered = 0;
     DWORD start = ::GetTickCount();
@@ -312,7 +315,8 @@ bool CaptureFrameShot(HWND frame, std::vector<DWORD>* pixels, std::string* why, 
         bool painted = std::find_if(pixels->begin(), pixels->end(), [&](DWORD p) {
                            return p != pixels->front();
                        }) != pixels->end();
-        stable = painted && *pixels == last;
+        same = painted && *pixels == last ? same + 1 : 0;
+        stable = same >= kSameReads;
         last = *pixels;
         if (!stable)
             ::Sleep(100);

@@ -110,18 +110,27 @@ public:
         {
             if (!WaitForSize(frame, 323, 638) || !WaitForCaptureButtons(frame))
                 return NULL;
-            // The layouts as a user reaches them: the file-sharing tab keeps the layouts with
-            // scroll bars after their switch (any other tab goes back to the plain one), and the
-            // small icons give three rows.
+            // The layouts as a user reaches them: the file-sharing tab lays out the layout with
+            // scroll bars (any other tab goes back to the plain one), and the small icons give
+            // three rows.
             const bool scroll = m_case.mode == 2 || m_case.mode == 3;
             if (scroll)
                 ClickControl(frame, 1010);
-            // The mode change a virtual camera's notice posts.
-            ::PostMessageW(frame, WM_CHANGE_MODE, 0, scroll ? 2 : 0);
-            if (!WaitForSize(frame, 323, scroll ? 698 : 638) || !WaitForSwitchEnd(frame))
+            else
+                ::PostMessageW(frame, WM_CHANGE_MODE, 0, 0);  // the notice a virtual camera posts
+            // The tab re-lays out the window (no switch: the capture buttons stay on).
+            if (!WaitForSize(frame, 323, scroll ? 698 : 638) ||
+                !(scroll ? WaitForCaptureButtons(frame) : WaitForSwitchEnd(frame)))
                 return NULL;
+            // The small icons are taken once no re-layout runs (one still ending ignores them, as
+            // a user's second click would find).
             if (m_case.mode == 1 || m_case.mode == 3)
-                ::PostMessageW(frame, WM_COMMAND, 1036, 0);
+                for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 20000;)
+                {
+                    ::PostMessageW(frame, WM_COMMAND, 1036, 0);
+                    if (WaitForSize(frame, m_case.width, m_case.height, 2000))
+                        break;
+                }
         }
         if (!WaitForSize(frame, m_case.width, m_case.height))
             return NULL;
