@@ -122,9 +122,11 @@ public:
             if (!WaitForSize(frame, 323, scroll ? 698 : 638) ||
                 !(scroll ? WaitForCaptureButtons(frame) : WaitForSwitchEnd(frame)))
                 return NULL;
-            // The small icons are taken once no re-layout runs (one still ending ignores them, as
-            // a user's second click would find).
-            if (m_case.mode == 1 || m_case.mode == 3)
+            if (m_case.mode == 1)
+                ::PostMessageW(frame, WM_COMMAND, 1036, 0);
+            // After the tab's re-layout the small icons are taken once it has ended (one still
+            // ending ignores them, as a user's second click would find).
+            if (m_case.mode == 3)
                 for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 20000;)
                 {
                     ::PostMessageW(frame, WM_COMMAND, 1036, 0);
