@@ -248,6 +248,13 @@ BOOL GetPrefFlag(BOOL* out, LPCWSTR name, BOOL def)
     return TRUE;
 }
 
+BOOL ReadPrefFlag(LPCWSTR name, BOOL def)
+{
+    BOOL v = def;
+    GetPrefFlag(&v, name, def);
+    return v;
+}
+
 void SetPrefFlag(BOOL value, LPCWSTR name)
 {
     CRegFlag v(HKEY_CURRENT_USER, GetProductKeyPath(), name, TRUE);

@@ -27,6 +27,8 @@ LPCWSTR GetVirtualCameraFilterName();
 
 // ---- generic accessors (per user, machine-wide fallback) ----
 BOOL GetPrefFlag(BOOL* out, LPCWSTR name, BOOL def);
+// The stored flag, or def when none is stored.
+BOOL ReadPrefFlag(LPCWSTR name, BOOL def);
 void SetPrefFlag(BOOL value, LPCWSTR name);
 BOOL GetPrefDword(DWORD* out, LPCWSTR name, DWORD def);
 void SetPrefDword(DWORD value, LPCWSTR name);

@@ -34,12 +34,6 @@ const UINT kListIds[MAIN_LIST_COUNT] = {163, 1021, 166, 305, 306, 304, 1011};
 // The built-in address of the online effects-sharing service.
 const WCHAR kStagehallURL[] = STAGEHALL_SITE_URL;
 
-BOOL Pref(LPCWSTR name, BOOL def)
-{
-    BOOL v = def;
-    GetPrefFlag(&v, name, def);
-    return v;
-}
 
 void DeleteBitmaps(HBITMAP* bitmaps, int count)
 {
@@ -350,7 +344,7 @@ void CMainFrame::InitUI(BOOL create)
     for (int i = 0; i < 4; ++i)
         m_pLayout->LoadImageTag(icons[i], m_hDropDownIcons[i]);
     CString logo = GetExeFolder() + L"OEM logo.png";
-    if (Pref(L"oemlogo", FALSE) && ::GetFileAttributesW(logo) != INVALID_FILE_ATTRIBUTES)
+    if (ReadPrefFlag(L"oemlogo", FALSE) && ::GetFileAttributesW(logo) != INVALID_FILE_ATTRIBUTES)
     {
         m_hOemLogo = LoadBitmapFromFile(logo, NULL, NULL);
         if (m_hOemLogo)
@@ -399,7 +393,7 @@ void CMainFrame::InitControls(BOOL create)
     };
     for (UINT id : {1035u, 1036u, 1037u, 1038u, 1010u, 1181u})
         show(id, SW_HIDE);
-    if (!Pref(L"EnableFullscreen", FALSE))
+    if (!ReadPrefFlag(L"EnableFullscreen", FALSE))
         hideAndForget(1430);
     enable(138, FALSE);
     enable(356, FALSE);
@@ -409,9 +403,9 @@ void CMainFrame::InitControls(BOOL create)
     text(351, 253);
     text(355, 251);
     text(1026, 1050);
-    if (!Pref(L"IsSupportYouTube", TRUE))
+    if (!ReadPrefFlag(L"IsSupportYouTube", TRUE))
         hideAndForget(350);
-    if (Pref(L"IsSupportMJPEG", FALSE))
+    if (ReadPrefFlag(L"IsSupportMJPEG", FALSE))
         enable(358, FALSE);
     else
         show(358, SW_HIDE);
@@ -535,7 +529,7 @@ HRGN CMainFrame::SetRegionIM3RowEx(BOOL apply) { return __SetRegion(3, L"IDP_BAC
 HRGN CMainFrame::SetRegion320x240(BOOL apply) { return __SetRegion(4, L"IDP_BACKGROUND_320X240", apply); }
 HRGN CMainFrame::SetRegion640x480(BOOL apply)
 {
-    return Pref(L"IsSupportMJPEG", FALSE) ? __SetRegion(6, L"IDP_BACKGROUND_640X480_1", apply)
+    return ReadPrefFlag(L"IsSupportMJPEG", FALSE) ? __SetRegion(6, L"IDP_BACKGROUND_640X480_1", apply)
                                           : __SetRegion(5, L"IDP_BACKGROUND_640X480", apply);
 }
 
@@ -682,7 +676,7 @@ void CMainFrame::UpdateCountDownButton()
         return;
     b->EnableWindow(TRUE);
     if (m_pSettingSheet && m_pSettingSheet->IsBeyondRecordingBound() &&
-        Pref(L"IsSupportHighResolutionRecording", TRUE))
+        ReadPrefFlag(L"IsSupportHighResolutionRecording", TRUE))
     {
         b->SetCheck(0);
         b->EnableWindow(FALSE);

@@ -19,12 +19,6 @@
 
 namespace
 {
-BOOL Flag(LPCWSTR name, BOOL def)
-{
-    BOOL v = def;
-    GetPrefFlag(&v, name, def);
-    return v;
-}
 
 BOOL IsAviPath(const CString& path)
 {
@@ -257,7 +251,7 @@ void CMainFrame::OnConvert()
 
 void CMainFrame::OnConvertFinished(std::vector<CString>* outputs)
 {
-    if (Flag(L"IsDelOriginalFile", FALSE) && !m_selection.empty())
+    if (ReadPrefFlag(L"IsDelOriginalFile", FALSE) && !m_selection.empty())
     {
         // Only the converted source goes, not the rest of the selection.
         LibrarySelection source = m_selection.front();
@@ -300,7 +294,7 @@ void CMainFrame::OnMail()
     }
     if (!m_pMediaDialogs || !m_pMediaDialogs->IsMailAvailable())
         return;
-    if (Flag(L"ShowMailWarningMsg", FALSE) && Flag(L"IsRemainMeMailWarningMsg", TRUE))
+    if (ReadPrefFlag(L"ShowMailWarningMsg", FALSE) && ReadPrefFlag(L"IsRemainMeMailWarningMsg", TRUE))
     {
         BOOL noMore = m_pMediaDialogs->RunMailWarning(this);
         RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);

@@ -27,12 +27,6 @@ BOOL g_bHandlingDeviceChange = FALSE;
 
 const ULONGLONG kReserveReleaseBound = 10485760ULL; // 10 MB
 
-BOOL Pref(LPCWSTR name, BOOL def)
-{
-    BOOL v = def;
-    GetPrefFlag(&v, name, def);
-    return v;
-}
 } // namespace
 
 int CMainFrame::__ShowMessageBox(UINT textId, LPCWSTR arg, UINT type)
@@ -600,7 +594,7 @@ void CMainFrame::__OnSuspend()
 void CMainFrame::__OnResume()
 {
     DUMP_MSG(L"CMainFrame::OnPowerBroadcast : Resume, m_eCurMode is %d, \n", m_eCurMode);
-    if (Pref(L"IsQuitafterResume", FALSE))
+    if (ReadPrefFlag(L"IsQuitafterResume", FALSE))
     {
         delete m_pResumeInfo;
         m_pResumeInfo = NULL;
@@ -678,7 +672,7 @@ LRESULT CMainFrame::OnPowerBroadcast(WPARAM event, LPARAM)
     {
         if (event == PBT_APMQUERYSUSPEND || GetOSVersionCode() == 8)
             __OnSuspend();
-        if (Pref(L"IsQuitafterResume", FALSE))
+        if (ReadPrefFlag(L"IsQuitafterResume", FALSE))
             Minimize();
         return TRUE;
     }

@@ -43,12 +43,6 @@ const int kMaxDurationSeconds = 60;
 // The open dialog's name buffer, in characters.
 const DWORD kOpenNameChars = 0x100000;
 
-BOOL PrefFlag(LPCWSTR name, BOOL def)
-{
-    BOOL v = def;
-    GetPrefFlag(&v, name, def);
-    return v;
-}
 
 int ClampDuration(int seconds)
 {
@@ -203,7 +197,7 @@ void CMainFrame::__SetShareEmptyText()
         return;
     CString text;
     if (view->GetItemCount() < 2)
-        text.LoadString(PrefFlag(L"IsSupportPPT", TRUE) ? IDS_SHARE_EMPTY : IDS_SHARE_EMPTY_NO_PPT);
+        text.LoadString(ReadPrefFlag(L"IsSupportPPT", TRUE) ? IDS_SHARE_EMPTY : IDS_SHARE_EMPTY_NO_PPT);
     const COLORREF colour = RGB(255, 255, 255);
     view->SetOverlayText(text, NULL, &colour, NULL);
 }
@@ -464,7 +458,7 @@ BOOL CMainFrame::__AskSharingFiles(std::vector<CString>& paths)
     CString pictures, presentations, all;
     pictures.LoadString(IDS_SHARE_FILTER_PICTURES);
     CString filter;
-    if (PrefFlag(L"IsSupportPPT", TRUE) && !CPowerPointExporter::IsPowerPointMissing())
+    if (ReadPrefFlag(L"IsSupportPPT", TRUE) && !CPowerPointExporter::IsPowerPointMissing())
     {
         presentations.LoadString(IDS_SHARE_FILTER_PRESENTATIONS);
         all.LoadString(IDS_SHARE_FILTER_ALL);
