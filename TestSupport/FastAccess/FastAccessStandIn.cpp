@@ -44,6 +44,10 @@ CFastAccessStandIn::~CFastAccessStandIn()
 
 void CFastAccessStandIn::WriteValues(bool holding)
 {
+    // The flag changes first: a reader that wakes on the first value written sees it already.
+    EnterCriticalSection(&m_cs);
+    m_bHolding = holding;
+    LeaveCriticalSection(&m_cs);
     HKEY key = NULL;
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL) != ERROR_SUCCESS)
         return;
@@ -52,9 +56,6 @@ void CFastAccessStandIn::WriteValues(bool holding)
     SetString(key, L"WebCam_FriendlyName", holding ? m_webCamName : std::wstring());
     SetString(key, L"WebCam_DevicePath", holding ? m_webCamPath : std::wstring());
     RegCloseKey(key);
-    EnterCriticalSection(&m_cs);
-    m_bHolding = holding;
-    LeaveCriticalSection(&m_cs);
 }
 
 bool CFastAccessStandIn::Start(bool withWindow)

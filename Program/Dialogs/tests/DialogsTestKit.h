@@ -36,6 +36,24 @@ private:
     HINSTANCE m_hOld;
 };
 
+// This thread's innermost modal window: the shown, enabled window whose owner is disabled. The
+// active window can belong to another process when tests share the display, so it is only the
+// fall-back.
+inline BOOL CALLBACK KeepModalWindow(HWND h, LPARAM found)
+{
+    HWND owner = ::GetWindow(h, GW_OWNER);
+    if (::IsWindowVisible(h) && ::IsWindowEnabled(h) && owner && !::IsWindowEnabled(owner))
+        *reinterpret_cast<HWND*>(found) = h;
+    return TRUE;
+}
+
+inline HWND ModalWindowOfThisThread()
+{
+    HWND found = NULL;
+    ::EnumThreadWindows(::GetCurrentThreadId(), KeepModalWindow, reinterpret_cast<LPARAM>(&found));
+    return found ? found : ::GetActiveWindow();
+}
+
 // Calls step every 50 ms on this thread (inside any modal loop) until it returns
 // false or the bound passes; the timer goes with the object.
 class CModalDriver
@@ -66,7 +84,7 @@ private:
         if (self->m_bBusy)
         {
             // A message box opened by a step: its text is kept and it is answered with OK.
-            HWND active = ::GetActiveWindow();
+            HWND active = ModalWindowOfThisThread();
             HWND text = active ? ::GetDlgItem(active, 0xFFFF) : NULL;
             if (text)
             {
@@ -83,7 +101,7 @@ private:
             self->m_bTimedOut = true;
             self->m_bDone = true;
             // Whatever is modal is closed so that the test ends.
-            if (HWND active = ::GetActiveWindow())
+            if (HWND active = ModalWindowOfThisThread())
                 ::PostMessageW(active, WM_COMMAND, IDCANCEL, 0);
         }
         else if (!self->m_step())

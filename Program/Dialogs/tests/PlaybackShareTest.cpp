@@ -31,7 +31,7 @@ public:
     {
         ++warnings;
         CModalDriver driver([this] {
-            HWND active = ::GetActiveWindow();
+            HWND active = ModalWindowOfThisThread();
             HWND box = active && active != m_hWnd ? ::GetDlgItem(active, IDC_MAIL_WARNING_REMIND) : NULL;
             if (!box)
                 return true;
