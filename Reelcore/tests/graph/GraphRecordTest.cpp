@@ -180,10 +180,8 @@ TEST(GraphRecord, DirectWindowsMediaRecordingWithPreviewAndMicrophone)
     EXPECT_EQ(engine.SubState(), FXR_SUBSTATE_DIRECT);
     EXPECT_EQ(engine->StartRecord(FXR_RECORD_PREVIEW), S_FALSE);
     EXPECT_EQ(engine->StartPreview(0), E_UNEXPECTED);
-    // The microphone starts with this graph, and a loaded machine's sound server takes up to two
-    // seconds to deliver its first buffer: long enough that half the time still has sound.
     const DWORD start = GetTickCount();
-    Pump(5000);
+    Pump(3000);
     const DWORD ms = GetTickCount() - start;
     EXPECT_EQ(engine->StopRecord(), S_OK);
     EXPECT_EQ(engine.State(), FXR_STATE_IDLE);

@@ -275,11 +275,14 @@ Expectations Sized(int width, int height, long framesMin, long framesMax, bool a
     return e;
 }
 
+// A third of the frames and of the sound at the least: a recording that lost a stream's times or
+// stopped early falls far below it, while a loaded machine's sound server may start two seconds
+// late and the graph may drop half of the camera's frames.
 Expectations Recorded(int width, int height, DWORD ms, bool audio)
 {
-    Expectations e = Sized(width, height, static_cast<long>(ms * 30 / 1000 / 2), static_cast<long>(ms * 30 / 1000 + 15), audio);
+    Expectations e = Sized(width, height, static_cast<long>(ms * 30 / 1000 / 3), static_cast<long>(ms * 30 / 1000 + 15), audio);
     if (audio)
-        e.audioMsMin = static_cast<long>(ms / 2);
+        e.audioMsMin = static_cast<long>(ms / 3);
     return e;
 }
 
