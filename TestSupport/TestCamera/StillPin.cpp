@@ -25,16 +25,16 @@ void CStillPin::Trigger()
     SetEvent(m_hTrigger);
 }
 
-HRESULT CStillPin::OnThreadStartPlay()
+HRESULT CStillPin::OnThreadCreate()
 {
-    // Triggers given while the pin was stopped are not kept.
+    // Triggers given while the pin was stopped are not kept. This runs within the filter's
+    // Pause, so a trigger that follows Run is kept even before the loop starts.
     InterlockedExchange(&m_nPending, 0);
     return S_OK;
 }
 
 HRESULT CStillPin::DoBufferProcessingLoop()
 {
-    OnThreadStartPlay();
     for (;;)
     {
         Command com;

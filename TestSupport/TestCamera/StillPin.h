@@ -17,7 +17,7 @@ public:
     void Trigger();
 
 protected:
-    HRESULT OnThreadStartPlay() override;
+    HRESULT OnThreadCreate() override;
     HRESULT DoBufferProcessingLoop() override;
 
 private:
