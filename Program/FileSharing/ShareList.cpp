@@ -143,6 +143,16 @@ void CShareList::__ResetFolders()
     }
 }
 
+BOOL CShareList::HasRoomForImport() const
+{
+    return __HasRoomAt(GetFileSharingTmpFolder());
+}
+
+BOOL CShareList::__HasRoomAt(LPCWSTR path) const
+{
+    return (m_freeSpace ? m_freeSpace(path) : GetFixedDriveFreeSpace(path)) >= kMinFreeBytes;
+}
+
 void CShareList::__Post(UINT message)
 {
     if (m_hNotify && message)
@@ -183,7 +193,7 @@ BOOL CShareList::__AddPicture(LPCWSTR path)
     CString target(folder);
     AppendPath(target, name);
 
-    if (GetFixedDriveFreeSpace(target) < kMinFreeBytes)
+    if (!__HasRoomAt(target))
     {
         {
             CSingleLock lock(&ExporterLock(), TRUE);

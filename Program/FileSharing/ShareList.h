@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -82,6 +83,12 @@ public:
     BOOL IsExporterReady();
     BOOL CanOpenPptx();
 
+    // The free bytes of a path's drive: the system's figure unless one is given here.
+    typedef std::function<ULONGLONG(LPCWSTR path)> FreeSpaceQuery;
+    void SetFreeSpaceQuery(const FreeSpaceQuery& query) { m_freeSpace = query; }
+    // The copies folder's drive has room for an import.
+    BOOL HasRoomForImport() const;
+
     // IExportProgressSink
     void OnProgress(int done) override;
 
@@ -97,6 +104,7 @@ private:
     BOOL __AddToCurrent(int type, LPCWSTR path);
     BOOL __RemovePictureByPath(LPCWSTR path);
     BOOL __IsCancelled();
+    BOOL __HasRoomAt(LPCWSTR path) const;
     void __Post(UINT message);
     void __LeavePresentations();
     void __ResetFolders();
@@ -120,4 +128,5 @@ private:
     CShareItem* m_pOpen;
     CString m_strExportFolder;
     BOOL m_bRemoveExport;
+    FreeSpaceQuery m_freeSpace;
 };
