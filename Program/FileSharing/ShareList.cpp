@@ -150,7 +150,7 @@ BOOL CShareList::HasRoomForImport() const
 
 BOOL CShareList::__HasRoomAt(LPCWSTR path) const
 {
-    return (m_freeSpace ? m_freeSpace(path) : GetFixedDriveFreeSpace(path)) >= kMinFreeBytes;
+    return QueryFreeSpace(m_freeSpace, path) >= kMinFreeBytes;
 }
 
 void CShareList::__Post(UINT message)
@@ -264,7 +264,10 @@ int CShareList::FillFolder(CShareItem* item)
     std::vector<CString> paths;
     int result = PPT_EXPORT_NOTHING_DONE;
     if (m_pExporter)
+    {
+        m_pExporter->SetFreeSpaceQuery(m_freeSpace);
         result = m_pExporter->ExportSlidesAsJpeg(item->GetPath(), folder, kSlideWidth, kSlideHeight, paths, this);
+    }
     if (result != PPT_EXPORT_OK)
     {
         if (result == PPT_EXPORT_OUT_OF_SPACE)

@@ -10,13 +10,13 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "Platform/Afx/AfxString.h"
 #include "Program/Core/ItemOrderList.h"
 #include "Program/FileSharing/ExportProgressSink.h"
+#include "Program/FileSharing/FreeSpaceQuery.h"
 #include "Program/FileSharing/ShareItem.h"
 #include "Program/FileSharing/ShareOrder.h"
 
@@ -83,8 +83,7 @@ public:
     BOOL IsExporterReady();
     BOOL CanOpenPptx();
 
-    // The free bytes of a path's drive: the system's figure unless one is given here.
-    typedef std::function<ULONGLONG(LPCWSTR path)> FreeSpaceQuery;
+    // The free bytes of the drives of the copies and of the slides; the system's figure when empty.
     void SetFreeSpaceQuery(const FreeSpaceQuery& query) { m_freeSpace = query; }
     // The copies folder's drive has room for an import.
     BOOL HasRoomForImport() const;

@@ -4,6 +4,8 @@
 
 #include <shlwapi.h>
 
+#include <mutex>
+
 #include "Platform/Com/ComPtr.h"
 #include "Program/FileSharing/PowerPointExporter.h"
 #include "Program/FileSharing/tests/FileSharingTestKit.h"
@@ -247,6 +249,57 @@ TEST_F(ShareListPresentationTest, ACancelledExportTakesItsPresentationAway)
     EXPECT_EQ(1, list.GetCount());
     std::wstring folder = std::wstring(GetPptSplitFolder()) + DatedName(L"Long", L"");
     EXPECT_FALSE(FolderExists(folder));
+}
+
+// The slides' drive as the export's check sees it after each slide: a removable or network drive
+// counts as one without room (its free space reads 0), as does a fixed one below 100 MiB; the
+// export stops after the first slide, the presentation goes with its slide folder and the import
+// ends as out of space without the files after it. With 100 MiB free every slide is exported.
+TEST_F(ShareListPresentationTest, ASlideDriveWithoutRoomStopsTheExportAfterTheFirstSlide)
+{
+    const ULONGLONG kBound = 100ULL * 1024 * 1024;
+    struct
+    {
+        const char* what;
+        ULONGLONG slideDriveFree;
+        int progress;
+        bool outOfSpace;
+    } cases[] = {
+        {"a removable or network drive", 0, 1, true},
+        {"a fixed drive a byte short", kBound - 1, 1, true},
+        {"a fixed drive with room", kBound, 5 + 1, false},
+    };
+    std::wstring deck = Deck(L"Reise.ppt", 5);
+    std::wstring picture = m_sources.Join(L"danach.jpg");
+    ASSERT_TRUE(WritePicture(picture, 32, 32, 0x20C020));
+    const std::wstring split(GetPptSplitFolder());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CSharingFoldersGuard::Empty();
+        m_recorder.m_messages.clear();
+        auto list = MakeList();
+        std::mutex lock;
+        std::vector<std::wstring> slideChecks;
+        list->SetFreeSpaceQuery([&](LPCWSTR path) {
+            std::lock_guard<std::mutex> hold(lock);
+            if (_wcsnicmp(path, split.c_str(), split.size()) != 0)
+                return kBound;
+            slideChecks.push_back(path);
+            return c.slideDriveFree;
+        });
+        Import(list.get(), {deck.c_str(), picture.c_str()});
+        m_recorder.Drain();
+        EXPECT_EQ(c.progress, m_recorder.Count(kMessages.progress));
+        EXPECT_EQ(c.outOfSpace ? 1 : 0, m_recorder.Count(kMessages.cancelled));
+        EXPECT_EQ(c.outOfSpace ? 0 : 1, m_recorder.Count(kMessages.loaded));
+        const std::wstring folder = split + DatedName(L"Reise", L"") + L"\\";
+        ASSERT_EQ(c.outOfSpace ? 1u : 5u, slideChecks.size());
+        EXPECT_EQ(folder + L"Slide_0001.jpg", slideChecks[0]) << "checked after the first slide, on its drive";
+        EXPECT_EQ(c.outOfSpace ? 1 : 3, list->GetCount()) << "the presentation and the picture after it";
+        EXPECT_EQ(!c.outOfSpace, FolderExists(folder));
+        EXPECT_EQ(!c.outOfSpace, FileExists(TmpFolder() + DatedName(L"danach", L".jpg")));
+    }
 }
 
 TEST_F(ShareListPresentationTest, TheListFileKeepsPicturesAndSlidesAcrossRuns)
