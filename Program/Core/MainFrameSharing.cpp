@@ -737,7 +737,7 @@ void CMainFrame::StartSharingImport(const std::vector<CString>& paths)
 {
     if (!m_pShareList || paths.empty())
         return;
-    if (GetFixedDriveFreeSpace(GetFileSharingTmpFolder()) < CShareList::kMinFreeBytes)
+    if (!m_pShareList->HasRoomForImport())
     {
         __ShowMessageBox(IDS_SHARE_LOW_DISK);
         return;

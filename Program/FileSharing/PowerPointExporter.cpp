@@ -207,7 +207,7 @@ int CPowerPointExporter::ExportSlidesAsJpeg(LPCWSTR path, LPCWSTR folder, int wi
         paths.push_back(full);
         if (sink)
             sink->OnProgress(1);
-        if (GetFixedDriveFreeSpace(full) < kMinFreeBytes)
+        if (QueryFreeSpace(m_freeSpace, full) < kMinFreeBytes)
         {
             SetCancel(TRUE);
             if (sink)

@@ -10,6 +10,7 @@
 #include "Platform/Afx/AfxDispatch.h"
 #include "Platform/Afx/AfxString.h"
 #include "Program/FileSharing/ExportProgressSink.h"
+#include "Program/FileSharing/FreeSpaceQuery.h"
 
 // Results of CPowerPointExporter::ExportSlidesAsJpeg.
 enum
@@ -44,6 +45,8 @@ public:
     BOOL IsCreated() const { return m_bCreated != 0; }
     void SetCancel(BOOL cancel) { ::InterlockedExchange(&m_nCancel, cancel ? 1 : 0); }
     BOOL IsCancelled() const { return m_nCancel != 0; }
+    // The free bytes of the slides' drive; the system's figure when empty.
+    void SetFreeSpaceQuery(const FreeSpaceQuery& query) { m_freeSpace = query; }
 
     // The number of slides; 0 when it cannot be found out.
     int CountSlides(LPCWSTR path);
@@ -59,4 +62,5 @@ private:
     BYTE m_bCreated;
     volatile LONG m_nCancel;
     HRESULT m_hrCoInit;
+    FreeSpaceQuery m_freeSpace;
 };

@@ -143,6 +143,16 @@ void CShareList::__ResetFolders()
     }
 }
 
+BOOL CShareList::HasRoomForImport() const
+{
+    return __HasRoomAt(GetFileSharingTmpFolder());
+}
+
+BOOL CShareList::__HasRoomAt(LPCWSTR path) const
+{
+    return QueryFreeSpace(m_freeSpace, path) >= kMinFreeBytes;
+}
+
 void CShareList::__Post(UINT message)
 {
     if (m_hNotify && message)
@@ -183,7 +193,7 @@ BOOL CShareList::__AddPicture(LPCWSTR path)
     CString target(folder);
     AppendPath(target, name);
 
-    if (GetFixedDriveFreeSpace(target) < kMinFreeBytes)
+    if (!__HasRoomAt(target))
     {
         {
             CSingleLock lock(&ExporterLock(), TRUE);
@@ -254,7 +264,10 @@ int CShareList::FillFolder(CShareItem* item)
     std::vector<CString> paths;
     int result = PPT_EXPORT_NOTHING_DONE;
     if (m_pExporter)
+    {
+        m_pExporter->SetFreeSpaceQuery(m_freeSpace);
         result = m_pExporter->ExportSlidesAsJpeg(item->GetPath(), folder, kSlideWidth, kSlideHeight, paths, this);
+    }
     if (result != PPT_EXPORT_OK)
     {
         if (result == PPT_EXPORT_OUT_OF_SPACE)

@@ -16,6 +16,7 @@
 #include "Platform/Afx/AfxString.h"
 #include "Program/Core/ItemOrderList.h"
 #include "Program/FileSharing/ExportProgressSink.h"
+#include "Program/FileSharing/FreeSpaceQuery.h"
 #include "Program/FileSharing/ShareItem.h"
 #include "Program/FileSharing/ShareOrder.h"
 
@@ -82,6 +83,11 @@ public:
     BOOL IsExporterReady();
     BOOL CanOpenPptx();
 
+    // The free bytes of the drives of the copies and of the slides; the system's figure when empty.
+    void SetFreeSpaceQuery(const FreeSpaceQuery& query) { m_freeSpace = query; }
+    // The copies folder's drive has room for an import.
+    BOOL HasRoomForImport() const;
+
     // IExportProgressSink
     void OnProgress(int done) override;
 
@@ -97,6 +103,7 @@ private:
     BOOL __AddToCurrent(int type, LPCWSTR path);
     BOOL __RemovePictureByPath(LPCWSTR path);
     BOOL __IsCancelled();
+    BOOL __HasRoomAt(LPCWSTR path) const;
     void __Post(UINT message);
     void __LeavePresentations();
     void __ResetFolders();
@@ -120,4 +127,5 @@ private:
     CShareItem* m_pOpen;
     CString m_strExportFolder;
     BOOL m_bRemoveExport;
+    FreeSpaceQuery m_freeSpace;
 };

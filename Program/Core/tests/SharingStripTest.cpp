@@ -8,6 +8,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -490,4 +492,90 @@ TEST_F(SharingStripTest, CancellingAnImportKeepsWhatWasImported)
     EXPECT_EQ(m_frame->m_pImportDlg->m_nTotal, 3);
     EXPECT_EQ((int)Rows().size(), kept + 3) << "the two pictures";
     EXPECT_FALSE(filesharingtest::FileExists(Copy(L"Kaputt", L".jpg")));
+}
+
+// The free space of the copies folder's drive, as the share list is told it: below 100 MiB the
+// import is refused with its message before any thread starts, and nothing is copied or listed;
+// at 100 MiB it runs; room that runs out during an import stops it after the pictures copied so
+// far, with the out-of-space message, and the next import runs in full.
+TEST_F(SharingStripTest, TooLittleFreeSpaceRefusesTheImportWithItsMessage)
+{
+    const ULONGLONG kBound = 100ULL * 1024 * 1024;
+    CString lowDisk, outOfSpace;
+    lowDisk.LoadString(1262);
+    outOfSpace.LoadString(1263);
+    ASSERT_FALSE(lowDisk.IsEmpty());
+    ASSERT_FALSE(outOfSpace.IsEmpty());
+    const int kPictures = 3;
+    struct
+    {
+        const char* what;
+        // The answers to the frame's check and then to each picture's; the last one repeats.
+        std::vector<ULONGLONG> answers;
+        const CString* message;
+        bool starts;
+        int added;
+    } cases[] = {
+        {"a byte short of the bound", {kBound - 1}, &lowDisk, false, 0},
+        {"a full drive", {0}, &lowDisk, false, 0},
+        {"room that runs out after the first picture", {kBound, kBound, kBound - 1}, &outOfSpace, true, 1},
+        {"exactly the bound", {kBound}, nullptr, true, kPictures},
+    };
+    CShareList* list = m_frame->m_pShareList;
+    const std::wstring copies(GetFileSharingTmpFolder());
+    for (size_t i = 0; i < ARRAYSIZE(cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        std::vector<std::wstring> pictures;
+        for (int j = 0; j < kPictures; ++j)
+        {
+            pictures.push_back(m_sources.Join(L"Platz" + std::to_wstring(i) + L"_" + std::to_wstring(j) + L".bmp"));
+            ASSERT_TRUE(WriteSolidPicture(pictures.back(), 500, 400, kOrange));
+        }
+        std::mutex lock;
+        std::vector<std::wstring> asked;
+        list->SetFreeSpaceQuery([&](LPCWSTR path) {
+            std::lock_guard<std::mutex> hold(lock);
+            asked.push_back(path);
+            return c.answers[std::min(asked.size(), c.answers.size()) - 1];
+        });
+        const std::vector<std::wstring> rowsBefore = Rows();
+        const BOOL dirtyBefore = list->IsDirty();
+        const int progressBefore = m_tap->m_nProgress;
+        std::vector<std::wstring> expected = rowsBefore;
+        for (int j = 0; j < c.added; ++j)
+            expected.push_back(Copy((L"Platz" + std::to_wstring(i) + L"_" + std::to_wstring(j)).c_str(), L".bmp"));
+        {
+            CMessageBoxWatcher boxes;
+            if (c.starts)
+                ASSERT_NO_FATAL_FAILURE(Import(pictures));
+            else
+            {
+                std::vector<CString> paths;
+                for (const auto& p : pictures)
+                    paths.push_back(CString(p.c_str()));
+                m_frame->StartSharingImport(paths);
+                EXPECT_FALSE(m_frame->m_pImportWorker) << "no import thread";
+                EXPECT_FALSE(m_frame->m_pImportDlg && m_frame->m_pImportDlg->IsWindow()) << "no progress dialog";
+                EXPECT_EQ(list->IsDirty(), dirtyBefore) << "the list is untouched";
+            }
+            std::vector<std::wstring> shown;
+            if (c.message)
+                shown.push_back(c.message->GetString());
+            EXPECT_EQ(boxes.Texts(), shown);
+        }
+        list->SetFreeSpaceQuery(nullptr);
+        EXPECT_EQ(Rows(), expected);
+        EXPECT_EQ(list->GetCount(), (int)expected.size());
+        EXPECT_EQ(m_tap->m_nProgress - progressBefore, c.added) << "one step per copied picture";
+        for (int j = 0; j < kPictures; ++j)
+            EXPECT_EQ(filesharingtest::FileExists(
+                          Copy((L"Platz" + std::to_wstring(i) + L"_" + std::to_wstring(j)).c_str(), L".bmp")),
+                      j < c.added)
+                << j;
+        EXPECT_EQ(asked.size(), c.starts ? 1 + std::min<size_t>(c.added + 1, kPictures) : 1u);
+        for (const auto& path : asked)
+            EXPECT_EQ(_wcsnicmp(path.c_str(), copies.c_str(), copies.size()), 0) << "the copies folder's drive";
+    }
 }

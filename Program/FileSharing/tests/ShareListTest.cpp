@@ -4,6 +4,8 @@
 
 #include <shlwapi.h>
 
+#include <mutex>
+
 #include "Platform/Com/ComPtr.h"
 #include "Program/FileSharing/PowerPointExporter.h"
 #include "Program/FileSharing/tests/FileSharingTestKit.h"
@@ -249,95 +251,161 @@ TEST_F(ShareListPresentationTest, ACancelledExportTakesItsPresentationAway)
     EXPECT_FALSE(FolderExists(folder));
 }
 
+// The slides' drive as the export's check sees it after each slide: a removable or network drive
+// counts as one without room (its free space reads 0), as does a fixed one below 100 MiB; the
+// export stops after the first slide, the presentation goes with its slide folder and the import
+// ends as out of space without the files after it. With 100 MiB free every slide is exported.
+TEST_F(ShareListPresentationTest, ASlideDriveWithoutRoomStopsTheExportAfterTheFirstSlide)
+{
+    const ULONGLONG kBound = 100ULL * 1024 * 1024;
+    struct
+    {
+        const char* what;
+        ULONGLONG slideDriveFree;
+        int progress;
+        bool outOfSpace;
+    } cases[] = {
+        {"a removable or network drive", 0, 1, true},
+        {"a fixed drive a byte short", kBound - 1, 1, true},
+        {"a fixed drive with room", kBound, 5 + 1, false},
+    };
+    std::wstring deck = Deck(L"Reise.ppt", 5);
+    std::wstring picture = m_sources.Join(L"danach.jpg");
+    ASSERT_TRUE(WritePicture(picture, 32, 32, 0x20C020));
+    const std::wstring split(GetPptSplitFolder());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CSharingFoldersGuard::Empty();
+        m_recorder.m_messages.clear();
+        auto list = MakeList();
+        std::mutex lock;
+        std::vector<std::wstring> slideChecks;
+        list->SetFreeSpaceQuery([&](LPCWSTR path) {
+            std::lock_guard<std::mutex> hold(lock);
+            if (_wcsnicmp(path, split.c_str(), split.size()) != 0)
+                return kBound;
+            slideChecks.push_back(path);
+            return c.slideDriveFree;
+        });
+        Import(list.get(), {deck.c_str(), picture.c_str()});
+        m_recorder.Drain();
+        EXPECT_EQ(c.progress, m_recorder.Count(kMessages.progress));
+        EXPECT_EQ(c.outOfSpace ? 1 : 0, m_recorder.Count(kMessages.cancelled));
+        EXPECT_EQ(c.outOfSpace ? 0 : 1, m_recorder.Count(kMessages.loaded));
+        const std::wstring folder = split + DatedName(L"Reise", L"") + L"\\";
+        ASSERT_EQ(c.outOfSpace ? 1u : 5u, slideChecks.size());
+        EXPECT_EQ(folder + L"Slide_0001.jpg", slideChecks[0]) << "checked after the first slide, on its drive";
+        EXPECT_EQ(c.outOfSpace ? 1 : 3, list->GetCount()) << "the presentation and the picture after it";
+        EXPECT_EQ(!c.outOfSpace, FolderExists(folder));
+        EXPECT_EQ(!c.outOfSpace, FileExists(TmpFolder() + DatedName(L"danach", L".jpg")));
+    }
+}
+
 TEST_F(ShareListPresentationTest, TheListFileKeepsPicturesAndSlidesAcrossRuns)
 {
-    std::wstring deck = Deck(L"Drei.ppt", 3);
-    // Names outside ASCII travel through the UTF-8 file.
-    std::wstring a = m_sources.Join(L"\u00e4rger \u5e7b\u706f.jpg"), b = m_sources.Join(L"b.png");
-    ASSERT_TRUE(WritePicture(a, 40, 30, 0xC02020));
-    ASSERT_TRUE(WritePicture(b, 40, 30, 0x2020C0));
-    std::wstring listFile;
-    std::vector<std::wstring> pictures, slides;
+    // A presentation of more than nine slides keeps its slides in order too.
+    for (int slideCount : {3, 12})
     {
-        auto list = MakeList();
-        Import(list.get(), {a.c_str(), deck.c_str(), b.c_str()});
-        listFile = std::wstring(list->GetListFile());
-        ASSERT_EQ(4, list->GetCount());
-        pictures = {std::wstring(list->GetItem(1)->GetPath()), std::wstring(list->GetItem(3)->GetPath())};
-        for (const auto& child : list->GetItem(2)->GetChildren())
-            if (!child->IsPlaceholder())
-                slides.push_back(std::wstring(child->GetPath()));
-        // Left open: the list goes back to the top level before it writes.
-        ASSERT_TRUE(list->EnterFolder(list->GetItem(2)));
-    }
-    ASSERT_TRUE(FileExists(listFile));
-    EXPECT_TRUE(GetFileAttributesW(listFile.c_str()) & FILE_ATTRIBUTE_HIDDEN);
-
-    // The file as an outside reader sees it.
-    {
-        XML_Parser parser;
-        ASSERT_TRUE(SUCCEEDED(parser.Create()));
-        ASSERT_TRUE(parser.Load(listFile.c_str(), L"RootTag"));
-        std::string bytes = ReadBytes(listFile);
-        EXPECT_TRUE(bytes.find("encoding=\"UTF-8\"") != std::string::npos ||
-                    bytes.find("encoding='UTF-8'") != std::string::npos)
-            << bytes;
-        CComPtr<IXMLDOMElement> root;
-        root.Attach(parser.GetDocumentElement());
-        CComPtr<IXMLDOMNodeList> files;
-        files.Attach(parser.SelectNodes(L"File", root));
-        long count = 0;
-        ASSERT_TRUE(files && SUCCEEDED(files->get_length(&count)));
-        ASSERT_EQ(3, count);
-        const wchar_t* types[] = {L"Photo", L"PPT", L"Photo"};
-        for (long i = 0; i < 3; ++i)
+        SCOPED_TRACE(slideCount);
+        CSharingFoldersGuard::Empty();
+        std::wstring deck = Deck(slideCount == 3 ? L"Drei.ppt" : L"Zw\u00f6lf.ppt", slideCount);
+        // Names outside ASCII travel through the UTF-8 file.
+        std::wstring a = m_sources.Join(L"\u00e4rger \u5e7b\u706f.jpg"), b = m_sources.Join(L"b.png");
+        ASSERT_TRUE(WritePicture(a, 40, 30, 0xC02020));
+        ASSERT_TRUE(WritePicture(b, 40, 30, 0x2020C0));
+        std::wstring listFile;
+        std::vector<std::wstring> pictures, slides;
         {
-            CComPtr<IXMLDOMNode> node;
-            ASSERT_TRUE(SUCCEEDED(files->get_item(i, &node)));
-            CString type, text;
-            ASSERT_TRUE(XML_Parser::GetAttribute(node, L"Type", type));
-            EXPECT_EQ(std::wstring(types[i]), std::wstring(type));
-            if (i != 1)
+            auto list = MakeList();
+            Import(list.get(), {a.c_str(), deck.c_str(), b.c_str()});
+            listFile = std::wstring(list->GetListFile());
+            ASSERT_EQ(4, list->GetCount());
+            pictures = {std::wstring(list->GetItem(1)->GetPath()), std::wstring(list->GetItem(3)->GetPath())};
+            for (const auto& child : list->GetItem(2)->GetChildren())
+                if (!child->IsPlaceholder())
+                    slides.push_back(std::wstring(child->GetPath()));
+            ASSERT_EQ(slideCount, (int)slides.size());
+            for (int k = 0; k < slideCount; ++k)
             {
-                ASSERT_TRUE(XML_Parser::GetText(node, text));
-                EXPECT_EQ(pictures[i / 2], std::wstring(text));
-                continue;
+                wchar_t name[32];
+                swprintf(name, 32, L"\\Slide_%04d.jpg", k + 1);
+                EXPECT_EQ(slides[k].substr(slides[k].rfind(L'\\')), std::wstring(name));
             }
-            CComPtr<IXMLDOMNodeList> split;
-            split.Attach(parser.SelectNodes(L"Split_File", node));
-            long n = 0;
-            ASSERT_TRUE(split && SUCCEEDED(split->get_length(&n)));
-            ASSERT_EQ(3, n);
-            for (long k = 0; k < n; ++k)
+            // Left open: the list goes back to the top level before it writes.
+            ASSERT_TRUE(list->EnterFolder(list->GetItem(2)));
+        }
+        ASSERT_TRUE(FileExists(listFile));
+        EXPECT_TRUE(GetFileAttributesW(listFile.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+
+        // The file as an outside reader sees it.
+        {
+            XML_Parser parser;
+            ASSERT_TRUE(SUCCEEDED(parser.Create()));
+            ASSERT_TRUE(parser.Load(listFile.c_str(), L"RootTag"));
+            std::string bytes = ReadBytes(listFile);
+            EXPECT_TRUE(bytes.find("encoding=\"UTF-8\"") != std::string::npos ||
+                        bytes.find("encoding='UTF-8'") != std::string::npos)
+                << bytes;
+            CComPtr<IXMLDOMElement> root;
+            root.Attach(parser.GetDocumentElement());
+            CComPtr<IXMLDOMNodeList> files;
+            files.Attach(parser.SelectNodes(L"File", root));
+            long count = 0;
+            ASSERT_TRUE(files && SUCCEEDED(files->get_length(&count)));
+            ASSERT_EQ(3, count);
+            const wchar_t* types[] = {L"Photo", L"PPT", L"Photo"};
+            for (long i = 0; i < 3; ++i)
             {
-                CComPtr<IXMLDOMNode> s;
-                ASSERT_TRUE(SUCCEEDED(split->get_item(k, &s)));
-                ASSERT_TRUE(XML_Parser::GetText(s, text));
-                EXPECT_EQ(slides[k], std::wstring(text));
+                CComPtr<IXMLDOMNode> node;
+                ASSERT_TRUE(SUCCEEDED(files->get_item(i, &node)));
+                CString type, text;
+                ASSERT_TRUE(XML_Parser::GetAttribute(node, L"Type", type));
+                EXPECT_EQ(std::wstring(types[i]), std::wstring(type));
+                if (i != 1)
+                {
+                    ASSERT_TRUE(XML_Parser::GetText(node, text));
+                    EXPECT_EQ(pictures[i / 2], std::wstring(text));
+                    continue;
+                }
+                CComPtr<IXMLDOMNodeList> split;
+                split.Attach(parser.SelectNodes(L"Split_File", node));
+                long n = 0;
+                ASSERT_TRUE(split && SUCCEEDED(split->get_length(&n)));
+                ASSERT_EQ(slideCount, n);
+                for (long k = 0; k < n; ++k)
+                {
+                    CComPtr<IXMLDOMNode> s;
+                    ASSERT_TRUE(SUCCEEDED(split->get_item(k, &s)));
+                    ASSERT_TRUE(XML_Parser::GetText(s, text));
+                    EXPECT_EQ(slides[k], std::wstring(text));
+                }
             }
         }
-    }
 
-    // A second run reads it back, and writes it again over the hidden file.
-    {
-        auto list = MakeList();
-        EXPECT_FALSE(list->IsDirty());
-        ASSERT_EQ(4, list->GetCount());
-        EXPECT_EQ(pictures[0], std::wstring(list->GetItem(1)->GetPath()));
-        CShareItem* deckItem = list->GetItem(2);
-        ASSERT_EQ(SHARE_TYPE_PRESENTATION, deckItem->GetType());
-        EXPECT_EQ(slides[0], std::wstring(deckItem->GetFirstSlidePath()));
-        std::wstring folder(slides[0]);
-        folder.resize(folder.rfind(L'\\') + 1);
-        EXPECT_EQ(folder, std::wstring(deckItem->GetSource()));
-        ASSERT_EQ(4u, deckItem->GetChildren().size());
-        EXPECT_TRUE(deckItem->GetChildren()[0]->IsPlaceholder());
-        EXPECT_TRUE(list->RemoveSharedFile(pictures[1].c_str()));
-        EXPECT_FALSE(FileExists(pictures[1]));
-    }
-    {
-        auto list = MakeList();
-        EXPECT_EQ(3, list->GetCount());
+        // A second run reads it back, and writes it again over the hidden file.
+        {
+            auto list = MakeList();
+            EXPECT_FALSE(list->IsDirty());
+            ASSERT_EQ(4, list->GetCount());
+            EXPECT_EQ(pictures[0], std::wstring(list->GetItem(1)->GetPath()));
+            CShareItem* deckItem = list->GetItem(2);
+            ASSERT_EQ(SHARE_TYPE_PRESENTATION, deckItem->GetType());
+            EXPECT_EQ(slides[0], std::wstring(deckItem->GetFirstSlidePath()));
+            std::wstring folder(slides[0]);
+            folder.resize(folder.rfind(L'\\') + 1);
+            EXPECT_EQ(folder, std::wstring(deckItem->GetSource()));
+            ASSERT_EQ(slideCount + 1u, deckItem->GetChildren().size());
+            EXPECT_TRUE(deckItem->GetChildren()[0]->IsPlaceholder());
+            for (int k = 0; k < slideCount; ++k)
+                EXPECT_EQ(slides[k], std::wstring(deckItem->GetChildren()[k + 1]->GetPath())) << "slides in order";
+            EXPECT_TRUE(list->RemoveSharedFile(pictures[1].c_str()));
+            EXPECT_FALSE(FileExists(pictures[1]));
+        }
+        {
+            auto list = MakeList();
+            EXPECT_EQ(3, list->GetCount());
+        }
     }
 }
 
