@@ -276,6 +276,29 @@ size_t MaskForeignPixels(HWND frame, const RECT& wr, std::vector<DWORD>* pixels,
 }
 } // namespace
 
+namespace
+{
+BOOL CALLBACK FindPendingPaint(HWND child, LPARAM pending)
+{
+    if (::IsWindowVisible(child) && ::GetUpdateRect(child, NULL, FALSE))
+    {
+        *reinterpret_cast<bool*>(pending) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The frame or one of its controls has an invalid part it has not painted yet: what the screen
+// shows of it is older than its layout (a busy program paints late).
+bool HasPendingPaint(HWND frame)
+{
+    bool pending = ::GetUpdateRect(frame, NULL, FALSE) != FALSE;
+    if (!pending)
+        ::EnumChildWindows(frame, FindPendingPaint, reinterpret_cast<LPARAM>(&pending));
+    return pending;
+}
+} // namespace
+
 bool WaitForCaptureButtons(HWND frame, DWORD timeoutMs)
 {
     for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < timeoutMs; ::Sleep(50))
@@ -300,7 +323,8 @@ bool CaptureFrameShot(HWND frame, std::vector<DWORD>* pixels, std::string* why, 
         away = {::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1};
     ::SetCursorPos(away.x, away.y);
     ::SetWindowPos(frame, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    // Settled: the same picture for a second (lists the start-up refills late come in by then).
+    // Settled: the same picture for a second with nothing left to paint (lists the start-up
+    // refills late come in by then).
     const int kSameReads = 10;
     std::vector<DWORD> last;
     int same = 0;
@@ -315,7 +339,7 @@ bool CaptureFrameShot(HWND frame, std::vector<DWORD>* pixels, std::string* why, 
         bool painted = std::find_if(pixels->begin(), pixels->end(), [&](DWORD p) {
                            return p != pixels->front();
                        }) != pixels->end();
-        same = painted && *pixels == last ? same + 1 : 0;
+        same = painted && *pixels == last && !HasPendingPaint(frame) ? same + 1 : 0;
         stable = same >= kSameReads;
         last = *pixels;
         if (!stable)
