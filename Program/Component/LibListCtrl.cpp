@@ -188,7 +188,7 @@ CLibListCtrl::CLibListCtrl()
       m_bNoErase(GetOSVersionCode() == 8), m_bRedraw(TRUE), m_bReservedFlag(TRUE), m_overlayColour(0xFF0000),
       m_pOverlayFont(NULL), m_rcOverlayText(), m_nScrollBarKind(-1), m_nBarWidth(0), m_nBarHeight(0),
       m_hImageDC(NULL), m_hTintDC(NULL), m_hTintBitmap(NULL), m_hTintOld(NULL), m_bScrollPaint(FALSE),
-      m_bPainting(FALSE), m_nPaintHot(-1), m_rcPaint()
+      m_bPainting(FALSE), m_bWholeUpdate(FALSE), m_nPaintHot(-1), m_rcPaint()
 {
 }
 
@@ -901,8 +901,10 @@ void CLibListCtrl::DrawReportLabel(int item, RECT* labelRect, HDC dc)
 
 void CLibListCtrl::OnPaint()
 {
+    m_bWholeUpdate = __IsWholeClientInvalid();
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(m_hWnd, &ps);
+    m_bWholeUpdate = FALSE;
     CheckScrollChange();
     // The vertical bar kept apart from the bar of the list's kind, so that a
     // horizontal list does not post on every paint.
@@ -992,8 +994,20 @@ BOOL CLibListCtrl::OnEraseBkgnd(CDC*)
         return TRUE;
     if (!m_pfnItem && !m_hBkBitmap)
         return (BOOL)Default();
-    Invalidate(FALSE);
+    // The erase of a paint that redraws the whole client area needs no second paint.
+    if (!m_bWholeUpdate)
+        Invalidate(FALSE);
     return TRUE;
+}
+
+BOOL CLibListCtrl::__IsWholeClientInvalid() const
+{
+    RECT client;
+    ::GetClientRect(m_hWnd, &client);
+    CGdiHandle<HRGN> update, whole;
+    update.Attach(::CreateRectRgn(0, 0, 0, 0));
+    whole.Attach(::CreateRectRgnIndirect(&client));
+    return update && whole && ::GetUpdateRgn(m_hWnd, update, FALSE) != ERROR && ::EqualRgn(update, whole);
 }
 
 LRESULT CLibListCtrl::OnNcPaint(WPARAM, LPARAM)

@@ -198,6 +198,7 @@ private:
     std::unordered_map<int, CachedImage> m_imageCache;
     BOOL m_bScrollPaint;
     BOOL m_bPainting;
+    BOOL m_bWholeUpdate; // the paint being begun redraws the whole client area
     int m_nPaintHot;
     RECT m_rcPaint;
 
@@ -212,6 +213,7 @@ private:
     void __RepaintItem(int item);
     void __TileBackground(HDC dc, const RECT& rc);
     void __NotifyParent(UINT msg, WPARAM wp, LPARAM lp, BOOL post);
+    BOOL __IsWholeClientInvalid() const;
     LRESULT __SendNotify(NMHDR* hdr);
     BOOL __ReadScroll(int bar, ScrollState* out);
     HFONT __Font();

@@ -358,8 +358,11 @@ BOOL CFacettaApp::ShowSplash(CSplashWnd** out)
         DUMP_MSG(L"Splash initial error\n");
         return FALSE;
     }
-    ::SetWindowPos(splash->GetSafeHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    splash->ShowWindow(SW_SHOW);
+    // The dialog's default focus activated the splash; the frame is the window the user works in.
+    if (::GetActiveWindow() == splash->GetSafeHwnd())
+        ::SetActiveWindow(NULL);
+    ::SetWindowPos(splash->GetSafeHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    splash->ShowWindow(SW_SHOWNOACTIVATE);
     splash->UpdateWindow();
     *out = splash;
     return TRUE;
