@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "Program/Common/BitmapAux.h"
@@ -15,7 +16,7 @@ const int kWeightBits = 14;  // fixed-point weights: 1 << kWeightBits is one
 const int kMidBits = 6;      // fraction bits of the rows between the two passes
 const int kChannels = 3;     // blue, green, red; the result is opaque
 
-// Catmull-Rom cubic: sharp without the blur of a B-spline, the ringing of a wider kernel.
+// Catmull-Rom cubic: sharp, without the blur of a B-spline or the ringing of a wider kernel.
 double Cubic(double x)
 {
     x = fabs(x);
@@ -141,35 +142,16 @@ BYTE Clamp(int value)
     return (BYTE)(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
-}  // namespace
-
-HBITMAP ResampleBitmap32(HBITMAP source, int width, int height)
+// Fills the top-down width x height pixels of target from rows.
+void Resample(const CPixelRows& source, int width, int height, BYTE* target)
 {
-    DIBSECTION dib = {};
-    if (!source || width <= 0 || height <= 0 || GetObjectW(source, sizeof(dib), &dib) != sizeof(dib) ||
-        dib.dsBm.bmBitsPixel != 32 || !dib.dsBm.bmBits || dib.dsBm.bmWidth <= 0)
-        return NULL;
-    CPixelRows rows;
-    rows.m_nWidth = dib.dsBm.bmWidth;
-    rows.m_nHeight = abs(dib.dsBm.bmHeight);
-    if (rows.m_nHeight == 0)
-        return NULL;
-    const BOOL topDown = IsTopDownDib(source);
-    GdiFlush();
-    rows.m_nStride = topDown ? dib.dsBm.bmWidthBytes : -(ptrdiff_t)dib.dsBm.bmWidthBytes;
-    rows.m_pTop = (const BYTE*)dib.dsBm.bmBits + (topDown ? 0 : (size_t)(rows.m_nHeight - 1) * dib.dsBm.bmWidthBytes);
-
+    CPixelRows rows(source);
     std::vector<BYTE> blocks;
     const int blockX = BlockSize(rows.m_nWidth, width), blockY = BlockSize(rows.m_nHeight, height);
     if (blockX > 1 || blockY > 1)
-        AverageBlocks(CPixelRows(rows), blockX, blockY, blocks, rows);
+        AverageBlocks(source, blockX, blockY, blocks, rows);
     const int sourceWidth = rows.m_nWidth;
     const int sourceHeight = rows.m_nHeight;
-
-    HBITMAP result = NULL;
-    void* resultBits = NULL;
-    if (!CreateDIB32(width, -height, &result, &resultBits))
-        return NULL;
 
     // Across first, every source row to the target width; then down.
     const CTaps across(sourceWidth, width), down(sourceHeight, height);
@@ -223,7 +205,7 @@ HBITMAP ResampleBitmap32(HBITMAP source, int width, int height)
             for (int i = 0; i < rowLength; ++i)
                 sums[i] += w * in[i];
         }
-        BYTE* out = (BYTE*)resultBits + (size_t)y * width * 4;
+        BYTE* out = target + (size_t)y * width * 4;
         for (int x = 0; x < width; ++x, out += 4)
         {
             out[0] = Clamp((sums[x * 3] + downRound) >> downShift);
@@ -231,6 +213,39 @@ HBITMAP ResampleBitmap32(HBITMAP source, int width, int height)
             out[2] = Clamp((sums[x * 3 + 2] + downRound) >> downShift);
             out[3] = 255;
         }
+    }
+}
+
+}  // namespace
+
+HBITMAP ResampleBitmap32(HBITMAP source, int width, int height)
+{
+    DIBSECTION dib = {};
+    if (!source || width <= 0 || height <= 0 || GetObjectW(source, sizeof(dib), &dib) != sizeof(dib) ||
+        dib.dsBm.bmBitsPixel != 32 || !dib.dsBm.bmBits || dib.dsBm.bmWidth <= 0)
+        return NULL;
+    CPixelRows rows;
+    rows.m_nWidth = dib.dsBm.bmWidth;
+    rows.m_nHeight = abs(dib.dsBm.bmHeight);
+    if (rows.m_nHeight == 0)
+        return NULL;
+    const BOOL topDown = IsTopDownDib(source);
+    GdiFlush();
+    rows.m_nStride = topDown ? dib.dsBm.bmWidthBytes : -(ptrdiff_t)dib.dsBm.bmWidthBytes;
+    rows.m_pTop = (const BYTE*)dib.dsBm.bmBits + (topDown ? 0 : (size_t)(rows.m_nHeight - 1) * dib.dsBm.bmWidthBytes);
+
+    HBITMAP result = NULL;
+    void* resultBits = NULL;
+    if (!CreateDIB32(width, -height, &result, &resultBits))
+        return NULL;
+    try
+    {
+        Resample(rows, width, height, (BYTE*)resultBits);
+    }
+    catch (const std::bad_alloc&)
+    {
+        DeleteObject(result);
+        return NULL;
     }
     return result;
 }
