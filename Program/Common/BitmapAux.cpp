@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include "Program/Common/BitmapDraw.h"
+#include "Program/Common/BitmapResample.h"
 
 namespace {
 
@@ -45,6 +46,25 @@ private:
     HDC m_hDC;
     HGDIOBJ m_hOld;
 };
+
+// The target size of a scaling: cx x cy, or at most maxArea pixels of its proportions.
+BOOL ScaledSize(int cx, int cy, BOOL limitArea, UINT maxArea, int* width, int* height)
+{
+    *width = cx;
+    *height = cy;
+    if (cx <= 0 || cy <= 0)
+        return FALSE;
+    if (limitArea)
+    {
+        double area = (double)cx * cy;
+        if (area > maxArea)
+            area = maxArea;
+        double ratio = (double)cx / cy;
+        *width = (int)sqrt(area * ratio);
+        *height = (int)(*width / ratio);
+    }
+    return *width > 0 && *height > 0;
+}
 
 } // namespace
 
@@ -263,20 +283,9 @@ HBITMAP RotateBitmap(HBITMAP bitmap, int degrees)
 
 HBITMAP ScaleBitmap(HBITMAP source, const RECT* sourceRect, int cx, int cy, BOOL limitArea, UINT maxArea)
 {
-    if (!source || !sourceRect || cx <= 0 || cy <= 0)
+    int width = 0, height = 0;
+    if (!source || !sourceRect || !ScaledSize(cx, cy, limitArea, maxArea, &width, &height))
         return NULL;
-    int width = cx, height = cy;
-    if (limitArea)
-    {
-        double area = (double)cx * cy;
-        if (area > maxArea)
-            area = maxArea;
-        double ratio = (double)cx / cy;
-        width = (int)sqrt(area * ratio);
-        height = (int)(width / ratio);
-        if (width <= 0 || height <= 0)
-            return NULL;
-    }
     HBITMAP scaled = NULL;
     if (!CreateDIB32(width, -height, &scaled, NULL))
         return NULL;
@@ -305,6 +314,18 @@ HBITMAP LoadBitmapScaled(LPCWSTR path, int cx, int cy)
 
 HBITMAP ScaleBitmapToSize(HBITMAP source, int width, int height, BOOL limitArea, UINT maxArea)
 {
+    // A whole 32-bit DIB section is resampled in memory: GDI+'s stretching is far slower
+    // under some systems.
+    UINT sourceWidth = 0, sourceHeight = 0;
+    GetBitmapSize(source, &sourceWidth, &sourceHeight);
+    int cx = 0, cy = 0;
+    if (source && (int)sourceWidth == width && (int)sourceHeight == height &&
+        ScaledSize(width, height, limitArea, maxArea, &cx, &cy))
+    {
+        HBITMAP scaled = ResampleBitmap32(source, cx, cy);
+        if (scaled)
+            return scaled;
+    }
     RECT rc = {0, 0, width, height};
     return ScaleBitmap(source, &rc, width, height, limitArea, maxArea);
 }

@@ -204,20 +204,23 @@ BOOL CShareList::__AddPicture(LPCWSTR path)
         return FALSE;
     }
 
+    // The picture is decoded once, for its size and, when it is too large, for the scaling. A
+    // file that does not read as a picture is skipped: it could never be shown.
     UINT width = 0, height = 0;
-    GetImageFileSize(path, &width, &height);
-    // A file that does not read as a picture is skipped: it could never be shown.
-    if (width == 0 || height == 0)
+    HBITMAP source = LoadBitmapFromFile(path, &width, &height);
+    if (!source || width == 0 || height == 0)
+    {
+        if (source)
+            ::DeleteObject(source);
         return FALSE;
+    }
     if (width > (UINT)kSlideWidth || height > (UINT)kSlideHeight)
     {
-        HBITMAP source = LoadBitmapFromFile(path, &width, &height);
-        HBITMAP scaled = source ? ScaleBitmapToSize(source, width, height, TRUE, kMaxPicturePixels) : NULL;
+        HBITMAP scaled = ScaleBitmapToSize(source, width, height, TRUE, kMaxPicturePixels);
+        ::DeleteObject(source);
         HRESULT hr = scaled ? SaveJpegFile(scaled, target) : E_FAIL;
         if (scaled)
             ::DeleteObject(scaled);
-        if (source)
-            ::DeleteObject(source);
         if (FAILED(hr))
         {
             DUMP_MSG(L"Scaled copy of %s failed: 0x%08lX\n", path, (unsigned long)hr);
@@ -225,8 +228,12 @@ BOOL CShareList::__AddPicture(LPCWSTR path)
             return FALSE;
         }
     }
-    else if (target.CompareNoCase(path) != 0 && !::CopyFileW(path, target, FALSE))
-        return FALSE;
+    else
+    {
+        ::DeleteObject(source);
+        if (target.CompareNoCase(path) != 0 && !::CopyFileW(path, target, FALSE))
+            return FALSE;
+    }
 
     __Post(m_messages.progress);
     return __AddToCurrent(SHARE_TYPE_PICTURE, target);

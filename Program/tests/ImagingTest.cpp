@@ -8,6 +8,7 @@
 
 #include "Program/Common/BitmapAux.h"
 #include "Program/Common/BitmapDraw.h"
+#include "Program/Common/BitmapResample.h"
 #include "Program/Common/GdiplusStart.h"
 #include "Program/Common/ImageFile.h"
 #include "Program/Common/ImageRegion.h"
@@ -648,4 +649,105 @@ TEST_F(ImagingTest, TextMeasureAndFontList)
     EXPECT_EQ(&names, &GetInstalledFontNames()) << "kept for the run";
     for (const CString& n : names)
         EXPECT_FALSE(n.IsEmpty());
+}
+
+// Resampling in memory at the sizes a picture import meets, from either row order: flat areas
+// keep their exact colour, the quadrants stay where they were, the edge between them moves with
+// the scale.
+TEST_F(ImagingTest, ResamplingKeepsColoursAndPlaces)
+{
+    struct
+    {
+        int width, height, cx, cy;
+        bool topDown;
+    } cases[] = {
+        {1600, 1200, 640, 480, false},  // averaged in two-pixel blocks first
+        {1600, 1200, 640, 480, true},
+        {1601, 1203, 639, 480, false},  // no whole blocks
+        {2013, 2241, 525, 584, true},   // three-pixel blocks
+        {300, 2000, 214, 1426, false},
+        {1000, 100, 1000, 100, true},   // the same size
+        {10, 8, 25, 20, false},         // larger
+    };
+    for (const auto& c : cases)
+    {
+        const std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + (c.topDown ? " top-down" : "");
+        Dib source(c.width, c.height, c.topDown);
+        Quadrants(source);
+        HBITMAP scaled = ResampleBitmap32(source.bitmap, c.cx, c.cy);
+        ASSERT_NE(scaled, nullptr) << name;
+        UINT w = 0, h = 0;
+        GetBitmapSize(scaled, &w, &h);
+        EXPECT_EQ((UINT)c.cx, w) << name;
+        EXPECT_EQ((UINT)c.cy, h) << name;
+        EXPECT_EQ(kRed, PixelOf(scaled, c.cx / 4, c.cy / 4)) << name;
+        EXPECT_EQ(kGreen, PixelOf(scaled, c.cx * 3 / 4, c.cy / 4)) << name;
+        EXPECT_EQ(kBlue, PixelOf(scaled, c.cx / 4, c.cy * 3 / 4)) << name;
+        EXPECT_EQ(kWhite, PixelOf(scaled, c.cx * 3 / 4, c.cy * 3 / 4)) << name;
+        // The first column nearer green than red lies where the source's middle lands.
+        int edge = 0;
+        while (edge < c.cx && Distance(PixelOf(scaled, edge, c.cy / 4), kRed) <= 128)
+            ++edge;
+        EXPECT_NEAR((double)c.cx * (c.width / 2) / c.width, edge, 1.0) << name;
+        DeleteObject(scaled);
+    }
+}
+
+// Detail finer than the target's pixels averages out instead of coming back as a coarser
+// pattern: a one-pixel checkerboard becomes an even grey.
+TEST_F(ImagingTest, ResamplingAveragesAwayDetailFinerThanItsPixels)
+{
+    struct
+    {
+        int width, height, cx, cy;
+    } cases[] = {{1600, 1200, 640, 480}, {1601, 1203, 639, 480}, {2013, 2241, 525, 584}};
+    for (const auto& c : cases)
+    {
+        Dib source(c.width, c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                source.Set(x, y, (x + y) % 2 ? kWhite : kBlack);
+        HBITMAP scaled = ResampleBitmap32(source.bitmap, c.cx, c.cy);
+        ASSERT_NE(scaled, nullptr);
+        Dib copy(c.cx, c.cy);
+        HDC dc = CreateCompatibleDC(NULL);
+        HGDIOBJ old = SelectObject(dc, scaled);
+        HDC to = CreateCompatibleDC(NULL);
+        HGDIOBJ oldTo = SelectObject(to, copy.bitmap);
+        BitBlt(to, 0, 0, c.cx, c.cy, dc, 0, 0, SRCCOPY);
+        GdiFlush();
+        SelectObject(to, oldTo);
+        DeleteDC(to);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        int worst = 0;
+        for (int y = 0; y < c.cy; ++y)
+            for (int x = 0; x < c.cx; ++x)
+                worst = std::max(worst, Distance(copy.Get(x, y), RGB(128, 128, 128)));
+        EXPECT_LE(worst, 16) << c.width << "x" << c.height;
+        DeleteObject(scaled);
+    }
+}
+
+TEST_F(ImagingTest, ResamplingRefusesWhatIsNotAThirtyTwoBitSection)
+{
+    Dib source(40, 30);
+    EXPECT_EQ(nullptr, ResampleBitmap32(NULL, 20, 15));
+    EXPECT_EQ(nullptr, ResampleBitmap32(source.bitmap, 0, 15));
+    EXPECT_EQ(nullptr, ResampleBitmap32(source.bitmap, 20, -1));
+    HDC screen = GetDC(NULL);
+    HBITMAP device = CreateCompatibleBitmap(screen, 40, 30);
+    ReleaseDC(NULL, screen);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(nullptr, ResampleBitmap32(device, 20, 15));
+    DeleteObject(device);
+    // The import's scaling of a whole section goes this way; of a part, through GDI+ as before.
+    Quadrants(source);
+    HBITMAP whole = ScaleBitmapToSize(source.bitmap, 40, 30, TRUE, 300);
+    UINT w = 0, h = 0;
+    GetBitmapSize(whole, &w, &h);
+    EXPECT_EQ(20u, w);
+    EXPECT_EQ(15u, h);
+    EXPECT_EQ(kWhite, PixelOf(whole, 15, 11));
+    DeleteObject(whole);
 }

@@ -7,8 +7,10 @@
 
 #include <windows.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -449,8 +451,10 @@ TEST_F(SharingStripTest, TheStripsButtonsUnderTheMouseStepAndSwitchTheSharingMod
 TEST_F(SharingStripTest, CancellingAnImportKeepsWhatWasImported)
 {
     CMessageBoxWatcher boxes;
-    // Two small pictures that are copied as they are, then large ones that take the worker long
-    // to scale down: the cancel after the second reaches the frame while the third is copied.
+    // Two small pictures that are copied as they are, then large ones that are scaled down. The
+    // cancel is clicked at the second step; the worker's free-space check of the third picture
+    // waits until the frame has handled the cancel, so that it lands while the third is copied
+    // however fast the copies are.
     const int kPictures = 8;
     std::vector<std::wstring> pictures;
     const std::wstring large = m_sources.Join(L"Gross.jpg");
@@ -463,21 +467,41 @@ TEST_F(SharingStripTest, CancellingAnImportKeepsWhatWasImported)
         else
             ASSERT_TRUE(::CopyFileW(large.c_str(), pictures.back().c_str(), FALSE));
     }
+    CShareList* list = m_frame->m_pShareList;
+    std::shared_ptr<void> cancelled(::CreateEventW(NULL, TRUE, FALSE, NULL), ::CloseHandle);
+    ASSERT_TRUE(cancelled.get());
+    list->SetFreeSpaceQuery([cancelled](LPCWSTR path) {
+        if (wcsstr(::PathFindFileNameW(path), L"Bild2_"))
+            ::WaitForSingleObject(cancelled.get(), kImportMs);
+        return GetFixedDriveFreeSpace(path);
+    });
+    struct CQueryGuard
+    {
+        CShareList* list;
+        ~CQueryGuard() { list->SetFreeSpaceQuery(nullptr); }
+    } queryGuard{list};
     int stepsWhileOpen = 0;
     m_tap->m_onProgress = [&](int progress) {
         CImportSharingFileProgressDlg* dlg = m_frame->m_pImportDlg;
         if (progress > 2 && dlg->IsWindow())
             ++stepsWhileOpen;
-        if (progress == 2)
-            ::SendMessageW(dlg->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_IMPORT_CANCEL, BN_CLICKED),
-                           (LPARAM)::GetDlgItem(dlg->GetSafeHwnd(), IDC_IMPORT_CANCEL));
+        if (progress != 2)
+            return;
+        ::SendMessageW(dlg->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_IMPORT_CANCEL, BN_CLICKED),
+                       (LPARAM)::GetDlgItem(dlg->GetSafeHwnd(), IDC_IMPORT_CANCEL));
+        // The dialog posted the cancel to the frame: the frame handles it now.
+        MSG msg;
+        if (::PeekMessageW(&msg, Frame(), WM_SHARE_IMPORT_CANCEL, WM_SHARE_IMPORT_CANCEL, PM_REMOVE))
+            ::DispatchMessageW(&msg);
+        else
+            ADD_FAILURE() << "the dialog's cancel did not reach the frame";
+        ::SetEvent(cancelled.get());
     };
     ASSERT_NO_FATAL_FAILURE(Import(pictures));
     m_tap->m_onProgress = nullptr;
     EXPECT_EQ(stepsWhileOpen, 0) << "the dialog closed with the cancel";
-    const int kept = m_frame->m_pShareList->GetCount() - 1;
-    EXPECT_GE(kept, 2);
-    EXPECT_LT(kept, kPictures) << "the import stopped";
+    const int kept = list->GetCount() - 1;
+    EXPECT_EQ(kept, 3) << "the import stopped after the picture it was copying";
     EXPECT_EQ(kept, m_tap->m_nProgress) << "every copied picture is listed";
     EXPECT_EQ((int)Rows().size(), kept + 1);
     for (int i = 0; i < kPictures; ++i)

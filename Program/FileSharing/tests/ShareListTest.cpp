@@ -4,6 +4,7 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "Platform/Com/ComPtr.h"
@@ -115,6 +116,40 @@ TEST_F(ShareListTest, PicturesAreCopiedAndLargeOnesScaledDown)
     }
     m_recorder.Drain();
     EXPECT_EQ(3, m_recorder.Count(kMessages.progress));
+}
+
+// The scaled copy shows the picture as it was: upright, each quadrant in its place with its
+// colour (to the JPEG's error), the edges between them where the scale puts them.
+TEST_F(ShareListTest, AScaledCopyKeepsThePictureUprightAndInPlace)
+{
+    const TestSupport::Rgb colours[4] = {{200, 40, 40}, {40, 180, 60}, {50, 60, 200}, {230, 230, 230}};
+    TestSupport::Picture p;
+    p.width = 1600;
+    p.height = 1200;
+    p.pixels.resize((size_t)p.width * p.height);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            p.At(x, y) = colours[(y >= 600) * 2 + (x >= 800)];
+    std::wstring source = m_sources.Join(L"Quadrants.jpg");
+    ASSERT_TRUE(SUCCEEDED(TestSupport::SavePicture(p, source.c_str())));
+    auto list = MakeList();
+    ASSERT_TRUE(list->Add(source.c_str()));
+    TestSupport::Picture copy;
+    ASSERT_TRUE(TestSupport::LoadPicture(std::wstring(list->GetItem(1)->GetPath()).c_str(), &copy));
+    ASSERT_EQ(640, copy.width);
+    ASSERT_EQ(480, copy.height);
+    auto distance = [](const TestSupport::Rgb& a, const TestSupport::Rgb& b) {
+        return std::max(std::max(abs(a.r - b.r), abs(a.g - b.g)), abs(a.b - b.b));
+    };
+    for (int y = 0; y < copy.height; y += 7)
+        for (int x = 0; x < copy.width; x += 7)
+        {
+            // Two pixels either side of an edge take from both colours.
+            if (abs(x - 320) < 3 || abs(y - 240) < 3)
+                continue;
+            const TestSupport::Rgb& expected = colours[(y >= 240) * 2 + (x >= 320)];
+            ASSERT_LE(distance(expected, copy.At(x, y)), 12) << x << "," << y;
+        }
 }
 
 TEST_F(ShareListTest, SamePictureTwiceOnOneDayGetsANumberedCopy)
