@@ -34,6 +34,7 @@
 #include "Program/Library/CaptureLibrary.h"
 #include "Program/Library/EffectDecoder.h"
 #include "Program/Library/EffectItem.h"
+#include "Program/Library/MediaListView.h"
 #include "Program/Library/tests/LibraryTestKit.h"
 #include "Program/Common/SkinFolder.h"
 #include "TestSupport/Lib/MessagePump.h"
@@ -210,6 +211,8 @@ ScanFigures RunScan(CMainFrame* frame, int listed, CUiBlockWatch& watch)
     ScanFigures f;
     IListViewOps* media = frame->m_pListViews[MAIN_LIST_MEDIA];
     HWND list = media->GetSafeHwnd();
+    // The screen is complete when the thumbnails of the items drawn are in.
+    CMediaListView* view = dynamic_cast<CMediaListView*>(CWnd::FromHandlePermanent(list));
     if (CListViewDecorator* d = frame->GetListDecorator(MAIN_LIST_MEDIA))
         d->RemoveAllItems(FALSE);
     ::UpdateWindow(list);
@@ -245,7 +248,8 @@ ScanFigures RunScan(CMainFrame* frame, int listed, CUiBlockWatch& watch)
         const double now = bench::NowMs() - start;
         if (f.wholeList < 0 && media->GetItemCount() >= listed)
             f.wholeList = now;
-        if (f.wholeList >= 0 && f.firstScreen < 0 && !::GetUpdateRect(list, NULL, FALSE))
+        if (f.wholeList >= 0 && f.firstScreen < 0 && !::GetUpdateRect(list, NULL, FALSE) &&
+            !(view && view->IsMakingThumbnails()))
             f.firstScreen = settledAt = now;
         // Blocks right after the first screen count too.
         if (settledAt >= 0 && now - settledAt > 500)

@@ -798,7 +798,7 @@ BOOL CMainFrame::__RouteListMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
         m_selection.clear();
         if (!m_pLibrary)
             return TRUE;
-        m_pLibrary->ClearAll();
+        m_pLibrary->ClearAllForScan();
         CString folder;
         if (!m_pSettingSheet || !m_pSettingSheet->GetCaptureFolder(folder) || folder.IsEmpty())
             folder = GetSaveFolder();

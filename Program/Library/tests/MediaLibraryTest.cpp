@@ -310,6 +310,32 @@ TEST(MediaLibraryScan, ListingOrderAndFirstEntry)
     EXPECT_EQ(listing, scanned);
 }
 
+// A collection cleared for a new scan is empty at once; its files are let go by the
+// time the next scan's items are in, and by the library's end.
+TEST(MediaLibraryScan, ItemsClearedForAScanLetGoOfTheirFiles)
+{
+    CScratchFolder folder;
+    CMessageSink sink;
+    for (bool scanAgain : {true, false})
+    {
+        std::wstring path = folder.File(scanAgain ? L"Snapshot_1.jpg" : L"Snapshot_2.jpg");
+        ASSERT_TRUE(WritePicture(path, 16, 12, 1, 2, 3));
+        {
+            CCaptureLibrary lib;
+            ASSERT_TRUE(lib.Add(path.c_str()));
+            lib.ClearAllForScan();
+            EXPECT_EQ(0, lib.GetCount()) << scanAgain;
+            if (!scanAgain)
+                continue;
+            ASSERT_TRUE(ScanAndWait(lib, sink, folder.Path(), 6));
+            ASSERT_EQ(1, lib.GetCount()) << "listed once, by the new scan";
+            EXPECT_STREQ(path.c_str(), lib.GetAt(0)->GetName().GetString());
+            lib.ClearAllForScan();
+        }
+        EXPECT_TRUE(DeleteFileW(path.c_str())) << "closed by the library's end";
+    }
+}
+
 TEST(MediaLibraryScan, EmptyAndMissingFoldersGiveNoItems)
 {
     CScratchFolder folder;
