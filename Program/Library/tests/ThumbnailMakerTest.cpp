@@ -28,11 +28,7 @@ COLORREF Centre(HBITMAP bitmap)
 TEST(ThumbnailMaker, HandsOverWhatTheItemsMakeThemselves)
 {
     CScratchFolder folder;
-    ASSERT_TRUE(WritePicture(folder.File(L"red.jpg"), 160, 120, 220, 20, 20));
-    ASSERT_TRUE(WritePicture(folder.File(L"blue.png"), 30, 90, 20, 20, 220));
-    ASSERT_TRUE(WritePicture(folder.File(L"green.bmp"), 8, 8, 20, 220, 20));
-    ASSERT_TRUE(WriteAvi(folder.File(L"clip.avi"), 32, 24, 3, RGB(200, 100, 0)));
-    ASSERT_TRUE(folder.Write(L"clip.wmv", "not a movie anybody can show"));
+    ASSERT_TRUE(WriteThumbnailFiles(folder));
     ASSERT_NE(nullptr, GetMediaHelperSingleton());
     struct Case
     {
