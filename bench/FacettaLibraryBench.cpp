@@ -3,8 +3,9 @@
 //   folders and other files) scanned into the media browser of a real main frame in this
 //   process: milliseconds from the scan's start to the whole list (every picture and recording
 //   listed) and to the first screen of thumbnails (the list painted), and the longest time the
-//   UI thread spent in one message meanwhile (aims: first screen under 300 ms, no block over
-//   50 ms). The first run meets thumbnails nobody made yet; the later runs are the median.
+//   UI thread did not answer a message sent from another thread meanwhile (aims: first screen
+//   under 300 ms, no block over 50 ms); the longest single dispatched message beside it. The
+//   first run meets thumbnails nobody made yet; the later runs are the median.
 // - The catalogue's load of all built-in effects through the effect decoder (median).
 // - The shipped program previewing the test camera: a click on the "Gold Frame" effect to the
 //   first preview picture on the screen that shows it (median of several clicks; the screen
@@ -33,6 +34,7 @@
 #include "Program/Library/CaptureLibrary.h"
 #include "Program/Library/EffectDecoder.h"
 #include "Program/Library/EffectItem.h"
+#include "Program/Library/MediaListView.h"
 #include "Program/Library/tests/LibraryTestKit.h"
 #include "Program/Common/SkinFolder.h"
 #include "TestSupport/Lib/MessagePump.h"
@@ -132,21 +134,93 @@ struct ScanFigures
     double wholeList = -1;
     double firstScreen = -1;
     double longestBlock = 0;
+    double longestMessage = 0;
+    UINT longestMessageId = 0;
+    WCHAR longestMessageClass[64] = {};
+};
+
+// Times the UI thread's answers from a thread of its own: a message sent to a window of the
+// UI thread is answered only where that thread takes its messages, so the longest wait for an
+// answer is the longest stretch of work between two such points (sent messages handled inside
+// another call's message retrieval and work outside any dispatch included).
+class CUiBlockWatch
+{
+public:
+    CUiBlockWatch()
+    {
+        m_hTarget = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, NULL, NULL);
+        m_hStop = ::CreateEventW(NULL, TRUE, FALSE, NULL);
+        m_hThread = m_hTarget && m_hStop ? ::CreateThread(NULL, 0, &CUiBlockWatch::__Run, this, 0, NULL) : NULL;
+    }
+    ~CUiBlockWatch()
+    {
+        if (m_hThread)
+        {
+            ::SetEvent(m_hStop);
+            // The last question is answered here.
+            while (::MsgWaitForMultipleObjects(1, &m_hThread, FALSE, 10000, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1)
+            {
+                MSG m;
+                ::PeekMessageW(&m, NULL, 0, 0, PM_NOREMOVE);
+            }
+            ::CloseHandle(m_hThread);
+        }
+        if (m_hStop)
+            ::CloseHandle(m_hStop);
+        if (m_hTarget)
+            ::DestroyWindow(m_hTarget);
+    }
+    CUiBlockWatch(const CUiBlockWatch&) = delete;
+    CUiBlockWatch& operator=(const CUiBlockWatch&) = delete;
+
+    bool Running() const { return m_hThread != NULL; }
+    // The longest wait since the last call.
+    double TakeLongest()
+    {
+        LONG64 us = ::InterlockedExchange64(&m_nLongestUs, 0);
+        return (double)us / 1000.0;
+    }
+
+private:
+    static DWORD WINAPI __Run(LPVOID param)
+    {
+        CUiBlockWatch* self = (CUiBlockWatch*)param;
+        while (::WaitForSingleObject(self->m_hStop, 1) == WAIT_TIMEOUT)
+        {
+            const double a = bench::NowMs();
+            DWORD_PTR answer = 0;
+            ::SendMessageTimeoutW(self->m_hTarget, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer);
+            const LONG64 us = (LONG64)((bench::NowMs() - a) * 1000.0);
+            LONG64 seen = self->m_nLongestUs;
+            while (us > seen && ::InterlockedCompareExchange64(&self->m_nLongestUs, us, seen) != seen)
+                seen = self->m_nLongestUs;
+        }
+        return 0;
+    }
+
+    HWND m_hTarget;
+    HANDLE m_hStop;
+    HANDLE m_hThread;
+    volatile LONG64 m_nLongestUs = 0;
 };
 
 // One scan as the standalone start's step 3 makes it, with the frame's messages dispatched
 // here so that each one's time is seen.
-ScanFigures RunScan(CMainFrame* frame, int listed)
+ScanFigures RunScan(CMainFrame* frame, int listed, CUiBlockWatch& watch)
 {
     ScanFigures f;
     IListViewOps* media = frame->m_pListViews[MAIN_LIST_MEDIA];
     HWND list = media->GetSafeHwnd();
+    // The screen is complete when the thumbnails of the items drawn are in.
+    CMediaListView* view = dynamic_cast<CMediaListView*>(CWnd::FromHandlePermanent(list));
     if (CListViewDecorator* d = frame->GetListDecorator(MAIN_LIST_MEDIA))
         d->RemoveAllItems(FALSE);
     ::UpdateWindow(list);
+    watch.TakeLongest();
     const double start = bench::NowMs();
     ::SendMessageW(frame->GetSafeHwnd(), WM_START_LIBRARY_SCAN, 0, 0);
-    f.longestBlock = bench::NowMs() - start;
+    f.longestMessage = bench::NowMs() - start;
+    f.longestMessageId = WM_START_LIBRARY_SCAN;
     double settledAt = -1;
     while (bench::NowMs() - start < 60000)
     {
@@ -159,19 +233,29 @@ ScanFigures RunScan(CMainFrame* frame, int listed)
                 ::TranslateMessage(&m);
                 ::DispatchMessageW(&m);
             }
-            f.longestBlock = std::max(f.longestBlock, bench::NowMs() - a);
+            const double took = bench::NowMs() - a;
+            if (took > f.longestMessage)
+            {
+                f.longestMessage = took;
+                f.longestMessageId = m.message;
+                f.longestMessageClass[0] = 0;
+                if (m.hwnd)
+                    ::GetClassNameW(m.hwnd, f.longestMessageClass, 64);
+            }
         }
         else
             ::MsgWaitForMultipleObjects(0, NULL, FALSE, 5, QS_ALLINPUT);
         const double now = bench::NowMs() - start;
         if (f.wholeList < 0 && media->GetItemCount() >= listed)
             f.wholeList = now;
-        if (f.wholeList >= 0 && f.firstScreen < 0 && !::GetUpdateRect(list, NULL, FALSE))
+        if (f.wholeList >= 0 && f.firstScreen < 0 && !::GetUpdateRect(list, NULL, FALSE) &&
+            !(view && view->IsMakingThumbnails()))
             f.firstScreen = settledAt = now;
         // Blocks right after the first screen count too.
         if (settledAt >= 0 && now - settledAt > 500)
             break;
     }
+    f.longestBlock = watch.TakeLongest();
     return f;
 }
 
@@ -198,8 +282,10 @@ void ScanBench()
         std::wstring folder = std::wstring(skin) + L"1024x768\\";
         std::wstring style = folder + L"DefaultStyle.xml";
         CTessary layout(folder.c_str(), style.c_str(), NULL, NULL);
+        // The start-up scan sees an empty folder, so that the first run meets thumbnails nobody made yet.
+        CScratchFolder empty;
         CBenchSheet sheet;
-        sheet.folder = capture.Path().c_str();
+        sheet.folder = empty.Path().c_str();
         std::unique_ptr<CMainFrame> frame(new CMainFrame());
         frame->m_pAppLayout = &layout;
         frame->m_pSettingSheet = &sheet;
@@ -211,15 +297,20 @@ void ScanBench()
             TestSupport::PumpMessagesUntil(30000, [&] {
                 return !frame->IsDuringInitialize() && !frame->GetCaptureLibrary()->IsScanning();
             });
+            sheet.folder = capture.Path().c_str();
+            CUiBlockWatch watch;
+            if (!watch.Running())
+                printf("library scan: no watch on the UI thread\n");
             std::vector<ScanFigures> runs;
             for (int i = 0; i <= kWarmRuns; ++i)
-                runs.push_back(RunScan(frame.get(), listed));
-            std::vector<double> whole, first, block;
+                runs.push_back(RunScan(frame.get(), listed, watch));
+            std::vector<double> whole, first, block, message;
             for (size_t i = 1; i < runs.size(); ++i)
             {
                 whole.push_back(runs[i].wholeList);
                 first.push_back(runs[i].firstScreen);
                 block.push_back(runs[i].longestBlock);
+                message.push_back(runs[i].longestMessage);
             }
             printf("library scan: 1000 entries, %d listed, %d in the list\n", listed,
                    frame->m_pListViews[MAIN_LIST_MEDIA]->GetItemCount());
@@ -229,6 +320,11 @@ void ScanBench()
             bench::Report("library scan: whole list", Median(whole));
             bench::Report("library scan: first screen of thumbnails", Median(first));
             bench::Report("library scan: longest UI-thread block", Median(block));
+            bench::Report("library scan: longest dispatched message", Median(message));
+            for (size_t i = 0; i < runs.size(); ++i)
+                printf("library scan, run %u: block %.1f ms, longest message 0x%04X (%ls) %.1f ms\n", (unsigned)i,
+                       runs[i].longestBlock, runs[i].longestMessageId, runs[i].longestMessageClass,
+                       runs[i].longestMessage);
             frame->DestroyWindow();
         }
         else

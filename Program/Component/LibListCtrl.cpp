@@ -521,6 +521,11 @@ void CLibListCtrl::SetOverlayText(LPCWSTR text, const RECT* rect, const COLORREF
 
 void CLibListCtrl::SetRedraw(BOOL redraw)
 {
+    // An auto-arranged icon list is arranged while it still does not draw: turned on with
+    // items out of place (as a sort leaves them), the control moves and invalidates them one
+    // by one, two window-server calls per item.
+    if (redraw && IsWindow() && (GetStyle() & LVS_AUTOARRANGE) && (GetView() == LVS_ICON || GetView() == LVS_SMALLICON))
+        SendMessage(LVM_ARRANGE, LVA_DEFAULT, 0);
     m_bRedraw = redraw;
     DropImageCache();
     SendMessage(WM_SETREDRAW, redraw, 0);

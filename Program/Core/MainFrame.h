@@ -312,6 +312,13 @@ public:
     CCaptureLibrary* m_pLibrary;           // owned
     std::vector<LibrarySelection> m_selection;
     std::vector<CString> m_pendingPaths;   // captured while the library scan runs
+    // The scan's refill of the media list, a batch of rows per posted message: the next
+    // collection index (-1 when none runs), the refill's number, the last row to be shown.
+    int m_nLibraryFillNext = -1;
+    UINT m_nLibraryFill = 0;
+    BOOL m_bLibraryFillShowsEnd = FALSE;
+    void __FillLibraryBatch();
+    void __StopLibraryFill();
     IMediaCommandDialogs* m_pMediaDialogs; // not owned
     void* m_pPlaybackDlg;                  // set while the playback dialog runs
     void* m_pConverterDlg;                 // set while the converter runs

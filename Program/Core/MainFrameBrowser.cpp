@@ -50,34 +50,97 @@ BOOL PassesFilter(int type, int filter)
 }
 } // namespace
 
-void CMainFrame::FillThumbnailList(IListViewOps* list, IMediaCollection* collection, BOOL filter)
+namespace
 {
-    if (!list || !collection)
-        return;
-    CListViewDecorator* chain = list->IsRealList() ? NULL : static_cast<CListViewDecorator*>(list);
-    if (chain)
+// Rows per message of the scan's refill of the media list.
+const int kLibraryFillBatch = 200;
+
+CListViewDecorator* Chain(IListViewOps* list)
+{
+    return list->IsRealList() ? NULL : static_cast<CListViewDecorator*>(list);
+}
+
+// The first step of a refill: the rows go (the stored order stays), the redrawing stops.
+void BeginFill(IListViewOps* list)
+{
+    if (CListViewDecorator* chain = Chain(list))
         chain->RemoveAllItems(FALSE);
     else
         list->DeleteAllItems();
     // The rows go in with the list's redrawing off and one sort after the last: a list that
     // redraws and sorts after each of a thousand rows holds the UI thread for many seconds.
     list->SetRedraw(FALSE);
-    for (int i = 0, n = collection->GetCount(); i < n; ++i)
+}
+
+// Rows for the collection's items from first up to end; the index after the last one read.
+int AddRows(IListViewOps* list, IMediaCollection* collection, BOOL filter, int typeFilter, int first, int end)
+{
+    CListViewDecorator* chain = Chain(list);
+    int i = first;
+    for (int n = collection->GetCount(); i < n && i < end; ++i)
     {
         CLibItem* item = collection->GetAt(i);
-        if (!item || (filter && !PassesFilter(item->GetType(), m_nMediaFilter)))
+        if (!item || (filter && !PassesFilter(item->GetType(), typeFilter)))
             continue;
         if (chain)
             chain->InsertKeyedItem(item, -1, TRUE, FALSE);
         else
             list->InsertItem((LPARAM)item, -1, FALSE);
     }
+    return i;
+}
+
+void EndFill(IListViewOps* list, HWND frame)
+{
     list->Sort();
     list->SetRedraw(TRUE);
     list->Invalidate(TRUE);
-    if (list->HasDecorator(LIST_DECORATOR_SMOOTH_SCROLL) && chain)
-        chain->ResetScroll(0);
-    ::BringWindowToTop(m_hWnd);
+    if (list->HasDecorator(LIST_DECORATOR_SMOOTH_SCROLL) && Chain(list))
+        Chain(list)->ResetScroll(0);
+    ::BringWindowToTop(frame);
+}
+} // namespace
+
+void CMainFrame::FillThumbnailList(IListViewOps* list, IMediaCollection* collection, BOOL filter)
+{
+    if (!list || !collection)
+        return;
+    if (list == m_pListViews[MAIN_LIST_MEDIA])
+        __StopLibraryFill();
+    BeginFill(list);
+    AddRows(list, collection, filter, m_nMediaFilter, 0, collection->GetCount());
+    EndFill(list, m_hWnd);
+}
+
+// A refill of the scan's thousand rows in one message holds the UI thread too long: the
+// rows go in a batch per posted message, with the redrawing off until the last one.
+void CMainFrame::__FillLibraryBatch()
+{
+    IListViewOps* media = m_pListViews[MAIN_LIST_MEDIA];
+    if (!media || !m_pLibrary || m_nLibraryFillNext < 0)
+        return;
+    m_nLibraryFillNext =
+        AddRows(media, m_pLibrary, TRUE, m_nMediaFilter, m_nLibraryFillNext, m_nLibraryFillNext + kLibraryFillBatch);
+    if (m_nLibraryFillNext < m_pLibrary->GetCount())
+    {
+        PostMessage(WM_LIBRARY_FILL_NEXT, m_nLibraryFill, 0);
+        return;
+    }
+    m_nLibraryFillNext = -1;
+    EndFill(media, m_hWnd);
+    if (m_bLibraryFillShowsEnd)
+        if (CListViewDecorator* d = GetListDecorator(MAIN_LIST_MEDIA))
+            d->ScrollToItem(media->GetItemCount() - 1);
+}
+
+void CMainFrame::__StopLibraryFill()
+{
+    ++m_nLibraryFill;
+    if (m_nLibraryFillNext < 0)
+        return;
+    m_nLibraryFillNext = -1;
+    if (m_pListViews[MAIN_LIST_MEDIA])
+        m_pListViews[MAIN_LIST_MEDIA]->SetRedraw(TRUE);
 }
 
 int CMainFrame::GetSelection()
@@ -139,10 +202,13 @@ LRESULT CMainFrame::OnLibraryScanDone(WPARAM, LPARAM)
             m_pLibrary->Add(f);
     m_pendingPaths.clear();
     IListViewOps* media = m_pListViews[MAIN_LIST_MEDIA];
-    FillThumbnailList(media, m_pLibrary, TRUE);
-    if (hadPending)
-        if (CListViewDecorator* d = GetListDecorator(MAIN_LIST_MEDIA))
-            d->ScrollToItem(media->GetItemCount() - 1);
+    if (!media)
+        return 0;
+    __StopLibraryFill();
+    BeginFill(media);
+    m_nLibraryFillNext = 0;
+    m_bLibraryFillShowsEnd = hadPending;
+    __FillLibraryBatch();
     return 0;
 }
 

@@ -793,12 +793,19 @@ BOOL CMainFrame::__RouteListMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* res
     case WM_LIBRARY_SCAN_DONE:
         *result = OnLibraryScanDone(wp, lp);
         return TRUE;
+    case WM_LIBRARY_FILL_NEXT:
+        // A batch of a refill that a later one replaced is dropped.
+        if ((UINT)wp == m_nLibraryFill)
+            __FillLibraryBatch();
+        *result = 0;
+        return TRUE;
     case WM_START_LIBRARY_SCAN:
     {
         m_selection.clear();
         if (!m_pLibrary)
             return TRUE;
-        m_pLibrary->ClearAll();
+        __StopLibraryFill();
+        m_pLibrary->ClearAllForScan();
         CString folder;
         if (!m_pSettingSheet || !m_pSettingSheet->GetCaptureFolder(folder) || folder.IsEmpty())
             folder = GetSaveFolder();

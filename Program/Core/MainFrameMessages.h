@@ -42,6 +42,9 @@ enum MainFrameMessage
     WM_FXR_WRAPPER_MOTION_STOPPED = 0x557,
     // Sent by the import worker: the strip stops its slideshow and sharing on the UI thread.
     WM_SHARE_STOP_SHARING = 0xC5E,
+    // Posted by the frame to itself: the next batch of rows of the scan's refill of the media
+    // list (wParam the refill's number).
+    WM_LIBRARY_FILL_NEXT = 0xC5F,
 };
 
 // Messages of the list controls that the frame receives.

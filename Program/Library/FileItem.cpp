@@ -102,7 +102,16 @@ HBITMAP CFileItem::MakeThumbnail(LPCWSTR path)
     if (m_hThumbnail)
         DeleteObject(m_hThumbnail);
     m_hThumbnail = MakeMediaThumbnail(path, m_nType, kThumbWidth, kThumbHeight);
+    m_bThumbnailMade = TRUE;
     return m_hThumbnail;
+}
+
+void CFileItem::SetThumbnail(HBITMAP made)
+{
+    if (m_hThumbnail && m_hThumbnail != made)
+        DeleteObject(m_hThumbnail);
+    m_hThumbnail = made;
+    m_bThumbnailMade = TRUE;
 }
 
 void CFileItem::AddChild(CFileItem* child)

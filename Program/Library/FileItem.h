@@ -35,6 +35,12 @@ public:
     BOOL OpenFile();
     // A new 80 x 60 thumbnail of path (the old one deleted); NULL when none can be made.
     HBITMAP MakeThumbnail(LPCWSTR path);
+    // A thumbnail made elsewhere, owned by the item from now (the old one deleted); NULL
+    // when none could be made.
+    void SetThumbnail(HBITMAP made);
+    // TRUE once a thumbnail was made or tried, so that PeekThumbnail is the item's picture.
+    BOOL IsThumbnailMade() const { return m_hThumbnail || m_bThumbnailMade || m_nType == 0; }
+    HBITMAP PeekThumbnail() const { return m_hThumbnail; }
     void AddChild(CFileItem* child);
     void AddPlaceholderChild(HBITMAP bitmap, LPCWSTR name);
     // The second child's path when there are two or more children, else empty.
@@ -57,6 +63,7 @@ private:
     CString m_strName;
     CString m_strFolder;
     HBITMAP m_hThumbnail;
+    BOOL m_bThumbnailMade = FALSE;
     int m_nType;
     std::vector<CFileItem*>* m_pChildren;
 };

@@ -61,15 +61,27 @@ void ForEachEntry(const CString& folder, DWORD mask,
 
 CMediaLibrary::CMediaLibrary(HWND notifyWnd)
     : m_pCurrent(&m_root), m_hScanThread(NULL), m_dwScanMask(FILE_TYPE_OTHER), m_hNotifyWnd(notifyWnd),
-      m_pScanJob(NULL)
+      m_pScanJob(NULL), m_hDeleteThread(NULL)
 {
     GetMediaPlayerSingleton();
     GetMediaHelperSingleton();
 }
 
+namespace {
+
+void DeleteItems(CFileItemList& items)
+{
+    for (CFileItem* item : items)
+        delete item;
+    CFileItemList().swap(items);
+}
+
+} // namespace
+
 CMediaLibrary::~CMediaLibrary()
 {
     __StopScan();
+    __WaitForDeletion();
     for (CFileItem* item : m_root)
         delete item;
     m_root.clear();
@@ -194,9 +206,37 @@ void CMediaLibrary::DeleteSelected(const std::vector<LibrarySelection>* selectio
 
 void CMediaLibrary::ClearAll()
 {
-    for (CFileItem* item : *m_pCurrent)
-        delete item;
-    CFileItemList().swap(*m_pCurrent);
+    DeleteItems(*m_pCurrent);
+}
+
+void CMediaLibrary::ClearAllForScan()
+{
+    if (m_pCurrent->empty())
+        return;
+    __WaitForDeletion();
+    CFileItemList* items = new CFileItemList;
+    items->swap(*m_pCurrent);
+    m_hDeleteThread = CreateThread(NULL, 0, __DeleteThread, items, 0, NULL);
+    if (!m_hDeleteThread)
+        __DeleteThread(items);
+}
+
+DWORD WINAPI CMediaLibrary::__DeleteThread(LPVOID param)
+{
+    CFileItemList* items = (CFileItemList*)param;
+    DeleteItems(*items);
+    delete items;
+    return 0;
+}
+
+void CMediaLibrary::__WaitForDeletion()
+{
+    if (!m_hDeleteThread)
+        return;
+    // A thread still closing files after the wait finishes on its own: it owns its items.
+    WaitForSingleObject(m_hDeleteThread, 5000);
+    CloseHandle(m_hDeleteThread);
+    m_hDeleteThread = NULL;
 }
 
 void CMediaLibrary::ScanFolder(CFileItemList& out, LPCWSTR folder, DWORD mask)

@@ -53,6 +53,9 @@ public:
     void DeleteSelected(const std::vector<LibrarySelection>* selection, BOOL keepFiles);
     // Deletes every item of the current collection.
     void ClearAll();
+    // Empties the current collection for a new scan; its items are deleted on a thread of
+    // their own, so that the UI thread does not close every file of a large folder.
+    void ClearAllForScan();
     // Starts the scan of folder for the types of mask unless one runs; the
     // running scan's thread handle, owned by the library (NULL when none could start).
     HANDLE StartScan(LPCWSTR folder, DWORD mask);
@@ -76,6 +79,8 @@ private:
     struct ScanJob;
     static DWORD WINAPI __ScanThread(LPVOID param);
     static void __ReleaseJob(ScanJob* job);
+    static DWORD WINAPI __DeleteThread(LPVOID param);
+    void __WaitForDeletion();
     void __CloseFinishedScan();
 
     CFileItemList m_root;
@@ -86,4 +91,5 @@ private:
     DWORD m_dwScanMask;
     HWND m_hNotifyWnd;
     ScanJob* m_pScanJob;
+    HANDLE m_hDeleteThread;
 };

@@ -6,8 +6,14 @@
 #include "Program/Library/FileItem.h"
 #include "Program/Library/FileType.h"
 
+namespace {
+// Posted by the thumbnail maker's thread to the view.
+const UINT kThumbnailsReady = WM_APP + 0x132;
+} // namespace
+
 BEGIN_MESSAGE_MAP(CMediaListView, CMouseReportingListView)
 ON_WM_RBUTTONDOWN()
+ON_MESSAGE(kThumbnailsReady, OnThumbnailsReady)
 END_MESSAGE_MAP()
 
 CMediaListView::CMediaListView(int viewId, CWnd* owner) : CMediaListView(viewId, FALSE, owner) {}
@@ -55,9 +61,27 @@ void CMediaListView::DrawItemContent(LPARAM itemData, HDC* composeDC, HDC*, cons
     if (item->GetType() == FILE_TYPE_PICTURE && lstrcmpiW(PathFindExtensionW(item->GetFileName()), L".png") == 0 &&
         DrawImageFileScaled(*composeDC, item->GetPath(), r.left, r.top, w, h) == 0)
         return;
-    HBITMAP thumb = item->GetThumbnail();
+    // The thumbnail comes from the maker's thread; until it is ready nothing is drawn.
+    if (!item->IsThumbnailMade())
+    {
+        HBITMAP made = NULL;
+        m_thumbnails.SetNotify(m_hWnd, kThumbnailsReady);
+        if (!m_thumbnails.Take(item->GetPath(), item->GetType(), &made))
+            return;
+        item->SetThumbnail(made);
+    }
+    HBITMAP thumb = item->PeekThumbnail();
     if (thumb)
         DrawImageScaled(*composeDC, thumb, r.left, r.top, w, h);
+}
+
+LRESULT CMediaListView::OnThumbnailsReady(WPARAM, LPARAM)
+{
+    m_thumbnails.Notified();
+    // The items drawn without their thumbnails are drawn again.
+    DropImageCache();
+    Invalidate(FALSE);
+    return 0;
 }
 
 int CMediaListView::GetFirstSelectedItemPosition()

@@ -6,6 +6,7 @@
 
 #include "Program/Core/MainFrameMessages.h"
 #include "Program/Library/ListNotify.h"
+#include "Program/Library/ThumbnailMaker.h"
 
 // In browser mode the view sends its owner WM_BROWSER_SEL_CHANGED (the selection
 // may have changed) and, on a second click on the same item, WM_OPEN_PLAYBACK.
@@ -30,10 +31,13 @@ public:
     int GetNextSelectedItem(int& position);
 
     int GetLastClicked() const { return m_nLastClicked; }
+    // TRUE while thumbnails of items drawn are still being made.
+    BOOL IsMakingThumbnails() { return m_thumbnails.IsBusy(); }
 
 protected:
     DECLARE_MESSAGE_MAP()
     void OnRButtonDown(UINT flags, CPoint pt);
+    LRESULT OnThumbnailsReady(WPARAM, LPARAM);
     BOOL OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* pResult) override;
 
     HWND GetReportWindow() override { return m_pOwner ? m_pOwner->GetSafeHwnd() : NULL; }
@@ -45,4 +49,5 @@ private:
     CWnd* m_pOwner;
     BOOL m_bBrowserMode;
     int m_nLastClicked;
+    CThumbnailMaker m_thumbnails;
 };

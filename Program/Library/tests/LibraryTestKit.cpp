@@ -25,6 +25,15 @@ bool WritePicture(const std::wstring& path, int width, int height, BYTE r, BYTE 
     return SUCCEEDED(TestSupport::SavePicture(picture, path.c_str()));
 }
 
+bool WriteThumbnailFiles(CScratchFolder& folder)
+{
+    return WritePicture(folder.File(L"red.jpg"), 160, 120, 220, 20, 20) &&
+           WritePicture(folder.File(L"blue.png"), 30, 90, 20, 20, 220) &&
+           WritePicture(folder.File(L"green.bmp"), 8, 8, 20, 220, 20) &&
+           WriteAvi(folder.File(L"clip.avi"), 32, 24, 3, RGB(200, 100, 0)) &&
+           folder.Write(L"clip.wmv", "not a movie anybody can show");
+}
+
 bool WriteAvi(const std::wstring& path, int width, int height, int frames, COLORREF colour)
 {
     AVIFileInit();

@@ -21,6 +21,10 @@ bool WritePicture(const std::wstring& path, int width, int height, BYTE r, BYTE 
 // An uncompressed RGB24 AVI of a few solid-colour frames, written through the AVI file API.
 bool WriteAvi(const std::wstring& path, int width, int height, int frames, COLORREF colour = RGB(128, 128, 128));
 
+// One media file of every kind the thumbnails know: red.jpg, blue.png, green.bmp, clip.avi
+// (orange frames) and clip.wmv (a file no reader can show).
+bool WriteThumbnailFiles(CScratchFolder& folder);
+
 // The colour at the centre of a bitmap (any depth) and its size.
 bool BitmapInfo(HBITMAP bitmap, int* width, int* height, COLORREF* centre);
 // TRUE when two colours differ by at most tolerance in every channel.

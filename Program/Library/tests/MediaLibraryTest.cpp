@@ -205,11 +205,7 @@ TEST(MediaLibraryItem, UnreadableFileStillBecomesAnItem)
 TEST(MediaLibraryThumbnail, PicturesShowThemselvesVideosTheFallback)
 {
     CScratchFolder folder;
-    ASSERT_TRUE(WritePicture(folder.File(L"red.jpg"), 160, 120, 220, 20, 20));
-    ASSERT_TRUE(WritePicture(folder.File(L"blue.png"), 30, 90, 20, 20, 220));
-    ASSERT_TRUE(WritePicture(folder.File(L"green.bmp"), 8, 8, 20, 220, 20));
-    ASSERT_TRUE(WriteAvi(folder.File(L"clip.avi"), 32, 24, 3, RGB(200, 100, 0)));
-    ASSERT_TRUE(folder.Write(L"clip.wmv", "not a movie anybody can show"));
+    ASSERT_TRUE(WriteThumbnailFiles(folder));
     ASSERT_NE(nullptr, GetMediaHelperSingleton()) << "the thumbnail component is registered";
     WCHAR fallback[MAX_PATH];
     ASSERT_TRUE(GetUnsupportedThumbnailPath(fallback)) << "the skin's fallback picture ships";
@@ -308,6 +304,32 @@ TEST(MediaLibraryScan, ListingOrderAndFirstEntry)
         delete item;
     }
     EXPECT_EQ(listing, scanned);
+}
+
+// A collection cleared for a new scan is empty at once; its files are let go by the
+// time the next scan's items are in, and by the library's end.
+TEST(MediaLibraryScan, ItemsClearedForAScanLetGoOfTheirFiles)
+{
+    CScratchFolder folder;
+    CMessageSink sink;
+    for (bool scanAgain : {true, false})
+    {
+        std::wstring path = folder.File(scanAgain ? L"Snapshot_1.jpg" : L"Snapshot_2.jpg");
+        ASSERT_TRUE(WritePicture(path, 16, 12, 1, 2, 3));
+        {
+            CCaptureLibrary lib;
+            ASSERT_TRUE(lib.Add(path.c_str()));
+            lib.ClearAllForScan();
+            EXPECT_EQ(0, lib.GetCount()) << scanAgain;
+            if (!scanAgain)
+                continue;
+            ASSERT_TRUE(ScanAndWait(lib, sink, folder.Path(), 6));
+            ASSERT_EQ(1, lib.GetCount()) << "listed once, by the new scan";
+            EXPECT_STREQ(path.c_str(), lib.GetAt(0)->GetName().GetString());
+            lib.ClearAllForScan();
+        }
+        EXPECT_TRUE(DeleteFileW(path.c_str())) << "closed by the library's end";
+    }
 }
 
 TEST(MediaLibraryScan, EmptyAndMissingFoldersGiveNoItems)

@@ -10,6 +10,7 @@
 #include "Program/Library/FileType.h"
 #include "Program/Library/MediaListView.h"
 #include "Program/Library/tests/LibraryTestKit.h"
+#include "TestSupport/Lib/MessagePump.h"
 
 using namespace LibraryTest;
 
@@ -163,6 +164,11 @@ TEST_F(MediaListViewTest, ItemPicturesShowTheirFiles)
         int index;
         COLORREF centre;
     } cases[] = {{0, RGB(20, 20, 220)}, {1, RGB(220, 20, 20)}, {3, RGB(200, 200, 200)}};
+    // The first drawing asks the view's thumbnail thread; the pictures are in once it is done.
+    for (const Case& c : cases)
+        if (HBITMAP first = m_view->DrawItem(c.index))
+            DeleteObject(first);
+    EXPECT_TRUE(TestSupport::PumpMessagesUntil(10000, [&] { return !m_view->IsMakingThumbnails(); }));
     for (const Case& c : cases)
     {
         HBITMAP picture = m_view->DrawItem(c.index);
