@@ -57,6 +57,15 @@ bool WaitForSize(HWND h, LONG w, LONG cy, DWORD ms = 30000)
     return false;
 }
 
+// The window keeps its size for ms.
+bool HoldsSize(HWND h, LONG w, LONG cy, DWORD ms)
+{
+    for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < ms; ::Sleep(50))
+        if (WindowSize(h).cx != w || WindowSize(h).cy != cy)
+            return false;
+    return true;
+}
+
 // The end of a mode switch whose layout is built: the snapshot button goes off with the
 // switch's first posted step and on again with its last.
 bool WaitForSwitchEnd(HWND frame)
@@ -122,15 +131,15 @@ public:
             if (!WaitForSize(frame, 323, scroll ? 698 : 638) ||
                 !(scroll ? WaitForCaptureButtons(frame) : WaitForSwitchEnd(frame)))
                 return NULL;
-            if (m_case.mode == 1)
-                ::PostMessageW(frame, WM_COMMAND, 1036, 0);
-            // After the tab's re-layout the small icons are taken once it has ended (one still
-            // ending ignores them, as a user's second click would find).
-            if (m_case.mode == 3)
-                for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 20000;)
+            // The small icons are taken once the re-layout or switch under way has ended: one
+            // still ending ignores them, and a switch that waited for the one before it lays out
+            // its own layout again, as a user's second click would find.
+            if (m_case.mode == 1 || m_case.mode == 3)
+                for (DWORD start = ::GetTickCount(); ::GetTickCount() - start < 30000;)
                 {
                     ::PostMessageW(frame, WM_COMMAND, 1036, 0);
-                    if (WaitForSize(frame, m_case.width, m_case.height, 2000))
+                    if (WaitForSize(frame, m_case.width, m_case.height, 2000) && WaitForCaptureButtons(frame) &&
+                        HoldsSize(frame, m_case.width, m_case.height, 2000))
                         break;
                 }
         }
