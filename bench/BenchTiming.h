@@ -1,8 +1,9 @@
 // Timing helpers shared by the benchmarks: a millisecond clock, the median time of one call,
-// the process's CPU time and the one-line report.
+// the process's CPU time, the one-line report and a run inside a COM apartment.
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
 #include <stdio.h>
 
 #include <algorithm>
@@ -46,6 +47,15 @@ inline double ProcessCpuMs()
     u.LowPart = user.dwLowDateTime;
     u.HighPart = user.dwHighDateTime;
     return (double)(k.QuadPart + u.QuadPart) / 10000.0;
+}
+
+// A bench's whole run on a thread of the single-threaded apartment; its exit code.
+inline int RunInApartment(int (*run)())
+{
+    ::CoInitialize(NULL);
+    const int rc = run();
+    ::CoUninitialize();
+    return rc;
 }
 
 inline void Report(const char* what, double ms)

@@ -107,8 +107,5 @@ int Run()
 
 int main()
 {
-    ::CoInitialize(NULL);
-    int rc = Run();
-    ::CoUninitialize();
-    return rc;
+    return bench::RunInApartment(Run);
 }
