@@ -109,8 +109,18 @@ TEST_F(SwitchTest, StopDeliveringStopsSamples)
     ASSERT_TRUE(ReadPatternFrame(pic, &last));
     ASSERT_HRESULT_SUCCEEDED(m_device->StopDelivering(false));
     ASSERT_TRUE(graph.WaitForFrames(before + 1, 10000));
-    auto frames = graph.Frames();
-    const GrabbedFrame& resumed = frames[frames.size() - (graph.FrameCount() - before)];
+    // The kept frames and their total read with no frame coming in between.
+    std::vector<GrabbedFrame> frames;
+    size_t total = 0;
+    for (int i = 0; i < 100; ++i)
+    {
+        total = graph.FrameCount();
+        frames = graph.Frames();
+        if (graph.FrameCount() == total)
+            break;
+    }
+    ASSERT_GE(frames.size(), total - before);
+    const GrabbedFrame& resumed = frames[frames.size() - (total - before)];
     ASSERT_TRUE(graph.Decode(resumed, &pic));
     DWORD next = 0;
     ASSERT_TRUE(ReadPatternFrame(pic, &next));
