@@ -107,9 +107,11 @@ public:
         CAutoLock lock(&m_cs);
         return m_total;
     }
-    std::vector<GrabbedFrame> Frames()
+    std::vector<GrabbedFrame> Frames(size_t* total = nullptr)
     {
         CAutoLock lock(&m_cs);
+        if (total)
+            *total = m_total;
         return std::vector<GrabbedFrame>(m_frames.begin(), m_frames.end());
     }
     void Clear()
@@ -317,9 +319,9 @@ size_t CGrabberGraph::FrameCount()
     return m_pCollector->Total();
 }
 
-std::vector<GrabbedFrame> CGrabberGraph::Frames()
+std::vector<GrabbedFrame> CGrabberGraph::Frames(size_t* total)
 {
-    return m_pCollector->Frames();
+    return m_pCollector->Frames(total);
 }
 
 void CGrabberGraph::ClearFrames()

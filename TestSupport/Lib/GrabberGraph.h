@@ -69,7 +69,8 @@ public:
     bool WaitForFrames(size_t count, DWORD timeoutMs);
     size_t FrameCount();
     // The kept frames (the most recent `limit`, see SetKeepLimit), oldest first.
-    std::vector<GrabbedFrame> Frames();
+    // total, when given, is the count of all frames so far, read with the same frames.
+    std::vector<GrabbedFrame> Frames(size_t* total = nullptr);
     void ClearFrames();
     void SetKeepLimit(size_t limit);
 

@@ -109,16 +109,9 @@ TEST_F(SwitchTest, StopDeliveringStopsSamples)
     ASSERT_TRUE(ReadPatternFrame(pic, &last));
     ASSERT_HRESULT_SUCCEEDED(m_device->StopDelivering(false));
     ASSERT_TRUE(graph.WaitForFrames(before + 1, 10000));
-    // The kept frames and their total read with no frame coming in between.
-    std::vector<GrabbedFrame> frames;
+    // The kept frames and their total read together: the grabber keeps a limited ring.
     size_t total = 0;
-    for (int i = 0; i < 100; ++i)
-    {
-        total = graph.FrameCount();
-        frames = graph.Frames();
-        if (graph.FrameCount() == total)
-            break;
-    }
+    std::vector<GrabbedFrame> frames = graph.Frames(&total);
     ASSERT_GE(frames.size(), total - before);
     const GrabbedFrame& resumed = frames[frames.size() - (total - before)];
     ASSERT_TRUE(graph.Decode(resumed, &pic));
