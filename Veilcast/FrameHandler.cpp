@@ -32,7 +32,7 @@ BOOL CFrameHandler::NeedsEffects(BOOL inPlace, REFERENCE_TIME start)
     overlay = t.m_bOverlayEnabled && t.m_overlayImage.HasPixels() ? 1 : 0;
     effectsMode = t.m_nEffectsDisabled;
     INightpawHost* host = t.HasHost() ? t.Host() : NULL;
-    if (host == NULL || t.m_cameraImage.Width() != f->m_nOutputWidth || t.m_cameraImage.Height() != f->m_nOutputHeight
+    if (host == NULL || t.m_cameraImage.Width() != f->OutputWidth() || t.m_cameraImage.Height() != f->OutputHeight()
         || !t.m_cameraImage.HasPixels())
         return FALSE;
     if (effectsMode != 0 || (inPlace && (freeHand || overlay)))
@@ -187,7 +187,7 @@ BYTE CFrameHandler::Compose(BYTE* frame, int bytesPerPixel, int width, int heigh
     if (host == NULL || buffer == NULL || t.m_cameraImage.Width() != width || t.m_cameraImage.Height() != height) {
         // The tracker went away since the decision: the frame passes as it is.
         if (bytesPerPixel == 4)
-            PackRGB32ToRGB24(frame, width, height, w4, out, width, height, f->m_nOutputStride);
+            PackRGB32ToRGB24(frame, width, height, w4, out, width, height, f->OutputStride());
         return DrawStamp(out, width, height, PixelFormat24bppRGB);
     }
     const LONGLONG ms = start / 10000;
@@ -249,7 +249,7 @@ BYTE CFrameHandler::Compose(BYTE* frame, int bytesPerPixel, int width, int heigh
     }
     host->RenderFrame(ms, inBuffer ? buffer : NULL);
     PackRGB32ToRGB24(result + static_cast<size_t>(height - 1) * w4, width, height, -w4, out, width, height,
-                     f->m_nOutputStride);
+                     f->OutputStride());
     host->EndFrame();
     if (lent != NULL)
         host->SetImageBits(lent->m_nHandle, lent->Pixels());
@@ -270,14 +270,14 @@ BYTE CFrameHandler::DrawStamp(BYTE* bits, int width, int height, Gdiplus::PixelF
 void CFrameHandler::Finish(IMediaSample* sample, BYTE* bits, REFERENCE_TIME start, REFERENCE_TIME stop)
 {
     CWebCamSourceFilter* f = m_pFilter;
-    BOOL flashed = f->__ApplyFlash(bits, f->m_nOutputWidth, f->m_nOutputHeight, f->m_nOutputStride);
-    if (f->m_nColourFactor != 256)
-        DesaturateRGB24(bits, f->m_nOutputWidth, f->m_nOutputHeight, f->m_nOutputStride, f->m_nColourFactor);
+    BOOL flashed = f->__ApplyFlash(bits, f->OutputWidth(), f->OutputHeight(), f->OutputStride());
+    if (f->ColourFactor() != 256)
+        DesaturateRGB24(bits, f->OutputWidth(), f->OutputHeight(), f->OutputStride(), f->ColourFactor());
     f->__DeliverFrame(sample, start, stop);
     // A frame that carries the flash is no snapshot; the next one without it is handed over.
     if (!flashed) {
-        BYTE stamp = IsAboveVga(f->m_nOutputWidth, f->m_nOutputHeight) ? 0 : f->m_timeStamp.IsEnabled();
-        f->__HandOverFrame(bits, f->m_nOutputStride * f->m_nOutputHeight, stamp);
+        BYTE stamp = IsAboveVga(f->OutputWidth(), f->OutputHeight()) ? 0 : f->m_timeStamp.IsEnabled();
+        f->__HandOverFrame(bits, f->OutputStride() * f->OutputHeight(), stamp);
     }
 }
 
@@ -290,9 +290,9 @@ int CFrameHandler::DeliverScaled(const ZVFrameRecord* record, int bytesPerPixel,
     BYTE* bits = NULL;
     if (FAILED(f->__GetOutputBuffer(&sample, &size, &bits)))
         return 0;
-    int width = f->m_nOutputWidth;
-    int height = f->m_nOutputHeight;
-    int stride = f->m_nOutputStride;
+    int width = f->OutputWidth();
+    int height = f->OutputHeight();
+    int stride = f->OutputStride();
     int srcStride = bytesPerPixel == 4 ? record->width * 4 : Rgb24Stride(record->width);
     if (static_cast<long long>(stride) * height <= size
         && static_cast<long long>(srcStride) * record->height <= record->size) {
@@ -310,7 +310,7 @@ int CFrameHandler::DeliverScaled(const ZVFrameRecord* record, int bytesPerPixel,
 int CInPlaceFrameHandler::Process(ZVFrameRecord* record, REFERENCE_TIME start, REFERENCE_TIME stop)
 {
     CWebCamSourceFilter* f = m_pFilter;
-    if (record->width != f->m_nOutputWidth || record->height != f->m_nOutputHeight)
+    if (record->width != f->OutputWidth() || record->height != f->OutputHeight())
         return DeliverScaled(record, 3, start, stop, TRUE);
     if (NeedsEffects(TRUE, start))
         Compose(record->bits, 3, record->width, record->height, record->bits, start);
@@ -323,7 +323,7 @@ int CInPlaceFrameHandler::Process(ZVFrameRecord* record, REFERENCE_TIME start, R
 int CInPlaceLargeFrameHandler::Process(ZVFrameRecord* record, REFERENCE_TIME start, REFERENCE_TIME stop)
 {
     CWebCamSourceFilter* f = m_pFilter;
-    if (record->width != f->m_nOutputWidth || record->height != f->m_nOutputHeight)
+    if (record->width != f->OutputWidth() || record->height != f->OutputHeight())
         return DeliverScaled(record, 3, start, stop, FALSE);
     Finish(record->sample, record->bits, start, stop);
     return 1;
@@ -332,7 +332,7 @@ int CInPlaceLargeFrameHandler::Process(ZVFrameRecord* record, REFERENCE_TIME sta
 int CCopyFrameHandler::Process(ZVFrameRecord* record, REFERENCE_TIME start, REFERENCE_TIME stop)
 {
     CWebCamSourceFilter* f = m_pFilter;
-    if (record->width != f->m_nOutputWidth || record->height != f->m_nOutputHeight)
+    if (record->width != f->OutputWidth() || record->height != f->OutputHeight())
         return DeliverScaled(record, 4, start, stop, TRUE);
     BOOL full = NeedsEffects(FALSE, start);
     IMediaSample* sample = NULL;
@@ -342,7 +342,7 @@ int CCopyFrameHandler::Process(ZVFrameRecord* record, REFERENCE_TIME start, REFE
         return 0;
     int width = record->width;
     int height = record->height;
-    if (static_cast<long long>(f->m_nOutputStride) * height <= size && width * 4 * height <= record->size) {
+    if (static_cast<long long>(f->OutputStride()) * height <= size && width * 4 * height <= record->size) {
         if (full) {
             Compose(record->bits, 4, width, height, bits, start);
         } else if (freeHand) {
@@ -350,19 +350,19 @@ int CCopyFrameHandler::Process(ZVFrameRecord* record, REFERENCE_TIME start, REFE
                 CAutoLock lock(&f->m_csEffect);
                 BlendLayers(record->bits, width, height);
             }
-            PackRGB32ToRGB24(record->bits, width, height, width * 4, bits, width, height, f->m_nOutputStride);
+            PackRGB32ToRGB24(record->bits, width, height, width * 4, bits, width, height, f->OutputStride());
         } else if (overlay) {
             DrawStamp(record->bits, width, height, PixelFormat32bppRGB);
             {
                 CAutoLock lock(&f->m_csEffect);
                 BlendLayers(record->bits, width, height);
             }
-            PackRGB32ToRGB24(record->bits, width, height, width * 4, bits, width, height, f->m_nOutputStride);
+            PackRGB32ToRGB24(record->bits, width, height, width * 4, bits, width, height, f->OutputStride());
         } else {
-            PackRGB32ToRGB24(record->bits, width, height, width * 4, bits, width, height, f->m_nOutputStride);
+            PackRGB32ToRGB24(record->bits, width, height, width * 4, bits, width, height, f->OutputStride());
             DrawStamp(bits, width, height, PixelFormat24bppRGB);
         }
-        sample->SetActualDataLength(f->m_nOutputStride * height);
+        sample->SetActualDataLength(f->OutputStride() * height);
         Finish(sample, bits, start, stop);
     }
     sample->Release();
@@ -372,7 +372,7 @@ int CCopyFrameHandler::Process(ZVFrameRecord* record, REFERENCE_TIME start, REFE
 int CCopyLargeFrameHandler::Process(ZVFrameRecord* record, REFERENCE_TIME start, REFERENCE_TIME stop)
 {
     CWebCamSourceFilter* f = m_pFilter;
-    if (record->width != f->m_nOutputWidth || record->height != f->m_nOutputHeight)
+    if (record->width != f->OutputWidth() || record->height != f->OutputHeight())
         return DeliverScaled(record, 4, start, stop, FALSE);
     IMediaSample* sample = NULL;
     int size = 0;
@@ -381,9 +381,9 @@ int CCopyLargeFrameHandler::Process(ZVFrameRecord* record, REFERENCE_TIME start,
         return 0;
     int width = record->width;
     int height = record->height;
-    if (static_cast<long long>(f->m_nOutputStride) * height <= size && width * 4 * height <= record->size) {
-        PackRGB32ToRGB24(record->bits, width, height, width * 4, bits, width, height, f->m_nOutputStride);
-        sample->SetActualDataLength(f->m_nOutputStride * height);
+    if (static_cast<long long>(f->OutputStride()) * height <= size && width * 4 * height <= record->size) {
+        PackRGB32ToRGB24(record->bits, width, height, width * 4, bits, width, height, f->OutputStride());
+        sample->SetActualDataLength(f->OutputStride() * height);
         Finish(sample, bits, start, stop);
     }
     sample->Release();

@@ -5,11 +5,10 @@
 
 #include <new>
 
-#include "Veilcast/VideoOutputPin.h"
-#include "Veilcast/WebCamSourceFilter.h"
+#include "Veilcast/OutputFormat.h"
 
-CMjpgOutputPin::CMjpgOutputPin(HRESULT* phr, CWebCamSourceFilter* filter, LPCWSTR name)
-    : CBaseOutputPin(L"MJPG Output Pin", filter, &filter->m_csFilter, phr, name), m_pFilter(filter), m_pQueue(NULL)
+CMjpgOutputPin::CMjpgOutputPin(HRESULT* phr, CBaseFilter* filter, IOutputPinHost* host, LPCWSTR name)
+    : CFrameOutputPin(L"MJPG Output Pin", filter, host->FilterLock(), phr, name), m_pHost(host), m_pQueue(NULL)
 {
 }
 
@@ -20,8 +19,8 @@ CMjpgOutputPin::~CMjpgOutputPin()
 
 HRESULT CMjpgOutputPin::Active()
 {
-    CAutoLock lock(&m_pFilter->m_csFilter);
-    if (m_pFilter->m_State == State_Paused || m_pFilter->m_State == State_Running)
+    CAutoLock lock(m_pLock);
+    if (!IsStopped())
         return S_FALSE;
     if (!IsConnected())
         return S_OK;
@@ -45,7 +44,7 @@ HRESULT CMjpgOutputPin::Active()
 
 HRESULT CMjpgOutputPin::Inactive()
 {
-    CAutoLock lock(&m_pFilter->m_csFilter);
+    CAutoLock lock(m_pLock);
     if (!IsConnected())
         return S_OK;
     // Decommitting first releases a queue thread that waits inside downstream.
@@ -95,17 +94,17 @@ HRESULT CMjpgOutputPin::CheckMediaType(const CMediaType* type)
         return E_POINTER;
     if (*type->Type() != MEDIATYPE_Video)
         return E_INVALIDARG;
-    CAutoLock lock(&m_pFilter->m_csFilter);
-    if (!m_pFilter->m_bDeviceListBuilt)
+    CAutoLock lock(m_pLock);
+    if (!m_pHost->IsDeviceListBuilt())
         return E_FAIL;
-    if (*type->Subtype() != MEDIASUBTYPE_MJPG || type->Format() == NULL || !m_pFilter->m_bInitialized
-        || !m_pFilter->m_bSizeRequested)
+    const COutputFormat& format = m_pHost->OutputFormat();
+    if (*type->Subtype() != MEDIASUBTYPE_MJPG || type->Format() == NULL || !m_pHost->IsCameraInUse()
+        || !format.IsSizeRequested())
         return E_INVALIDARG;
     if (*type->FormatType() != FORMAT_VideoInfo || type->FormatLength() < sizeof(VIDEOINFOHEADER))
         return E_INVALIDARG;
     const auto* header = reinterpret_cast<const VIDEOINFOHEADER*>(type->Format());
-    if (header->bmiHeader.biWidth != m_pFilter->m_nRequestedWidth
-        || header->bmiHeader.biHeight != m_pFilter->m_nRequestedHeight)
+    if (!format.IsRequestedSize(header->bmiHeader.biWidth, header->bmiHeader.biHeight))
         return E_INVALIDARG;
     return S_OK;
 }
@@ -113,7 +112,7 @@ HRESULT CMjpgOutputPin::CheckMediaType(const CMediaType* type)
 HRESULT CMjpgOutputPin::SetMediaType(const CMediaType* type)
 {
     CAutoLock lock(m_pLock);
-    if (m_pFilter->m_pOutputPin == NULL || !m_pFilter->m_pOutputPin->IsConnected())
+    if (!m_pHost->IsOutputConnected())
         return VFW_E_NOT_CONNECTED;
     HRESULT hr = CBaseOutputPin::SetMediaType(type);
     return FAILED(hr) ? hr : S_OK;
@@ -125,19 +124,18 @@ HRESULT CMjpgOutputPin::GetMediaType(int position, CMediaType* type)
         return S_FALSE;
     if (type == NULL)
         return E_POINTER;
-    CAutoLock lock(&m_pFilter->m_csFilter);
-    if (!m_pFilter->m_bDeviceListBuilt) {
-        HRESULT hr = m_pFilter->__InitDevices();
-        if (FAILED(hr) && !m_pFilter->m_bInitialized)
-            return S_FALSE;
-    }
-    if (!m_pFilter->m_bInitialized)
+    CAutoLock lock(m_pLock);
+    // Without a camera in use (the device list did not build or holds none) nothing is offered.
+    m_pHost->PrepareDeviceList();
+    if (!m_pHost->IsCameraInUse())
         return S_FALSE;
-    HRESULT hr = m_pFilter->__OpenDevice(m_pFilter->m_nSelectedDevice);
+    HRESULT hr = m_pHost->OpenSelectedDevice();
     if (FAILED(hr))
         return hr;
     // The camera's first MJPG capability of the output size.
-    IAMStreamConfig* config = m_pFilter->m_deviceGraph.CaptureStreamConfig();
+    COutputFormat& format = m_pHost->OutputFormat();
+    const OutputFrameSize output = format.Frame();
+    IAMStreamConfig* config = m_pHost->CameraStreamConfig();
     if (config == NULL)
         return E_FAIL;
     int count = 0;
@@ -159,10 +157,9 @@ HRESULT CMjpgOutputPin::GetMediaType(int position, CMediaType* type)
                      && found->pbFormat != NULL && found->cbFormat >= sizeof(VIDEOINFOHEADER);
         if (match) {
             const auto* header = reinterpret_cast<const VIDEOINFOHEADER*>(found->pbFormat);
-            match = header->bmiHeader.biWidth == m_pFilter->m_nOutputWidth
-                    && abs(header->bmiHeader.biHeight) == m_pFilter->m_nOutputHeight;
+            match = header->bmiHeader.biWidth == output.width && abs(header->bmiHeader.biHeight) == output.height;
             if (match) {
-                m_pFilter->m_rtConnectedFrameDuration = header->AvgTimePerFrame;
+                format.SetConnectedFrameDuration(header->AvgTimePerFrame);
                 type->SetType(&found->majortype);
                 type->SetSubtype(&found->subtype);
                 type->SetFormatType(&found->formattype);
@@ -179,18 +176,4 @@ HRESULT CMjpgOutputPin::GetMediaType(int position, CMediaType* type)
     }
     delete[] caps;
     return hr;
-}
-
-HRESULT CMjpgOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request)
-{
-    if (allocator == NULL || request == NULL)
-        return E_POINTER;
-    CAutoLock lock(&m_pFilter->m_csFilter);
-    return CVideoOutputPin::DecideFrameBuffers(allocator, request, m_mt);
-}
-
-STDMETHODIMP CMjpgOutputPin::Notify(IBaseFilter* sender, Quality q)
-{
-    (void)sender, (void)q;
-    return S_OK;
 }

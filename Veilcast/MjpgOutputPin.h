@@ -7,13 +7,15 @@
 
 #include "Platform/DShow/OutputQueue.h"
 #include "Platform/DShow/Streams.h"
+#include "Veilcast/FrameOutputPin.h"
+#include "Veilcast/OutputPinHost.h"
 
-class CWebCamSourceFilter;
-
-class CMjpgOutputPin : public CBaseOutputPin
+// The pin reaches the filter (CBasePin's m_pFilter) through host only. DecideBufferSize and
+// Notify are CFrameOutputPin's.
+class CMjpgOutputPin : public CFrameOutputPin
 {
 public:
-    CMjpgOutputPin(HRESULT* phr, CWebCamSourceFilter* filter, LPCWSTR name);
+    CMjpgOutputPin(HRESULT* phr, CBaseFilter* filter, IOutputPinHost* host, LPCWSTR name);
     ~CMjpgOutputPin() override;
 
     HRESULT Active() override;
@@ -21,15 +23,13 @@ public:
     HRESULT CheckMediaType(const CMediaType* type) override;
     HRESULT SetMediaType(const CMediaType* type) override;
     HRESULT GetMediaType(int position, CMediaType* type) override;
-    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
-    STDMETHODIMP Notify(IBaseFilter* sender, Quality q) override;
 
     // The camera's MJPG picture in a sample of this pin with the given times (NULL: none),
     // queued for delivery. S_FALSE when it was dropped (no free sample, too large, inactive).
     HRESULT DeliverPicture(IMediaSample* camera, const REFERENCE_TIME* start, const REFERENCE_TIME* stop);
 
 private:
-    CWebCamSourceFilter* m_pFilter;
+    IOutputPinHost* m_pHost;
     CCritSec m_csQueue;             // the queue between activation and the camera's thread
     COutputQueue* m_pQueue;
 };

@@ -6,7 +6,6 @@
 #include <string.h>
 
 #include "Veilcast/ImageFiles.h"
-#include "Veilcast/MjpgOutputPin.h"
 #include "Veilcast/VgaLimit.h"
 #include "Veilcast/WebCamSourceFilter.h"
 
@@ -19,35 +18,9 @@ static_assert(sizeof(VIDEOINFO) == 1128, "VIDEOINFO block is 1128 bytes");
 static_assert(sizeof(AM_MEDIA_TYPE) == 72, "AM_MEDIA_TYPE is 72 bytes");
 static_assert(sizeof(VIDEO_STREAM_CONFIG_CAPS) == 128, "VIDEO_STREAM_CONFIG_CAPS is 128 bytes");
 
-namespace {
-
-// Largest side accepted, so that image sizes never overflow.
-const LONG kMaxSide = 16384;
-
-// The bitmap header of a video format block, NULL when the block is missing or too short.
-const BITMAPINFOHEADER* VideoHeader(const AM_MEDIA_TYPE& type)
-{
-    if (type.pbFormat == NULL)
-        return NULL;
-    if (type.formattype == FORMAT_VideoInfo && type.cbFormat >= sizeof(VIDEOINFOHEADER))
-        return &reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
-    if (type.formattype == FORMAT_VideoInfo2 && type.cbFormat >= sizeof(VIDEOINFOHEADER2))
-        return &reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat)->bmiHeader;
-    return NULL;
-}
-
-REFERENCE_TIME FrameDuration(const AM_MEDIA_TYPE& type)
-{
-    if (type.formattype == FORMAT_VideoInfo)
-        return reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame;
-    return reinterpret_cast<const VIDEOINFOHEADER2*>(type.pbFormat)->AvgTimePerFrame;
-}
-
-}  // namespace
-
-CVideoOutputPin::CVideoOutputPin(HRESULT* phr, CWebCamSourceFilter* filter, LPCWSTR name)
-    : CAMThread(phr), CBaseOutputPin(L"Video Output Pin", filter, &filter->m_csFilter, phr, name),
-      m_pFilter(filter), m_rtNext(0), m_pOutputQueue(NULL), m_pIMModeLogo(NULL), m_bFormatRequested(FALSE)
+CVideoOutputPin::CVideoOutputPin(HRESULT* phr, CBaseFilter* filter, IOutputPinHost* host, LPCWSTR name)
+    : CAMThread(phr), CFrameOutputPin(L"Video Output Pin", filter, host->FilterLock(), phr, name), m_pHost(host),
+      m_rtNext(0), m_pOutputQueue(NULL), m_pIMModeLogo(NULL), m_bFormatRequested(FALSE)
 {
 }
 
@@ -73,32 +46,16 @@ STDMETHODIMP CVideoOutputPin::NonDelegatingQueryInterface(REFIID riid, void** pp
     return CBaseOutputPin::NonDelegatingQueryInterface(riid, ppv);
 }
 
-DWORD CVideoOutputPin::ImageSize(const CMediaType& type)
-{
-    const BITMAPINFOHEADER* header = VideoHeader(type);
-    if (header == NULL)
-        return 0;
-    if (header->biSizeImage != 0)
-        return header->biSizeImage;
-    // BI_RGB headers may leave the size 0: the rows of the bitmap decide it.
-    LONG width = header->biWidth;
-    LONG height = header->biHeight < 0 ? -header->biHeight : header->biHeight;
-    WORD bits = header->biBitCount != 0 ? header->biBitCount : 24;
-    if (width <= 0 || width > kMaxSide || height > kMaxSide)
-        return 0;
-    return WIDTHBYTES(static_cast<DWORD>(width) * bits) * static_cast<DWORD>(height);
-}
-
 HRESULT CVideoOutputPin::GetMediaType(int position, CMediaType* type)
 {
     if (position < 0)
         return E_INVALIDARG;
     if (type == NULL)
         return E_POINTER;
-    CAutoLock lock(&m_pFilter->m_csFilter);
+    CAutoLock lock(m_pLock);
     // A format set through IAMStreamConfig is offered first: a downstream filter that matches its
     // own output to our first type then keeps that format.
-    if (m_bFormatRequested && !m_pFilter->m_bInitialized) {
+    if (m_bFormatRequested && !m_pHost->IsCameraInUse()) {
         if (position == 0)
             return type->Set(m_mtRequested);
         --position;
@@ -112,17 +69,17 @@ HRESULT CVideoOutputPin::__GetOfferedType(int position, CMediaType* type)
         return E_INVALIDARG;
     if (type == NULL)
         return E_POINTER;
-    CAutoLock lock(&m_pFilter->m_csFilter);
-    if (!m_pFilter->m_bDeviceListBuilt)
-        m_pFilter->__InitDevices();
-    if (m_pFilter->m_bInitialized) {
-        HRESULT hr = m_pFilter->__OpenDevice(m_pFilter->m_nSelectedDevice);
+    CAutoLock lock(m_pLock);
+    m_pHost->PrepareDeviceList();
+    if (m_pHost->IsCameraInUse()) {
+        HRESULT hr = m_pHost->OpenSelectedDevice();
         if (FAILED(hr))
             return hr;
-        hr = m_pFilter->m_deviceGraph.GetOutputMediaType(position, type);
+        hr = m_pHost->GetCameraType(position, type);
         if (hr == S_OK && type->formattype == FORMAT_VideoInfo && type->pbFormat != NULL
             && type->cbFormat >= sizeof(VIDEOINFOHEADER))
-            reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat)->AvgTimePerFrame = m_pFilter->m_rtConnectedFrameDuration;
+            reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat)->AvgTimePerFrame
+                = m_pHost->OutputFormat().ConnectedFrameDuration();
         return hr;
     }
     if (position >= kFixedFormatCount)
@@ -156,75 +113,31 @@ HRESULT CVideoOutputPin::CheckMediaType(const CMediaType* type)
 {
     if (type == NULL)
         return E_POINTER;
-    CAutoLock lock(&m_pFilter->m_csFilter);
-    if (!m_pFilter->m_bDeviceListBuilt)
-        m_pFilter->__InitDevices();
+    CAutoLock lock(m_pLock);
+    m_pHost->PrepareDeviceList();
     if (*type->Type() != MEDIATYPE_Video || *type->Subtype() != MEDIASUBTYPE_RGB24)
         return E_INVALIDARG;
     const BITMAPINFOHEADER* header = VideoHeader(*type);
     if (header == NULL)
         return E_INVALIDARG;
-    if (header->biWidth < 1 || header->biHeight < 1 || header->biWidth > kMaxSide || header->biHeight > kMaxSide)
+    if (header->biWidth < 1 || header->biHeight < 1 || header->biWidth > kMaxOutputSide || header->biHeight > kMaxOutputSide)
         return E_INVALIDARG;
     if (header->biBitCount != 24 || header->biCompression != BI_RGB)
         return E_INVALIDARG;
-    if (m_pFilter->m_bInitialized && m_pFilter->m_bSizeRequested
-        && (header->biWidth != m_pFilter->m_nRequestedWidth || header->biHeight != m_pFilter->m_nRequestedHeight))
+    const COutputFormat& format = m_pHost->OutputFormat();
+    if (m_pHost->IsCameraInUse() && format.IsSizeRequested() && !format.IsRequestedSize(header->biWidth, header->biHeight))
         return E_INVALIDARG;
     return S_OK;
 }
 
 HRESULT CVideoOutputPin::SetMediaType(const CMediaType* type)
 {
-    CAutoLock lock(&m_pFilter->m_csFilter);
+    CAutoLock lock(m_pLock);
     HRESULT hr = CBaseOutputPin::SetMediaType(type);
     if (FAILED(hr))
         return hr;
-    const BITMAPINFOHEADER* header = VideoHeader(*type);
-    if (header == NULL)
-        return S_OK;
-    m_pFilter->m_nOutputWidth = header->biWidth;
-    m_pFilter->m_nOutputHeight = header->biHeight;
-    m_pFilter->m_nOutputStride = Rgb24Stride(header->biWidth);
-    if (*type->FormatType() == FORMAT_VideoInfo) {
-        m_pFilter->m_nAspectX = header->biWidth;
-        m_pFilter->m_nAspectY = header->biHeight;
-    } else {
-        const auto* info2 = reinterpret_cast<const VIDEOINFOHEADER2*>(type->Format());
-        m_pFilter->m_nAspectX = static_cast<int>(info2->dwPictAspectRatioX);
-        m_pFilter->m_nAspectY = static_cast<int>(info2->dwPictAspectRatioY);
-    }
-    REFERENCE_TIME duration = FrameDuration(*type);
-    m_pFilter->m_rtConnectedFrameDuration = duration;
-    m_pFilter->m_rtOutputFrameDuration
-        = m_pFilter->m_bIMMode && m_pFilter->m_bUseFixedFrameRateInIM ? 666666 : duration;
-    m_pFilter->m_rtSampleFrameDuration = m_pFilter->m_rtOutputFrameDuration;
+    m_pHost->OutputFormat().TakeConnectedType(*type, m_pHost->IsFixedFrameRate());
     return S_OK;
-}
-
-HRESULT CVideoOutputPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request)
-{
-    if (allocator == NULL || request == NULL)
-        return E_POINTER;
-    CAutoLock lock(&m_pFilter->m_csFilter);
-    return DecideFrameBuffers(allocator, request, m_mt);
-}
-
-HRESULT CVideoOutputPin::DecideFrameBuffers(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request,
-                                            const CMediaType& type)
-{
-    DWORD size = ImageSize(type);
-    if (size == 0)
-        return E_FAIL;
-    request->cBuffers = kOutputBufferCount;
-    request->cbBuffer = static_cast<long>(size);
-    if (request->cbAlign <= 0)
-        request->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual;
-    HRESULT hr = allocator->SetProperties(request, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer < request->cbBuffer ? E_FAIL : S_OK;
 }
 
 STDMETHODIMP CVideoOutputPin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* type)
@@ -241,60 +154,22 @@ STDMETHODIMP CVideoOutputPin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* typ
 
 HRESULT CVideoOutputPin::CompleteConnect(IPin* receivePin)
 {
-    CWebCamSourceFilter* f = m_pFilter;
-    if (f->m_bInitialized && !f->m_bHoldDevice && !f->m_bDeviceOpen) {
-        HRESULT hr = f->__OpenDevice(f->m_nSelectedDevice);
-        if (FAILED(hr))
-            return hr;
-    }
-    if (f->m_bInitialized) {
-        f->__CreateFrameHandlers();
-        f->__SetupTracker();
-    }
-    int width = f->m_nOutputWidth;
-    int height = f->m_nOutputHeight;
-    CapToVga(&width, &height);
-    f->m_drawer.CreateCanvas(width, height);
-    f->m_drawer.ClearCanvas();
-    f->m_bCanvasRedraw = 1;
-
-    if (f->m_bSupportMJPEG && IsAboveVgaBothWays(f->m_nOutputWidth, f->m_nOutputHeight)) {
-        f->m_bMjpgPinInUse = 1;
-        if (f->m_pMjpgPin == NULL) {
-            HRESULT hr = S_OK;
-            f->m_pMjpgPin = new (std::nothrow) CMjpgOutputPin(&hr, f, L"MJPG Output Pin");
-        }
-        f->IncrementPinVersion();
-    }
+    HRESULT hr = m_pHost->OnOutputConnected();
+    if (FAILED(hr))
+        return hr;
     return CBaseOutputPin::CompleteConnect(receivePin);
 }
 
 HRESULT CVideoOutputPin::BreakConnect()
 {
-    CWebCamSourceFilter* f = m_pFilter;
-    if (f->m_bDeviceOpen && !f->m_bHoldDevice) {
-        f->m_deviceGraph.TearDown();
-        f->m_bDeviceOpen = FALSE;
-    }
-    if (f->m_bInitialized)
-        f->__DeleteFrameHandlers();
-    if (f->m_pMjpgPin != NULL && f->m_pMjpgPin->IsConnected())
-        f->m_pMjpgPin->BreakConnect();
-    {
-        CAutoLock lock(&f->m_csEffect);
-        f->m_faceTracker.TearDown();
-    }
-    if (f->m_bMjpgPinInUse) {
-        f->m_bMjpgPinInUse = 0;
-        f->IncrementPinVersion();
-    }
+    m_pHost->OnOutputDisconnected();
     return CBaseOutputPin::BreakConnect();
 }
 
 HRESULT CVideoOutputPin::Active()
 {
-    CAutoLock lock(&m_pFilter->m_csFilter);
-    if (m_pFilter->m_State == State_Paused || m_pFilter->m_State == State_Running)
+    CAutoLock lock(m_pLock);
+    if (!IsStopped())
         return S_FALSE;
     if (!IsConnected())
         return S_OK;
@@ -325,7 +200,7 @@ HRESULT CVideoOutputPin::Active()
 
 HRESULT CVideoOutputPin::Inactive()
 {
-    CAutoLock lock(&m_pFilter->m_csFilter);
+    CAutoLock lock(m_pLock);
     if (!IsConnected())
         return S_OK;
     // Decommitting first releases a worker that waits for a buffer.
@@ -381,12 +256,6 @@ HRESULT CVideoOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME 
 {
     if (m_pOutputQueue != NULL)
         m_pOutputQueue->NewSegment(start, stop, rate);
-    return S_OK;
-}
-
-STDMETHODIMP CVideoOutputPin::Notify(IBaseFilter* sender, Quality q)
-{
-    (void)sender, (void)q;
     return S_OK;
 }
 
@@ -458,7 +327,7 @@ void CVideoOutputPin::__ProduceDevicelessFrames()
             continue;
         }
         // Once a camera is in use its frames come through the frame pipeline instead.
-        if (m_pFilter->m_bInitialized)
+        if (m_pHost->IsCameraInUse())
             return;
         if (!first) {
             double wait = due - NowMilliseconds();
@@ -481,8 +350,9 @@ void CVideoOutputPin::__ProduceDevicelessFrames()
         }
         long size = sample->GetSize();
         memset(bits, 0, static_cast<size_t>(size));
-        __FillLogoFrame(bits, size);
-        LONGLONG image = static_cast<LONGLONG>(m_pFilter->m_nOutputStride) * m_pFilter->m_nOutputHeight;
+        const OutputFrameSize frame = m_pHost->OutputFormat().Frame();
+        __FillLogoFrame(bits, size, frame);
+        LONGLONG image = frame.ImageBytes();
         sample->SetActualDataLength(image <= size ? static_cast<long>(image) : size);
 
         REFERENCE_TIME start = m_rtNext;
@@ -496,7 +366,7 @@ void CVideoOutputPin::__ProduceDevicelessFrames()
             sample->SetTime(&start, &stop);
         }
         Deliver(sample);
-        m_pFilter->m_rtLastDelivered = start;
+        m_pHost->OnFrameDelivered(start);
         sample->Release();
 
         // The next frame is due one frame time later; after a long block downstream the schedule
@@ -507,9 +377,8 @@ void CVideoOutputPin::__ProduceDevicelessFrames()
     }
 }
 
-Gdiplus::Bitmap* CVideoOutputPin::__GetIMModeLogo()
+Gdiplus::Bitmap* CVideoOutputPin::__GetIMModeLogo(Gdiplus::Bitmap* logo)
 {
-    Gdiplus::Bitmap* logo = m_pFilter->m_pLogo;
     if (m_pIMModeLogo != NULL || logo == NULL)
         return m_pIMModeLogo;
     // The text goes onto a copy, so that the logo itself stays as loaded.
@@ -541,16 +410,22 @@ Gdiplus::Bitmap* CVideoOutputPin::__GetIMModeLogo()
     return m_pIMModeLogo;
 }
 
-void CVideoOutputPin::__FillLogoFrame(BYTE* bits, long size)
+void CVideoOutputPin::__FillLogoFrame(BYTE* bits, long size, const OutputFrameSize& frame)
 {
-    Gdiplus::Bitmap* picture = m_pFilter->m_bIMMode ? __GetIMModeLogo() : m_pFilter->m_pLogo;
-    if (picture == NULL)
+    if (frame.width < 1 || frame.height < 1 || frame.ImageBytes() > size)
         return;
-    const int width = m_pFilter->m_nOutputWidth;
-    const int height = m_pFilter->m_nOutputHeight;
-    const int stride = m_pFilter->m_nOutputStride;
-    if (width < 1 || height < 1 || static_cast<LONGLONG>(height) * stride > size)
-        return;
+    m_pHost->UseLogo([&](Gdiplus::Bitmap* logo) {
+        Gdiplus::Bitmap* picture = m_pHost->IsIMMode() ? __GetIMModeLogo(logo) : logo;
+        if (picture != NULL)
+            __DrawPicture(picture, bits, frame);
+    });
+}
+
+void CVideoOutputPin::__DrawPicture(Gdiplus::Bitmap* picture, BYTE* bits, const OutputFrameSize& frame)
+{
+    const int width = frame.width;
+    const int height = frame.height;
+    const int stride = frame.stride;
     const int pictureWidth = static_cast<int>(picture->GetWidth());
     const int pictureHeight = static_cast<int>(picture->GetHeight());
     Gdiplus::Rect whole(0, 0, pictureWidth, pictureHeight);
@@ -574,11 +449,10 @@ STDMETHODIMP CVideoOutputPin::GetNumberOfCapabilities(int* count, int* size)
 {
     if (count == NULL || size == NULL)
         return E_POINTER;
-    CAutoLock lock(&m_pFilter->m_csFilter);
-    if (!m_pFilter->m_bDeviceListBuilt)
-        m_pFilter->__InitDevices();
-    if (m_pFilter->m_bDeviceOpen)
-        return m_pFilter->m_deviceGraph.BuildResolutionList(count, size);
+    CAutoLock lock(m_pLock);
+    m_pHost->PrepareDeviceList();
+    if (m_pHost->IsDeviceOpen())
+        return m_pHost->GetCameraCapabilityCount(count, size);
     *count = kFixedFormatCount;
     *size = sizeof(VIDEO_STREAM_CONFIG_CAPS);
     return S_OK;
@@ -586,11 +460,10 @@ STDMETHODIMP CVideoOutputPin::GetNumberOfCapabilities(int* count, int* size)
 
 STDMETHODIMP CVideoOutputPin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps)
 {
-    CAutoLock lock(&m_pFilter->m_csFilter);
-    if (!m_pFilter->m_bDeviceListBuilt)
-        m_pFilter->__InitDevices();
-    if (m_pFilter->m_bDeviceOpen)
-        return m_pFilter->m_deviceGraph.GetOutputStreamCaps(index, type, caps);
+    CAutoLock lock(m_pLock);
+    m_pHost->PrepareDeviceList();
+    if (m_pHost->IsDeviceOpen())
+        return m_pHost->GetCameraCaps(index, type, caps);
     if (type == NULL || caps == NULL || index >= kFixedFormatCount)
         return E_FAIL;
     auto* mt = static_cast<AM_MEDIA_TYPE*>(CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
@@ -632,19 +505,20 @@ STDMETHODIMP CVideoOutputPin::GetFormat(AM_MEDIA_TYPE** type)
 {
     if (type == NULL)
         return E_POINTER;
-    CAutoLock lock(&m_pFilter->m_csFilter);
-    if (!m_pFilter->m_bDeviceListBuilt)
-        m_pFilter->__InitDevices();
-    if (m_pFilter->m_bInitialized) {
-        AM_MEDIA_TYPE* current = m_pFilter->m_deviceGraph.GetCurrentFormat();
+    CAutoLock lock(m_pLock);
+    m_pHost->PrepareDeviceList();
+    if (m_pHost->IsCameraInUse()) {
+        AM_MEDIA_TYPE* current = m_pHost->GetCameraFormat();
         if (current == NULL)
             return E_FAIL;
         if (current->formattype == FORMAT_VideoInfo && current->pbFormat != NULL
             && current->cbFormat >= sizeof(VIDEOINFOHEADER)) {
             VIDEOINFOHEADER* info = reinterpret_cast<VIDEOINFOHEADER*>(current->pbFormat);
             BITMAPINFOHEADER& h = info->bmiHeader;
-            h.biWidth = m_pFilter->m_nOutputWidth;
-            h.biHeight = m_pFilter->m_nOutputHeight;
+            const COutputFormat& format = m_pHost->OutputFormat();
+            const OutputFrameSize frame = format.Frame();
+            h.biWidth = frame.width;
+            h.biHeight = frame.height;
             h.biPlanes = 1;
             h.biBitCount = 24;
             h.biCompression = BI_RGB;
@@ -653,7 +527,7 @@ STDMETHODIMP CVideoOutputPin::GetFormat(AM_MEDIA_TYPE** type)
             h.biClrUsed = h.biClrImportant = 0;
             current->subtype = MEDIASUBTYPE_RGB24;
             current->lSampleSize = h.biSizeImage;
-            info->AvgTimePerFrame = m_pFilter->m_rtConnectedFrameDuration;
+            info->AvgTimePerFrame = format.ConnectedFrameDuration();
         }
         *type = current;
         return S_OK;
@@ -686,7 +560,7 @@ STDMETHODIMP CVideoOutputPin::SetFormat(AM_MEDIA_TYPE* type)
         return E_OUTOFMEMORY;
 
     // Outputs above 640 x 480 only while high resolution is allowed.
-    if (!m_pFilter->m_bAllowHighResolution && requested.formattype == FORMAT_VideoInfo
+    if (!m_pHost->IsHighResolutionAllowed() && requested.formattype == FORMAT_VideoInfo
         && requested.cbFormat >= sizeof(VIDEOINFOHEADER) && requested.pbFormat != NULL) {
         const BITMAPINFOHEADER& header = reinterpret_cast<const VIDEOINFOHEADER*>(requested.pbFormat)->bmiHeader;
         int count = 0;
@@ -714,21 +588,17 @@ STDMETHODIMP CVideoOutputPin::SetFormat(AM_MEDIA_TYPE* type)
 
 HRESULT CVideoOutputPin::__SetFormatLocked(const CMediaType& type)
 {
-    CAutoLock filterLock(&m_pFilter->m_csFilter);
-    if (!m_pFilter->m_bDeviceListBuilt)
-        m_pFilter->__InitDevices();
-    if (m_pFilter->m_bInitialized) {
+    CAutoLock filterLock(m_pLock);
+    COutputFormat& format = m_pHost->OutputFormat();
+    m_pHost->PrepareDeviceList();
+    if (m_pHost->IsCameraInUse()) {
         if (!IsConnected()) {
-            HRESULT hr = m_pFilter->__OpenDevice(m_pFilter->m_nSelectedDevice);
+            HRESULT hr = m_pHost->OpenSelectedDevice();
             if (FAILED(hr))
                 return hr;
         }
-        const BITMAPINFOHEADER* header = VideoHeader(type);
-        if (header != NULL) {
-            m_pFilter->m_nRequestedWidth = header->biWidth;
-            m_pFilter->m_nRequestedHeight = header->biHeight;
-            m_pFilter->m_bSizeRequested = TRUE;
-        }
+        if (const BITMAPINFOHEADER* header = VideoHeader(type))
+            format.RequestSize(header->biWidth, header->biHeight);
         // A client asks for the MJPG pin's size with an MJPG type.
         if (type.subtype != MEDIASUBTYPE_RGB24)
             return E_INVALIDARG;
@@ -737,7 +607,7 @@ HRESULT CVideoOutputPin::__SetFormatLocked(const CMediaType& type)
     }
 
     CAutoLock pinLock(&m_csPin);
-    if (!m_pFilter->IsStopped())
+    if (!IsStopped())
         return E_UNEXPECTED;
     // A type the pin cannot deliver is refused before it replaces the current one.
     if (CheckMediaType(&type) != S_OK)
@@ -747,14 +617,11 @@ HRESULT CVideoOutputPin::__SetFormatLocked(const CMediaType& type)
         return E_INVALIDARG;
 
     HRESULT hr = SetMediaType(&type);
-    if (m_pFilter->m_bInitialized) {
-        if (FAILED(hr)) {
-            m_pFilter->m_bSizeRequested = FALSE;
-        } else if (const BITMAPINFOHEADER* header = VideoHeader(type)) {
-            m_pFilter->m_nRequestedWidth = header->biWidth;
-            m_pFilter->m_nRequestedHeight = header->biHeight;
-            m_pFilter->m_bSizeRequested = TRUE;
-        }
+    if (m_pHost->IsCameraInUse()) {
+        if (FAILED(hr))
+            format.ClearRequestedSize();
+        else if (const BITMAPINFOHEADER* header = VideoHeader(type))
+            format.RequestSize(header->biWidth, header->biHeight);
     }
     if (FAILED(hr))
         return hr;

@@ -7,9 +7,10 @@
 #include "Platform/DShow/Streams.h"
 #include <dvdmedia.h>
 #include "Veilcast/BitmapStride.h"
+#include "Veilcast/FrameOutputPin.h"
+#include "Veilcast/OutputFormat.h"
+#include "Veilcast/OutputPinHost.h"
 #include "Veilcast/ScaleConverter.h"
-
-class CWebCamSourceFilter;
 
 // The formats offered while no camera is in use.
 struct FixedVideoFormat
@@ -23,16 +24,15 @@ extern const FixedVideoFormat kFixedFormats[kFixedFormatCount];
 
 // Time between two frames of the device-less stream, in 100 ns.
 const REFERENCE_TIME kDevicelessFrameTime = 333667;
-// Buffers asked of the allocator.
-const long kOutputBufferCount = 16;
 
-
-class CVideoOutputPin : public CAMThread, public CBaseOutputPin, public IAMStreamConfig, public IKsPropertySet
+// The pin reaches the filter (CBasePin's m_pFilter) through host only. DecideBufferSize and
+// Notify are CFrameOutputPin's.
+class CVideoOutputPin : public CAMThread, public CFrameOutputPin, public IAMStreamConfig, public IKsPropertySet
 {
 public:
     enum Command { CMD_INIT = 0, CMD_PAUSE = 1, CMD_RUN = 2, CMD_STOP = 3, CMD_EXIT = 4 };
 
-    CVideoOutputPin(HRESULT* phr, CWebCamSourceFilter* filter, LPCWSTR name);
+    CVideoOutputPin(HRESULT* phr, CBaseFilter* filter, IOutputPinHost* host, LPCWSTR name);
     ~CVideoOutputPin() override;
 
     DECLARE_IUNKNOWN
@@ -46,13 +46,11 @@ public:
     HRESULT BreakConnect() override;
     HRESULT CompleteConnect(IPin* receivePin) override;
     HRESULT GetMediaType(int position, CMediaType* type) override;
-    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
     HRESULT Deliver(IMediaSample* sample) override;
     HRESULT DeliverEndOfStream() override;
     HRESULT DeliverBeginFlush() override;
     HRESULT DeliverEndFlush() override;
     HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
-    STDMETHODIMP Notify(IBaseFilter* sender, Quality q) override;
     // A format set through IAMStreamConfig is tried first whenever the pin is connected again.
     STDMETHODIMP Connect(IPin* receivePin, const AM_MEDIA_TYPE* type) override;
 
@@ -72,25 +70,23 @@ public:
                      DWORD* returned) override;
     STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
 
-    // The connection's image size in bytes (computed when the header leaves it 0).
-    static DWORD ImageSize(const CMediaType& type);
-    // The allocator's buffers for frames of type: kOutputBufferCount of its image size.
-    static HRESULT DecideFrameBuffers(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request, const CMediaType& type);
-
 private:
     // The device-less production loop; returns when a stop arrives or a camera came into use.
     void __ProduceDevicelessFrames();
     // Fills one bottom-up RGB24 frame of the output size from the logo picture.
-    void __FillLogoFrame(BYTE* bits, long size);
-    // The logo as delivered in IM mode: with the no-device text along its bottom (made once).
-    Gdiplus::Bitmap* __GetIMModeLogo();
+    void __FillLogoFrame(BYTE* bits, long size, const OutputFrameSize& frame);
+    // The logo as delivered in IM mode: with the no-device text along its bottom (made once,
+    // under the logo's lock).
+    Gdiplus::Bitmap* __GetIMModeLogo(Gdiplus::Bitmap* logo);
+    // picture (top-down) into the frame, scaled to its size.
+    void __DrawPicture(Gdiplus::Bitmap* picture, BYTE* bits, const OutputFrameSize& frame);
     HRESULT __SetFormatLocked(const CMediaType& type);
     // The connection again with the pin's current type (after SetFormat on a connected pin).
     HRESULT __ReconnectWithCurrentType(IPin* peer);
     // The types a camera-less pin offers (the fixed table) or the camera's, at position.
     HRESULT __GetOfferedType(int position, CMediaType* type);
 
-    CWebCamSourceFilter* m_pFilter;
+    IOutputPinHost* m_pHost;
     CCritSec m_csPin;
     REFERENCE_TIME m_rtNext;
     COutputQueue* m_pOutputQueue;

@@ -68,16 +68,6 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
       m_bIPCStop(FALSE),
       m_hIPCStopEvent(NULL),
       m_hGraphEventThread(NULL),
-      m_nAspectX(4),
-      m_nAspectY(3),
-      m_rtSampleFrameDuration(333333),
-      m_nOutputWidth(320),
-      m_nOutputHeight(240),
-      m_rtOutputFrameDuration(333333),
-      m_rtConnectedFrameDuration(333333),
-      m_nRequestedWidth(320),
-      m_nRequestedHeight(240),
-      m_bSizeRequested(FALSE),
       m_bIMMode(TRUE),
       m_dwOptionFlag(1),
       m_rtReferenceBase(-1),
@@ -86,9 +76,6 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
       m_bSpeedupAvatar(0),
       m_nAvatarSmallWidth(480),
       m_nAvatarSmallHeight(360),
-      m_nOutputStride(960),
-      m_nColourFactor(256),
-      m_fColourScale(160.0f / 180.0f),
       m_bHoldDevice(FALSE),
       m_pInstanceName(NULL),
       m_nLeftShiftFrames(0),
@@ -134,7 +121,7 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
     GetFileTitleFromPath(hostPath, m_szHostName);
     size_t hostLength = wcslen(m_szHostName);
     if (_wcsnicmp(m_szHostName, L"msnmsgr", hostLength) == 0)
-        m_nColourFactor = 180;
+        m_outputFormat.SetColourFactor(180);
 
     GetModuleFolder(GetCodeModule(), m_szFilterFolder, MAX_PATH);
     StringCchCopyW(m_szMainProgramPath, MAX_PATH, m_szFilterFolder);
@@ -153,7 +140,7 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
     m_deviceGraph.SetCameraSettings(&m_settings);
 
     HRESULT pinHr = S_OK;
-    m_pOutputPin = new (std::nothrow) CVideoOutputPin(&pinHr, this, L"Video Output Pin");
+    m_pOutputPin = new (std::nothrow) CVideoOutputPin(&pinHr, this, &m_pinHost, L"Video Output Pin");
     if (m_pOutputPin == NULL) {
         *phr = E_OUTOFMEMORY;
         return;
@@ -167,7 +154,7 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
     const GlobalParameters& globals = m_settings.Globals();
     int fps = static_cast<int>(globals.OutputFrameFPS);
     m_dwOutputFrameInterval = fps > 0 ? 1000 / fps : 100;
-    m_fColourScale = globals.RemapColorValue * (1.0f / 180.0f);
+    m_outputFormat.SetColourScale(globals.RemapColorValue * (1.0f / 180.0f));
     const DeviceParameters& defaults = m_settings.Defaults();
     m_bSyncWithOuterRC = defaults.SyncWithOuterRC;
     m_nLeftShiftFrames = defaults.LeftShiftFrames;
@@ -346,8 +333,8 @@ HRESULT CWebCamSourceFilter::__StartCapture()
         return SUCCEEDED(hr) ? S_OK : hr;
     }
 
-    int width = m_nOutputWidth;
-    int height = m_nOutputHeight;
+    int width = m_outputFormat.Width();
+    int height = m_outputFormat.Height();
     if (!m_bAllowHighResolution)
         CapToVga(&width, &height);
     int needed = width * height * 4;
@@ -373,7 +360,7 @@ HRESULT CWebCamSourceFilter::__StartCapture()
         m_fastAccess.SetSwitched(FALSE);
     }
 
-    m_deviceGraph.SelectCaptureFormat(width, height, m_rtOutputFrameDuration);
+    m_deviceGraph.SelectCaptureFormat(width, height, m_outputFormat.OutputFrameDuration());
     // A still format chosen earlier is applied again to the camera in use.
     if (m_mtStill.majortype != GUID_NULL && m_deviceGraph.IsStillTriggerSupported())
         m_deviceGraph.SetStillStreamFormat(&m_mtStill);
@@ -391,7 +378,7 @@ HRESULT CWebCamSourceFilter::__StartCapture()
                 m_nSelectedDevice = (m_nSelectedDevice + 1) % count;
                 hr = __OpenDevice(m_nSelectedDevice);
                 if (SUCCEEDED(hr)) {
-                    m_deviceGraph.SelectCaptureFormat(width, height, m_rtOutputFrameDuration);
+                    m_deviceGraph.SelectCaptureFormat(width, height, m_outputFormat.OutputFrameDuration());
                     hr = m_deviceGraph.BuildCaptureGraph(m_bIMMode);
                 }
                 // A device that opened but did not build is closed before the next one is tried.
@@ -546,7 +533,7 @@ HRESULT CWebCamSourceFilter::__LoadLogo()
         delete file;
         return E_FAIL;
     }
-    Gdiplus::Image* thumbnail = file->GetThumbnailImage(m_nOutputWidth, m_nOutputHeight, NULL, NULL);
+    Gdiplus::Image* thumbnail = file->GetThumbnailImage(m_outputFormat.Width(), m_outputFormat.Height(), NULL, NULL);
 
     // A BMP round trip through a temporary stream gives a plain decoded bitmap.
     IStorage* storage = NULL;
@@ -572,8 +559,8 @@ HRESULT CWebCamSourceFilter::__LoadLogo()
         }
     }
 
-    int width = m_nOutputWidth;
-    int height = m_nOutputHeight;
+    int width = m_outputFormat.Width();
+    int height = m_outputFormat.Height();
     Gdiplus::PixelFormat format = 0;
     if (decoded != NULL && decoded->GetLastStatus() == Gdiplus::Ok) {
         width = static_cast<int>(decoded->GetWidth());
@@ -645,24 +632,4 @@ void CWebCamSourceFilter::__OnStillSaved(void* context, HRESULT result, LPCWSTR 
     CComPtr<IWebCamEffectCallback> callback = filter->__AcquireCallback();
     if (callback != NULL)
         callback->OnStillSaved(result, path);
-}
-
-Gdiplus::ARGB CWebCamSourceFilter::__RemapColour(Gdiplus::ARGB colour) const
-{
-    if (m_nColourFactor == 256)
-        return colour;
-    auto remap = [this](DWORD component) -> DWORD {
-        int value = static_cast<int>(component * m_fColourScale);
-        // A scale above 1 would wrap bright colours to dark ones; they stay at full strength.
-        if (value > 255)
-            value = 255;
-        if (value < 0)
-            value = 0;
-        return static_cast<DWORD>(value);
-    };
-    DWORD a = (colour >> 24) & 0xFF;
-    DWORD r = remap((colour >> 16) & 0xFF);
-    DWORD g = remap((colour >> 8) & 0xFF);
-    DWORD b = remap(colour & 0xFF);
-    return (a << 24) | (r << 16) | (g << 8) | b;
 }

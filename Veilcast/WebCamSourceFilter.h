@@ -10,7 +10,9 @@
 //   5. m_csEffect: effects, face tracker, drawing and overlay
 //   6. the leaves, under which nothing else is taken: the flash's lock, m_csFrameBuffer (the
 //      output-frame thread takes m_hFrameMutex before it), the sample clock's lock, the two image
-//      formats' locks (CImageSizeSetting), m_csLogo, m_csCallback, the device graph's event lock.
+//      formats' locks (CImageSizeSetting), the output format's lock (COutputFormat, written
+//      under 1), m_csLogo (the main pin's thread holds it while it draws the logo),
+//      m_csCallback, the device graph's event lock.
 // The camera thread takes only 4 and below: Stop, a device switch and the pin's disconnection
 // hold 1 or 3 while they wait for that thread to leave its callback.
 #pragma once
@@ -37,6 +39,8 @@
 #include "Veilcast/IWebCamEffectSetting.h"
 #include "Veilcast/IZVMotionDetect.h"
 #include "Veilcast/InstanceName.h"
+#include "Veilcast/OutputFormat.h"
+#include "Veilcast/OutputPinHost.h"
 #include "Veilcast/SampleClock.h"
 #include "Veilcast/ScaleConverter.h"
 #include "Veilcast/TimeStampMaker.h"
@@ -66,8 +70,6 @@ class CWebCamSourceFilter : public CBaseFilter,
                             public ITimeStampMaker,
                             public IFreeHandDrawer
 {
-    friend class CVideoOutputPin;
-    friend class CMjpgOutputPin;
     friend class CFrameHandler;
     friend class CInPlaceFrameHandler;
     friend class CInPlaceLargeFrameHandler;
@@ -244,11 +246,14 @@ public:
     STDMETHODIMP SetStampSize(float widthFactor, float heightFactor) override;
     STDMETHODIMP DrawStamp(float x, float y, const Gdiplus::ARGB* colour) override;
 
-    // Read by tests and the pins.
+    // Read by tests and the frame handlers.
     BOOL IsInitialized() const { return m_bInitialized; }
-    int OutputWidth() const { return m_nOutputWidth; }
-    int OutputHeight() const { return m_nOutputHeight; }
-    int ColourFactor() const { return m_nColourFactor; }
+    int OutputWidth() const { return m_outputFormat.Width(); }
+    int OutputHeight() const { return m_outputFormat.Height(); }
+    int OutputStride() const { return m_outputFormat.Stride(); }
+    OutputFrameSize OutputFrame() const { return m_outputFormat.Frame(); }
+    REFERENCE_TIME OutputFrameDuration() const { return m_outputFormat.OutputFrameDuration(); }
+    int ColourFactor() const { return m_outputFormat.ColourFactor(); }
     LPCWSTR FilterFolder() const { return m_szFilterFolder; }
     LPCWSTR HostName() const { return m_szHostName; }
     LPCWSTR InstanceName() const { return m_pInstanceName != NULL ? m_pInstanceName->Name() : L""; }
@@ -330,15 +335,13 @@ private:
     // One of the face tracker's layout rectangles, clamped when set, under the effect lock.
     void __SetLayoutRect(LayoutRect CFaceTracker::*rect, float left, float right, float top, float bottom);
     void __GetLayoutRect(LayoutRect CFaceTracker::*rect, float* left, float* right, float* top, float* bottom);
-    // The free-hand colour after the host program's colour remap.
-    Gdiplus::ARGB __RemapColour(Gdiplus::ARGB colour) const;
 
     CTimeStampMaker m_timeStamp;
     BYTE m_bTimeStampChanged;
     CFreeHandDrawer m_drawer;
     BYTE m_bCanvasRedraw;
     ULONG_PTR m_gdiplusToken;
-    BOOL m_bInitialized;
+    std::atomic<BOOL> m_bInitialized;   // a camera is in use; read on the pins' threads
     CDeviceGraph m_deviceGraph;
     // The frame pipeline's handlers: made when the output pin connects with a camera in use,
     // deleted when it disconnects, under m_csFrameHandlers, which the camera thread holds while
@@ -346,7 +349,7 @@ private:
     CFrameHandler* m_pFrameHandlers[2];
     CCritSec m_csFrameHandlers;
     CFaceTracker m_faceTracker;
-    BOOL m_bDeviceListBuilt;
+    std::atomic<BOOL> m_bDeviceListBuilt;
     Gdiplus::Bitmap* m_pLogo;           // 24 bits per pixel, owned
     HANDLE m_hFrameMutex;
     HANDLE m_hFrameRequestEvent;
@@ -357,7 +360,7 @@ private:
     int m_nFrameBlockSize;
     BYTE* m_pFrameBuffer;
     int m_nFrameBufferSize;
-    BOOL m_bDeviceOpen;
+    std::atomic<BOOL> m_bDeviceOpen;
     CVideoOutputPin* m_pOutputPin;
     CCaptureDeviceList m_devices;
     std::shared_ptr<CCrossbarProbe> m_pCrossbarProbe;   // the enumeration's scratch graph
@@ -378,17 +381,8 @@ private:
     WCHAR m_szInstanceSuffix[MAX_PATH];
     WCHAR m_szSuffixFile[MAX_PATH];
     CImageSizeSetting m_snapshotFormat{ 80, 60 };      // channel 2's image
-    int m_nAspectX;
-    int m_nAspectY;
-    REFERENCE_TIME m_rtSampleFrameDuration;
-    int m_nOutputWidth;
-    int m_nOutputHeight;
-    REFERENCE_TIME m_rtOutputFrameDuration;
-    REFERENCE_TIME m_rtConnectedFrameDuration;
-    int m_nRequestedWidth;
-    int m_nRequestedHeight;
-    BOOL m_bSizeRequested;
-    BOOL m_bIMMode;
+    COutputFormat m_outputFormat;       // what the output pin delivers
+    std::atomic<BOOL> m_bIMMode;
     CMediaType m_mtStill;
     DWORD m_dwOptionFlag;
     CSnapshotFlash m_flash;             // the flash after a snapshot
@@ -398,9 +392,6 @@ private:
     BYTE m_bSpeedupAvatar;
     int m_nAvatarSmallWidth;
     int m_nAvatarSmallHeight;
-    int m_nOutputStride;
-    int m_nColourFactor;
-    float m_fColourScale;
     std::atomic<BOOL> m_bHoldDevice;    // read on the camera thread and in the pins
     CSampleClock m_sampleClock;         // the camera's sample times on the outer graph's clock
     CInstanceName* m_pInstanceName;
@@ -413,9 +404,9 @@ private:
     BYTE m_bUseFixedFrameRateInIM;
     CFastAccessLink m_fastAccess;
     CMjpgOutputPin* m_pMjpgPin;
-    BYTE m_bAllowHighResolution;
-    BYTE m_bSupportMJPEG;
-    BYTE m_bMjpgPinInUse;
+    std::atomic<BYTE> m_bAllowHighResolution;
+    std::atomic<BYTE> m_bSupportMJPEG;
+    std::atomic<BYTE> m_bMjpgPinInUse;
     CProcAmpPart m_procAmp;
     CCameraControlPart m_cameraControl;
 
@@ -462,6 +453,42 @@ private:
     CCritSec m_csCallback;           // the client callback slot against its users' threads
     CRateSource m_rateSource{ this };
     CAvatarRateMonitor m_rateMonitor{ &m_rateSource };
+
+    // The output pins' view of the filter (WebCamSourceFilterPins.cpp).
+    class CPinHost : public IOutputPinHost
+    {
+    public:
+        explicit CPinHost(CWebCamSourceFilter* filter) : m_pFilter(filter) {}
+        CCritSec* FilterLock() override;
+        COutputFormat& OutputFormat() override;
+        HRESULT PrepareDeviceList() override;
+        BOOL IsDeviceListBuilt() override;
+        BOOL IsCameraInUse() override;
+        BOOL IsDeviceOpen() override;
+        HRESULT OpenSelectedDevice() override;
+        HRESULT GetCameraType(int position, CMediaType* type) override;
+        HRESULT GetCameraCapabilityCount(int* count, int* size) override;
+        HRESULT GetCameraCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) override;
+        AM_MEDIA_TYPE* GetCameraFormat() override;
+        IAMStreamConfig* CameraStreamConfig() override;
+        BOOL IsIMMode() override;
+        BOOL IsFixedFrameRate() override;
+        BOOL IsHighResolutionAllowed() override;
+        void UseLogo(const std::function<void(Gdiplus::Bitmap* logo)>& use) override;
+        void OnFrameDelivered(REFERENCE_TIME start) override;
+        HRESULT OnOutputConnected() override;
+        void OnOutputDisconnected() override;
+        BOOL IsOutputConnected() override;
+
+    private:
+        CWebCamSourceFilter* m_pFilter;
+    };
+    // The main pin's connection made: the camera opened unless held, frame handlers, face
+    // tracker and canvas for the output size, the MJPG pin offered for outputs it serves.
+    HRESULT __OnOutputConnected();
+    // The main pin's connection broken: all of it undone, the camera closed unless held.
+    void __OnOutputDisconnected();
+    CPinHost m_pinHost{ this };
 
     // Shared-memory server and main-program coupling (WebCamSourceFilterIpc.cpp).
     friend class CFilterChannelPublisher;

@@ -165,15 +165,7 @@ void CWebCamSourceFilter::__TakeOutputFormatFromDevice()
     AM_MEDIA_TYPE* type = m_deviceGraph.GetCurrentFormat();
     if (type == NULL)
         return;
-    if (type->formattype == FORMAT_VideoInfo && type->pbFormat != NULL && type->cbFormat >= sizeof(VIDEOINFOHEADER)) {
-        const VIDEOINFOHEADER* info = reinterpret_cast<const VIDEOINFOHEADER*>(type->pbFormat);
-        m_nOutputWidth = info->bmiHeader.biWidth;
-        m_nOutputHeight = abs(info->bmiHeader.biHeight);
-        m_nOutputStride = Rgb24Stride(m_nOutputWidth);
-        m_rtSampleFrameDuration = info->AvgTimePerFrame;
-        m_nAspectX = m_nOutputWidth;
-        m_nAspectY = m_nOutputHeight;
-    }
+    m_outputFormat.TakeCameraFormat(*type);
     DeleteMediaType(type);
 }
 

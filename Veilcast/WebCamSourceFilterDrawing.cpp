@@ -108,7 +108,7 @@ STDMETHODIMP CWebCamSourceFilter::SetPenColor(const Gdiplus::ARGB* colour)
 {
     if (colour == NULL)
         return m_drawer.SetPenColor(NULL);
-    Gdiplus::ARGB remapped = __RemapColour(*colour);
+    Gdiplus::ARGB remapped = m_outputFormat.RemapColour(*colour);
     return m_drawer.SetPenColor(&remapped);
 }
 
@@ -172,6 +172,6 @@ STDMETHODIMP CWebCamSourceFilter::DrawStamp(float x, float y, const Gdiplus::ARG
     m_bCanvasRedraw = 1;
     if (colour == NULL)
         return m_drawer.DrawStamp(x, y, NULL);
-    Gdiplus::ARGB remapped = __RemapColour(*colour);
+    Gdiplus::ARGB remapped = m_outputFormat.RemapColour(*colour);
     return m_drawer.DrawStamp(x, y, &remapped);
 }

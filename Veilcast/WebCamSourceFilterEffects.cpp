@@ -435,6 +435,7 @@ CComPtr<IWebCamEffectCallback> CWebCamSourceFilter::__AcquireCallback()
 void CWebCamSourceFilter::__SetupTracker()
 {
     CAutoLock lock(&m_csEffect);
-    m_faceTracker.Setup(m_nOutputWidth, m_nOutputHeight, m_bSpeedupAvatar, m_nAvatarSmallWidth, m_nAvatarSmallHeight,
+    const OutputFrameSize output = m_outputFormat.Frame();
+    m_faceTracker.Setup(output.width, output.height, m_bSpeedupAvatar, m_nAvatarSmallWidth, m_nAvatarSmallHeight,
                         m_bDisplayTracking);
 }

@@ -58,13 +58,13 @@ int CWebCamSourceFilter::__OnMjpgFrame(void* frame)
         return 1;
     if (start == ZVFR_NO_TIME)
         return SUCCEEDED(m_pMjpgPin->DeliverPicture(record->sample, NULL, NULL)) ? 1 : 0;
-    REFERENCE_TIME end = stop == ZVFR_NO_TIME ? start + m_rtOutputFrameDuration : stop;
+    REFERENCE_TIME end = stop == ZVFR_NO_TIME ? start + m_outputFormat.OutputFrameDuration() : stop;
     return SUCCEEDED(m_pMjpgPin->DeliverPicture(record->sample, &start, &end)) ? 1 : 0;
 }
 
 BOOL CWebCamSourceFilter::__RebaseSampleTime(REFERENCE_TIME* start, REFERENCE_TIME* stop)
 {
-    SampleTiming timing = { m_rtOutputFrameDuration, m_nLeftShiftFrames, m_nSkipFrames, m_bIMMode,
+    SampleTiming timing = { m_outputFormat.OutputFrameDuration(), m_nLeftShiftFrames, m_nSkipFrames, m_bIMMode,
                             m_bSyncWithOuterRC };
     return m_sampleClock.Rebase(timing, start, stop);
 }
@@ -91,7 +91,7 @@ void CWebCamSourceFilter::__DeliverFrame(IMediaSample* sample, REFERENCE_TIME st
         sample->SetTime(NULL, NULL);
     } else {
         sample->SetSyncPoint(TRUE);
-        REFERENCE_TIME end = stop == ZVFR_NO_TIME ? start + m_rtOutputFrameDuration : stop;
+        REFERENCE_TIME end = stop == ZVFR_NO_TIME ? start + m_outputFormat.OutputFrameDuration() : stop;
         sample->SetTime(&start, &end);
     }
     m_pOutputPin->Deliver(sample);

@@ -544,11 +544,14 @@ WcsReplyResolution CWebCamSourceFilter::__ResolutionReply()
 {
     WcsReplyResolution reply;
     memset(&reply, 0, sizeof(reply));
-    reply.width = m_nOutputWidth;
-    reply.height = m_nOutputHeight;
-    reply.aspectX = m_nAspectX;
-    reply.aspectY = m_nAspectY;
-    reply.frameDuration = m_bIMMode && m_bUseFixedFrameRateInIM ? 666666 : m_rtOutputFrameDuration;
+    const OutputFrameSize output = m_outputFormat.Frame();
+    reply.width = output.width;
+    reply.height = output.height;
+    int aspectX = 0, aspectY = 0;
+    m_outputFormat.GetAspect(&aspectX, &aspectY);
+    reply.aspectX = aspectX;
+    reply.aspectY = aspectY;
+    reply.frameDuration = m_bIMMode && m_bUseFixedFrameRateInIM ? 666666 : m_outputFormat.OutputFrameDuration();
     return reply;
 }
 

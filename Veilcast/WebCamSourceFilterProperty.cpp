@@ -93,10 +93,12 @@ STDMETHODIMP CWebCamSourceFilter::SelectVideoDevice(int index)
         m_fastAccess.SetSwitched(FALSE);
     }
 
-    if (!IsAboveVga(m_nOutputWidth, m_nOutputHeight))
-        hr = m_deviceGraph.SelectCaptureFormat(m_nOutputWidth, m_nOutputHeight, m_rtOutputFrameDuration);
+    const OutputFrameSize output = m_outputFormat.Frame();
+    const REFERENCE_TIME duration = m_outputFormat.OutputFrameDuration();
+    if (!IsAboveVga(output.width, output.height))
+        hr = m_deviceGraph.SelectCaptureFormat(output.width, output.height, duration);
     else if (!m_bAllowHighResolution)
-        hr = m_deviceGraph.SelectCaptureFormat(kVgaWidth, kVgaHeight, m_rtOutputFrameDuration);
+        hr = m_deviceGraph.SelectCaptureFormat(kVgaWidth, kVgaHeight, duration);
 
     if (wasCapturing) {
         m_sampleClock.NewBase();

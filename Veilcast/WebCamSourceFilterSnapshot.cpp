@@ -191,8 +191,8 @@ void CWebCamSourceFilter::__HandOverFrame(const BYTE* bits, int size, BYTE stamp
     if (m_hFrameRequestEvent == NULL || WaitForSingleObject(m_hFrameRequestEvent, 0) != WAIT_OBJECT_0)
         return;
     CAutoLock lock(&m_csFrameBuffer);
-    const int width = m_nOutputWidth;
-    const int height = m_nOutputHeight;
+    const int width = m_outputFormat.Width();
+    const int height = m_outputFormat.Height();
     const int stride = Rgb24Stride(width);
     const LONGLONG needed = static_cast<LONGLONG>(height) * stride;
     const BOOL usable = bits != NULL && size > 0 && width > 0 && height > 0 && needed <= 0x7FFFFFFF;
