@@ -29,6 +29,7 @@
 #include "Veilcast/FaceTracker.h"
 #include "Veilcast/FastAccessLink.h"
 #include "Veilcast/FrameFlash.h"
+#include "Veilcast/FrameHandOver.h"
 #include "Veilcast/FreeHandDrawer.h"
 #include "Veilcast/GraphUtilities.h"
 #include "Veilcast/ISetWebCameraProperty.h"
@@ -45,7 +46,6 @@
 class CVideoOutputPin;
 class CMjpgOutputPin;
 class CFrameHandler;
-class CFilterChannelPublisher;
 
 // Name under which the filter is registered and listed as a video input device.
 extern const WCHAR kFilterName[];
@@ -348,15 +348,7 @@ private:
     CFaceTracker m_faceTracker;
     BOOL m_bDeviceListBuilt;
     Gdiplus::Bitmap* m_pLogo;           // 24 bits per pixel, owned
-    HANDLE m_hFrameMutex;
-    HANDLE m_hFrameRequestEvent;
-    HANDLE m_hFrameReadyEvent;
-    CCritSec m_csFrameBuffer;
-    volatile LONG m_nFramesHandedOver;  // frames served to consumers: the queue's progress
-    BYTE* m_pFrameBlock;
-    int m_nFrameBlockSize;
-    BYTE* m_pFrameBuffer;
-    int m_nFrameBufferSize;
+    CFrameHandOver m_handOver;          // the output frame for the snapshots and channel 3
     BOOL m_bDeviceOpen;
     CVideoOutputPin* m_pOutputPin;
     CCaptureDeviceList m_devices;
@@ -421,7 +413,6 @@ private:
 
     // Snapshots, flash, still pictures, avatar frame rate and camera controls
     // (WebCamSourceFilterSnapshot.cpp, WebCamSourceFilterEffects.cpp, WebCamSourceFilterControls.cpp).
-    friend class CFrameLease;
     // The flash on an output frame (bottom-up RGB24) while one runs; TRUE when it was applied.
     BOOL __ApplyFlash(BYTE* bits, int width, int height, int stride);
     // The output frame (bottom-up RGB24 of the output size) for a waiting frame consumer.
@@ -454,17 +445,24 @@ private:
     private:
         CWebCamSourceFilter* m_pFilter;
     };
-    int m_nFrameBlockWidth = 0;      // the hand-over block's frame
-    int m_nFrameBlockHeight = 0;
-    int m_nFrameBlockStride = 0;
-    BYTE m_bFrameStampFlag = 0;      // the handed-over frame already shows the time stamp
     CCritSec m_csLogo;               // the logo bitmap between snapshot callers
     CCritSec m_csCallback;           // the client callback slot against its users' threads
     CRateSource m_rateSource{ this };
     CAvatarRateMonitor m_rateMonitor{ &m_rateSource };
 
     // Shared-memory server and main-program coupling (WebCamSourceFilterIpc.cpp).
-    friend class CFilterChannelPublisher;
+    // The channel server's image threads' view of the filter.
+    class CFilterChannelPublisher final : public IChannelPublisher
+    {
+    public:
+        explicit CFilterChannelPublisher(CWebCamSourceFilter* filter) : m_pFilter(filter) {}
+        void PublishSnapshotImage(CChannelSet& channels) override;
+        void PublishOutputFrame(CChannelSet& channels) override;
+        DWORD OutputFrameInterval() override;
+
+    private:
+        CWebCamSourceFilter* m_pFilter;
+    };
     HRESULT __StartIPC();
     HRESULT __StopIPC();
     void __RegisterCommands(CCommandDispatcher& dispatcher);
