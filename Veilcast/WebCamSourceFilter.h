@@ -8,9 +8,12 @@
 //   3. m_csDevice: the device list, the inner graph and the camera
 //   4. m_csFrameHandlers: the frame handlers, held by the camera thread around each frame
 //   5. m_csEffect: effects, face tracker, drawing and overlay
-//   6. the leaves, under which nothing else is taken: the flash's lock, m_csFrameBuffer (the
-//      output-frame thread takes m_hFrameMutex before it), the sample clock's lock, the two image
-//      formats' locks (CImageSizeSetting), m_csLogo, m_csCallback, the device graph's event lock.
+//   6. the leaves, under which nothing else is taken: the flash's lock, the frame hand-over's
+//      m_csFrameBuffer (CFrameHandOver; a frame consumer takes its m_hFrameMutex, a turn among
+//      consumers, before it and holds nothing else), the sample clock's lock, the two image
+//      formats' locks (CImageSizeSetting), m_csLogo, m_csCallback, the device graph's event lock,
+//      the time-stamp maker's and the free-hand drawer's locks.
+// The redraw and time-stamp-changed bytes the handlers clear are atomic.
 // The camera thread takes only 4 and below: Stop, a device switch and the pin's disconnection
 // hold 1 or 3 while they wait for that thread to leave its callback.
 #pragma once
@@ -32,6 +35,7 @@
 #include "Veilcast/FrameHandOver.h"
 #include "Veilcast/FreeHandDrawer.h"
 #include "Veilcast/GraphUtilities.h"
+#include "Veilcast/IFrameHost.h"
 #include "Veilcast/ISetWebCameraProperty.h"
 #include "Veilcast/ImageSizeSetting.h"
 #include "Veilcast/IStillStreamConfig.h"
@@ -68,11 +72,6 @@ class CWebCamSourceFilter : public CBaseFilter,
 {
     friend class CVideoOutputPin;
     friend class CMjpgOutputPin;
-    friend class CFrameHandler;
-    friend class CInPlaceFrameHandler;
-    friend class CInPlaceLargeFrameHandler;
-    friend class CCopyFrameHandler;
-    friend class CCopyLargeFrameHandler;
 
 public:
     // The class factory's creation function; E_OUTOFMEMORY in *phr when the object cannot be made.
@@ -334,9 +333,9 @@ private:
     Gdiplus::ARGB __RemapColour(Gdiplus::ARGB colour) const;
 
     CTimeStampMaker m_timeStamp;
-    BYTE m_bTimeStampChanged;
+    std::atomic<BYTE> m_bTimeStampChanged;   // set on the callers' threads, cleared on the camera thread
     CFreeHandDrawer m_drawer;
-    BYTE m_bCanvasRedraw;
+    std::atomic<BYTE> m_bCanvasRedraw;       // likewise
     ULONG_PTR m_gdiplusToken;
     BOOL m_bInitialized;
     CDeviceGraph m_deviceGraph;
@@ -448,6 +447,27 @@ private:
     CCritSec m_csLogo;               // the logo bitmap between snapshot callers
     CCritSec m_csCallback;           // the client callback slot against its users' threads
     CRateSource m_rateSource{ this };
+    // The frame handlers' view of the filter (WebCamSourceFilterFrames.cpp).
+    class CFrameHostPart : public IFrameHost
+    {
+    public:
+        explicit CFrameHostPart(CWebCamSourceFilter* filter) : m_pFilter(filter) {}
+        FrameOutput OutputFormat() override;
+        CCritSec& EffectLock() override { return m_pFilter->m_csEffect; }
+        CFaceTracker& Tracker() override { return m_pFilter->m_faceTracker; }
+        std::atomic<BYTE>& CanvasRedraw() override { return m_pFilter->m_bCanvasRedraw; }
+        std::atomic<BYTE>& TimeStampChanged() override { return m_pFilter->m_bTimeStampChanged; }
+        CFreeHandDrawer& Drawer() override { return m_pFilter->m_drawer; }
+        CTimeStampMaker& TimeStamp() override { return m_pFilter->m_timeStamp; }
+        BOOL ApplyFlash(BYTE* bits, int width, int height, int stride) override;
+        HRESULT GetOutputBuffer(IMediaSample** sample, int* size, BYTE** bits) override;
+        void DeliverFrame(IMediaSample* sample, REFERENCE_TIME start, REFERENCE_TIME stop) override;
+        void HandOverFrame(const BYTE* bits, int size, BYTE stampFlag) override;
+
+    private:
+        CWebCamSourceFilter* m_pFilter;
+    };
+    CFrameHostPart m_frameHost{ this };
     CAvatarRateMonitor m_rateMonitor{ &m_rateSource };
 
     // Shared-memory server and main-program coupling (WebCamSourceFilterIpc.cpp).
