@@ -385,7 +385,7 @@ private:
     CSnapshotFlash m_flash;             // the flash after a snapshot
     REFERENCE_TIME m_rtReferenceBase;
     std::atomic<REFERENCE_TIME> m_rtLastDelivered;   // written on the camera thread
-    BYTE m_bSyncWithOuterRC;
+    std::atomic<BYTE> m_bSyncWithOuterRC;   // read on the camera thread
     BYTE m_bSpeedupAvatar;
     int m_nAvatarSmallWidth;
     int m_nAvatarSmallHeight;
@@ -395,8 +395,8 @@ private:
     std::atomic<BOOL> m_bHoldDevice;    // read on the camera thread and in the pins
     CSampleClock m_sampleClock;         // the camera's sample times on the outer graph's clock
     CInstanceName* m_pInstanceName;
-    int m_nLeftShiftFrames;
-    int m_nSkipFrames;
+    std::atomic<int> m_nLeftShiftFrames;   // set at any time, read on the camera thread
+    std::atomic<int> m_nSkipFrames;        // likewise
     CComPtr<IWebCamEffectCallback> m_pCallback;   // under m_csCallback
     BYTE m_bDumpInfo;
     BYTE m_bDisplayTracking;
