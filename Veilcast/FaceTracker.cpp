@@ -213,11 +213,36 @@ CLayerImage::CLayerImage() : CHostImage(NPH_ROLE_LAYER, PixelFormat32bppARGB), m
     m_szText[0] = L'\0';
 }
 
-bool CLayerImage::Allocate(int width, int height, Gdiplus::PixelFormat format)
+void CLayerImage::__Forget()
 {
     m_bCanvasCopied = 0;
     m_bStampDrawn = 0;
     m_szText[0] = L'\0';
+}
+
+void CLayerImage::ShowCanvas(bool copied)
+{
+    if (!copied)
+        memset(m_pPixels, 0, static_cast<size_t>(Stride()) * m_nHeight);
+    __Forget();
+    m_bCanvasCopied = 1;
+}
+
+void CLayerImage::Clear()
+{
+    memset(m_pPixels, 0, static_cast<size_t>(Stride()) * m_nHeight);
+    __Forget();
+}
+
+void CLayerImage::ShowStamp(LPCWSTR text)
+{
+    lstrcpynW(m_szText, text, ARRAYSIZE(m_szText));
+    m_bStampDrawn = 1;
+}
+
+bool CLayerImage::Allocate(int width, int height, Gdiplus::PixelFormat format)
+{
+    __Forget();
     bool ok = CHostImage::Allocate(width, height, format);
     if (ok)
         memset(m_pPixels, 0, static_cast<size_t>(Stride()) * m_nHeight);
@@ -231,8 +256,7 @@ CFaceTracker::CFaceTracker()
     : m_nEffectsDisabled(0), m_bKind1Active(0), m_nKind1Kind(0), m_nKind1Option(0), m_bEffectActive(0),
       m_nEffectKind(0), m_nEffectOption(0), m_cameraImage(NPH_ROLE_CAMERA, PixelFormat32bppRGB),
       m_avatarImage(NPH_ROLE_CAMERA, PixelFormat32bppRGB), m_sharedImage(NPH_ROLE_SHARED, PixelFormat32bppRGB),
-      m_bFileSharingEnabled(0), m_nFileSharingMode(0), m_nFitWidth(320), m_nFitHeight(240), m_bFreeHandEnabled(0),
-      m_overlayImage(NPH_ROLE_OVERLAY, PixelFormat32bppARGB), m_bOverlayEnabled(0), m_pHost(NULL),
+      m_nFitWidth(320), m_nFitHeight(240), m_overlayImage(NPH_ROLE_OVERLAY, PixelFormat32bppARGB), m_pHost(NULL),
       m_pRegulator(NULL), m_bRegulatorTried(FALSE)
 {
     memset(m_kind1Params, 0, sizeof(m_kind1Params));

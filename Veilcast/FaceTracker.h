@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 #include <gdiplus.h>
+#include <wchar.h>
 
 #include "Outside/Nightpaw/INightpawHost.h"
 
@@ -102,6 +103,21 @@ public:
     // Also clears both state bytes and the text.
     bool Allocate(int width, int height, Gdiplus::PixelFormat format) override;
 
+    // What the layer shows: the free-hand canvas, a time stamp, and whether that stamp's text is text.
+    BYTE HasCanvas() const { return m_bCanvasCopied; }
+    BYTE HasStamp() const { return m_bStampDrawn; }
+    bool ShowsStampText(LPCWSTR text) const { return wcscmp(text, m_szText) == 0; }
+    // The canvas was copied into the pixels (copied false: the copy failed, the pixels are zeroed);
+    // no stamp on it yet.
+    void ShowCanvas(bool copied);
+    // Zeroes the pixels: neither canvas nor stamp.
+    void Clear();
+    // A stamp with text (cut to the layer's 127 characters) was drawn in.
+    void ShowStamp(LPCWSTR text);
+
+private:
+    void __Forget();
+
     BYTE m_bCanvasCopied;   // the free-hand canvas was copied in
     BYTE m_bStampDrawn;     // a time stamp was drawn in
     WCHAR m_szText[128];    // the text of that stamp
@@ -158,6 +174,16 @@ public:
     HRESULT SetOverlayImage(int width, int height, const BYTE* bits, BYTE topDown);
     // Sets the overlay byte; 0 also frees the overlay's pixels.
     void EnableOverlay(BYTE enable);
+    BYTE IsOverlayEnabled() const { return m_bOverlayEnabled; }
+    // Free-hand drawing over the frame (the layer image shows the canvas).
+    void EnableFreeHand(BYTE enable) { m_bFreeHandEnabled = enable; }
+    BYTE IsFreeHandEnabled() const { return m_bFreeHandEnabled; }
+    // File sharing: the shared picture shown with (mode 1 and 2) or instead of (mode 0) the camera.
+    void EnableFileSharing(BYTE enable) { m_bFileSharingEnabled = enable; }
+    BYTE IsFileSharingEnabled() const { return m_bFileSharingEnabled; }
+    void SetFileSharingMode(int mode) { m_nFileSharingMode = mode; }
+    int FileSharingMode() const { return m_nFileSharingMode; }
+    int EffectsDisabled() const { return m_nEffectsDisabled; }
     // Brings an image's registration with the host up to date: same descriptor -> new pixels;
     // otherwise a new registration. False without a host or pixels.
     bool SyncImage(CHostImage* image);
@@ -178,16 +204,12 @@ public:
     LayoutRect m_sharingVideoRect;
     CHostImage m_avatarImage;      // the frame an avatar runs on (also the scaled image)
     CHostImage m_sharedImage;
-    BYTE m_bFileSharingEnabled;
-    int m_nFileSharingMode;
     LayoutRect m_sharingExtraRect;
     LayoutRect m_sharingImageRect;
     int m_nFitWidth;               // 320 x 240 until the tracker is sized
     int m_nFitHeight;
     CLayerImage m_layerImage;
-    BYTE m_bFreeHandEnabled;
     CHostImage m_overlayImage;
-    BYTE m_bOverlayEnabled;
 
     // Stores r clamped: left and top at or below 0 become 0; right and bottom at or above 1, or
     // not numbers, become 1.
@@ -210,4 +232,8 @@ private:
     INightpawHost* m_pHost;
     IZVFrameRegulator* m_pRegulator;
     BOOL m_bRegulatorTried;
+    BYTE m_bFileSharingEnabled = 0;
+    int m_nFileSharingMode = 0;
+    BYTE m_bFreeHandEnabled = 0;
+    BYTE m_bOverlayEnabled = 0;
 };

@@ -3,36 +3,46 @@
 #include <new>
 
 #include "Outside/FrameRenderer/IFrameRendererControl.h"
+#include "Veilcast/BitmapStride.h"
+#include "Veilcast/FaceTracker.h"
+#include "Veilcast/FreeHandDrawer.h"
 #include "Veilcast/PixelConvert.h"
 #include "Veilcast/PixelOps.h"
+#include "Veilcast/TimeStampMaker.h"
 #include "Veilcast/VgaLimit.h"
-#include "Veilcast/VideoOutputPin.h"
-#include "Veilcast/WebCamSourceFilter.h"
 
-CFrameHandler* CreateInPlaceFrameHandler(CWebCamSourceFilter* filter)
+namespace {
+
+template <class Small, class Large>
+CFrameHandler* CreateHandler(IFrameHost* host)
 {
-    if (IsAboveVga(filter->OutputWidth(), filter->OutputHeight()))
-        return new (std::nothrow) CInPlaceLargeFrameHandler(filter);
-    return new (std::nothrow) CInPlaceFrameHandler(filter);
+    const FrameOutput out = host->OutputFormat();
+    if (IsAboveVga(out.width, out.height))
+        return new (std::nothrow) Large(host);
+    return new (std::nothrow) Small(host);
 }
 
-CFrameHandler* CreateCopyFrameHandler(CWebCamSourceFilter* filter)
+}  // namespace
+
+CFrameHandler* CreateInPlaceFrameHandler(IFrameHost* host)
 {
-    if (IsAboveVga(filter->OutputWidth(), filter->OutputHeight()))
-        return new (std::nothrow) CCopyLargeFrameHandler(filter);
-    return new (std::nothrow) CCopyFrameHandler(filter);
+    return CreateHandler<CInPlaceFrameHandler, CInPlaceLargeFrameHandler>(host);
+}
+
+CFrameHandler* CreateCopyFrameHandler(IFrameHost* host)
+{
+    return CreateHandler<CCopyFrameHandler, CCopyLargeFrameHandler>(host);
 }
 
 BOOL CFrameHandler::NeedsEffects(BOOL inPlace, REFERENCE_TIME start)
 {
-    CWebCamSourceFilter* f = m_pFilter;
-    CFaceTracker& t = f->m_faceTracker;
-    CAutoLock lock(&f->m_csEffect);
-    freeHand = t.m_bFreeHandEnabled;
-    overlay = t.m_bOverlayEnabled && t.m_overlayImage.HasPixels() ? 1 : 0;
-    effectsMode = t.m_nEffectsDisabled;
+    CFaceTracker& t = m_pHost->Tracker();
+    CAutoLock lock(&m_pHost->EffectLock());
+    freeHand = t.IsFreeHandEnabled();
+    overlay = t.IsOverlayEnabled() && t.m_overlayImage.HasPixels() ? 1 : 0;
+    effectsMode = t.EffectsDisabled();
     INightpawHost* host = t.HasHost() ? t.Host() : NULL;
-    if (host == NULL || t.m_cameraImage.Width() != f->OutputWidth() || t.m_cameraImage.Height() != f->OutputHeight()
+    if (host == NULL || t.m_cameraImage.Width() != m_out.width || t.m_cameraImage.Height() != m_out.height
         || !t.m_cameraImage.HasPixels())
         return FALSE;
     if (effectsMode != 0 || (inPlace && (freeHand || overlay)))
@@ -44,63 +54,50 @@ BOOL CFrameHandler::NeedsEffects(BOOL inPlace, REFERENCE_TIME start)
 
 void CFrameHandler::__CopyCanvas()
 {
-    CWebCamSourceFilter* f = m_pFilter;
-    CLayerImage& layer = f->m_faceTracker.m_layerImage;
-    if (FAILED(f->m_drawer.CopyCanvasTo(layer.Pixels(), layer.Width(), layer.Height(), layer.Stride())))
-        memset(layer.Pixels(), 0, static_cast<size_t>(layer.Stride()) * layer.Height());
-    f->m_bCanvasRedraw = 0;
-    layer.m_bCanvasCopied = 1;
-    layer.m_bStampDrawn = 0;
-    layer.m_szText[0] = L'\0';
-}
-
-void CFrameHandler::__ClearLayer()
-{
-    CLayerImage& layer = m_pFilter->m_faceTracker.m_layerImage;
-    memset(layer.Pixels(), 0, static_cast<size_t>(layer.Stride()) * layer.Height());
-    layer.m_bCanvasCopied = 0;
-    layer.m_bStampDrawn = 0;
-    layer.m_szText[0] = L'\0';
+    CLayerImage& layer = m_pHost->Tracker().m_layerImage;
+    const HRESULT hr = m_pHost->Drawer().CopyCanvasTo(layer.Pixels(), layer.Width(), layer.Height(), layer.Stride());
+    m_pHost->CanvasRedraw() = 0;
+    layer.ShowCanvas(SUCCEEDED(hr));
 }
 
 BYTE CFrameHandler::UpdateLayer(BOOL draw)
 {
-    CWebCamSourceFilter* f = m_pFilter;
-    CFaceTracker& t = f->m_faceTracker;
+    CFaceTracker& t = m_pHost->Tracker();
     CLayerImage& layer = t.m_layerImage;
-    CTimeStampMaker& maker = f->m_timeStamp;
+    CTimeStampMaker& maker = m_pHost->TimeStamp();
+    std::atomic<BYTE>& stampChanged = m_pHost->TimeStampChanged();
     BYTE stamp = maker.IsEnabled();
     if ((!freeHand && !stamp) || !layer.HasPixels())
         return stamp;
     WCHAR text[128] = L"";
     bool drawStamp = false;
     if (freeHand) {
-        if (f->m_bCanvasRedraw) {
+        if (m_pHost->CanvasRedraw()) {
             __CopyCanvas();
             drawStamp = stamp != 0;
         } else if (stamp) {
             maker.UpdateText();
             maker.GetText(text);
             text[127] = L'\0';
-            if (f->m_bTimeStampChanged || wcscmp(text, layer.m_szText) != 0) {
+            if (stampChanged || !layer.ShowsStampText(text)) {
                 __CopyCanvas();
-                f->m_bTimeStampChanged = 0;
+                stampChanged = 0;
                 drawStamp = true;
             }
-        } else if (layer.m_bStampDrawn) {
+        } else if (layer.HasStamp()) {
             __CopyCanvas();
         }
     } else {
-        if (layer.m_bCanvasCopied || f->m_bTimeStampChanged) {
-            __ClearLayer();
-            f->m_bTimeStampChanged = 0;
+        if (layer.HasCanvas() || stampChanged) {
+            layer.Clear();
+            stampChanged = 0;
             drawStamp = true;
-        } else if (layer.m_bStampDrawn) {
+        } else if (layer.HasStamp()) {
             maker.UpdateText();
             maker.GetText(text);
             text[127] = L'\0';
-            if (wcscmp(text, layer.m_szText) != 0) {
-                __ClearLayer();
+            if (!layer.ShowsStampText(text)) {
+                layer.Clear();
                 drawStamp = true;
             }
         } else {
@@ -113,9 +110,8 @@ BYTE CFrameHandler::UpdateLayer(BOOL draw)
     if (drawStamp) {
         maker.UpdateText();
         if (SUCCEEDED(maker.Draw(layer.Pixels(), layer.Width(), layer.Height(), layer.Format(), 0, 0))) {
-            maker.GetText(layer.m_szText);
-            layer.m_szText[127] = L'\0';
-            layer.m_bStampDrawn = 1;
+            maker.GetText(text);
+            layer.ShowStamp(text);
         }
     }
     return stamp;
@@ -123,8 +119,7 @@ BYTE CFrameHandler::UpdateLayer(BOOL draw)
 
 BYTE CFrameHandler::BlendLayers(BYTE* frame, int width, int height)
 {
-    CWebCamSourceFilter* f = m_pFilter;
-    CFaceTracker& t = f->m_faceTracker;
+    CFaceTracker& t = m_pHost->Tracker();
     const int w4 = width * 4;
     BYTE* lastRow = frame + static_cast<size_t>(height - 1) * w4;
     BYTE stamp = 0;
@@ -135,7 +130,7 @@ BYTE CFrameHandler::BlendLayers(BYTE* frame, int width, int height)
             AlphaBlendRGB32(lastRow, layer.Pixels(), width, height, -w4, layer.Stride());
         } else {
             // No layer without the host: the canvas and the stamp go straight onto the frame.
-            f->m_drawer.CompositeOnto(frame, width, height, w4, 4, TRUE);
+            m_pHost->Drawer().CompositeOnto(frame, width, height, w4, 4, TRUE);
             stamp = DrawStamp(frame, width, height, PixelFormat32bppRGB);
         }
     }
@@ -159,7 +154,7 @@ BYTE* CFrameHandler::__Composition(int bytes)
 
 BYTE* CFrameHandler::__ConvertCamera(BYTE* frame, int bytesPerPixel, int width, int height, CHostImage** lent)
 {
-    CFaceTracker& t = m_pFilter->m_faceTracker;
+    CFaceTracker& t = m_pHost->Tracker();
     CHostImage& camera = t.m_cameraImage;
     if (bytesPerPixel == 3) {
         int stride = Rgb24Stride(width);
@@ -177,17 +172,16 @@ BYTE* CFrameHandler::__ConvertCamera(BYTE* frame, int bytesPerPixel, int width, 
 
 BYTE CFrameHandler::Compose(BYTE* frame, int bytesPerPixel, int width, int height, BYTE* out, REFERENCE_TIME start)
 {
-    CWebCamSourceFilter* f = m_pFilter;
-    CFaceTracker& t = f->m_faceTracker;
+    CFaceTracker& t = m_pHost->Tracker();
     const int w4 = width * 4;
     const int srcStride = bytesPerPixel == 3 ? Rgb24Stride(width) : w4;
-    CAutoLock lock(&f->m_csEffect);
+    CAutoLock lock(&m_pHost->EffectLock());
     INightpawHost* host = t.HasHost() ? t.Host() : NULL;
     BYTE* buffer = __Composition(w4 * height);
     if (host == NULL || buffer == NULL || t.m_cameraImage.Width() != width || t.m_cameraImage.Height() != height) {
         // The tracker went away since the decision: the frame passes as it is.
         if (bytesPerPixel == 4)
-            PackRGB32ToRGB24(frame, width, height, w4, out, width, height, f->OutputStride());
+            PackRGB32ToRGB24(frame, width, height, w4, out, width, height, m_out.stride);
         return DrawStamp(out, width, height, PixelFormat24bppRGB);
     }
     const LONGLONG ms = start / 10000;
@@ -197,13 +191,13 @@ BYTE CFrameHandler::Compose(BYTE* frame, int bytesPerPixel, int width, int heigh
     CHostImage* lent = NULL;
     BYTE* result = NULL;
     bool inBuffer = false;
-    const bool shared = t.m_bFileSharingEnabled && t.m_sharedImage.HasPixels();
+    const bool shared = t.IsFileSharingEnabled() && t.m_sharedImage.HasPixels();
     if (effectsMode == 0 || (effectsMode == 1 && !shared)) {
         result = __ConvertCamera(frame, bytesPerPixel, width, height, &lent);
         draw(t.m_cameraImage, t.m_videoRect);
     } else if (effectsMode == 1) {
         t.SyncImage(&t.m_sharedImage);
-        int mode = t.m_nFileSharingMode;
+        int mode = t.FileSharingMode();
         if (mode == 1) {
             __ConvertCamera(frame, bytesPerPixel, width, height, &lent);
             draw(t.m_sharedImage, t.m_sharingImageRect);
@@ -249,7 +243,7 @@ BYTE CFrameHandler::Compose(BYTE* frame, int bytesPerPixel, int width, int heigh
     }
     host->RenderFrame(ms, inBuffer ? buffer : NULL);
     PackRGB32ToRGB24(result + static_cast<size_t>(height - 1) * w4, width, height, -w4, out, width, height,
-                     f->OutputStride());
+                     m_out.stride);
     host->EndFrame();
     if (lent != NULL)
         host->SetImageBits(lent->m_nHandle, lent->Pixels());
@@ -258,7 +252,7 @@ BYTE CFrameHandler::Compose(BYTE* frame, int bytesPerPixel, int width, int heigh
 
 BYTE CFrameHandler::DrawStamp(BYTE* bits, int width, int height, Gdiplus::PixelFormat format)
 {
-    CTimeStampMaker& maker = m_pFilter->m_timeStamp;
+    CTimeStampMaker& maker = m_pHost->TimeStamp();
     BYTE enabled = maker.IsEnabled();
     if (enabled) {
         maker.UpdateText();
@@ -269,48 +263,65 @@ BYTE CFrameHandler::DrawStamp(BYTE* bits, int width, int height, Gdiplus::PixelF
 
 void CFrameHandler::Finish(IMediaSample* sample, BYTE* bits, REFERENCE_TIME start, REFERENCE_TIME stop)
 {
-    CWebCamSourceFilter* f = m_pFilter;
-    BOOL flashed = f->__ApplyFlash(bits, f->OutputWidth(), f->OutputHeight(), f->OutputStride());
-    if (f->ColourFactor() != 256)
-        DesaturateRGB24(bits, f->OutputWidth(), f->OutputHeight(), f->OutputStride(), f->ColourFactor());
-    f->__DeliverFrame(sample, start, stop);
+    const FrameOutput& o = m_out;
+    BOOL flashed = m_pHost->ApplyFlash(bits, o.width, o.height, o.stride);
+    if (o.colourFactor != 256)
+        DesaturateRGB24(bits, o.width, o.height, o.stride, o.colourFactor);
+    m_pHost->DeliverFrame(sample, start, stop);
     // A frame that carries the flash is no snapshot; the next one without it is handed over.
     if (!flashed) {
-        BYTE stamp = IsAboveVga(f->OutputWidth(), f->OutputHeight()) ? 0 : f->m_timeStamp.IsEnabled();
-        f->__HandOverFrame(bits, f->OutputStride() * f->OutputHeight(), stamp);
+        BYTE stamp = IsAboveVga(o.width, o.height) ? 0 : m_pHost->TimeStamp().IsEnabled();
+        m_pHost->HandOverFrame(bits, o.stride * o.height, stamp);
     }
 }
 
-int CFrameHandler::DeliverScaled(const ZVFrameRecord* record, int bytesPerPixel, REFERENCE_TIME start,
-                                 REFERENCE_TIME stop, BOOL stamp)
+template <typename Fill>
+int CFrameHandler::DeliverInNewSample(const ZVFrameRecord* record, int srcStride, REFERENCE_TIME start,
+                                      REFERENCE_TIME stop, Fill fill)
 {
-    CWebCamSourceFilter* f = m_pFilter;
     IMediaSample* sample = NULL;
     int size = 0;
     BYTE* bits = NULL;
-    if (FAILED(f->__GetOutputBuffer(&sample, &size, &bits)))
+    if (FAILED(m_pHost->GetOutputBuffer(&sample, &size, &bits)))
         return 0;
-    int width = f->OutputWidth();
-    int height = f->OutputHeight();
-    int stride = f->OutputStride();
-    int srcStride = bytesPerPixel == 4 ? record->width * 4 : Rgb24Stride(record->width);
-    if (static_cast<long long>(stride) * height <= size
+    const int bytes = m_out.stride * m_out.height;
+    if (static_cast<long long>(m_out.stride) * m_out.height <= size
         && static_cast<long long>(srcStride) * record->height <= record->size) {
-        m_scaler.Convert(record->bits, record->width, record->height, bytesPerPixel, srcStride, bits, width, height, 3,
-                         stride);
-        sample->SetActualDataLength(stride * height);
-        if (stamp)
-            DrawStamp(bits, width, height, PixelFormat24bppRGB);
+        fill(bits);
+        sample->SetActualDataLength(bytes);
         Finish(sample, bits, start, stop);
     }
     sample->Release();
     return 1;
 }
 
+int CFrameHandler::DeliverScaled(const ZVFrameRecord* record, int bytesPerPixel, REFERENCE_TIME start,
+                                 REFERENCE_TIME stop, BOOL stamp)
+{
+    const int srcStride = bytesPerPixel == 4 ? record->width * 4 : Rgb24Stride(record->width);
+    return DeliverInNewSample(record, srcStride, start, stop, [&](BYTE* bits) {
+        m_scaler.Convert(record->bits, record->width, record->height, bytesPerPixel, srcStride, bits, m_out.width,
+                         m_out.height, 3, m_out.stride);
+        if (stamp)
+            DrawStamp(bits, m_out.width, m_out.height, PixelFormat24bppRGB);
+    });
+}
+
+BOOL CFrameHandler::IsOutputSize(const ZVFrameRecord* record) const
+{
+    return record->width == m_out.width && record->height == m_out.height;
+}
+
+void CFrameHandler::PackToOutput(const BYTE* frame, BYTE* bits) const
+{
+    PackRGB32ToRGB24(frame, m_out.width, m_out.height, m_out.width * 4, bits, m_out.width, m_out.height,
+                     m_out.stride);
+}
+
 int CInPlaceFrameHandler::Process(ZVFrameRecord* record, REFERENCE_TIME start, REFERENCE_TIME stop)
 {
-    CWebCamSourceFilter* f = m_pFilter;
-    if (record->width != f->OutputWidth() || record->height != f->OutputHeight())
+    BeginFrame();
+    if (!IsOutputSize(record))
         return DeliverScaled(record, 3, start, stop, TRUE);
     if (NeedsEffects(TRUE, start))
         Compose(record->bits, 3, record->width, record->height, record->bits, start);
@@ -322,8 +333,8 @@ int CInPlaceFrameHandler::Process(ZVFrameRecord* record, REFERENCE_TIME start, R
 
 int CInPlaceLargeFrameHandler::Process(ZVFrameRecord* record, REFERENCE_TIME start, REFERENCE_TIME stop)
 {
-    CWebCamSourceFilter* f = m_pFilter;
-    if (record->width != f->OutputWidth() || record->height != f->OutputHeight())
+    BeginFrame();
+    if (!IsOutputSize(record))
         return DeliverScaled(record, 3, start, stop, FALSE);
     Finish(record->sample, record->bits, start, stop);
     return 1;
@@ -331,61 +342,36 @@ int CInPlaceLargeFrameHandler::Process(ZVFrameRecord* record, REFERENCE_TIME sta
 
 int CCopyFrameHandler::Process(ZVFrameRecord* record, REFERENCE_TIME start, REFERENCE_TIME stop)
 {
-    CWebCamSourceFilter* f = m_pFilter;
-    if (record->width != f->OutputWidth() || record->height != f->OutputHeight())
+    BeginFrame();
+    if (!IsOutputSize(record))
         return DeliverScaled(record, 4, start, stop, TRUE);
     BOOL full = NeedsEffects(FALSE, start);
-    IMediaSample* sample = NULL;
-    int size = 0;
-    BYTE* bits = NULL;
-    if (FAILED(f->__GetOutputBuffer(&sample, &size, &bits)))
-        return 0;
-    int width = record->width;
-    int height = record->height;
-    if (static_cast<long long>(f->OutputStride()) * height <= size && width * 4 * height <= record->size) {
+    const int width = record->width;
+    const int height = record->height;
+    return DeliverInNewSample(record, width * 4, start, stop, [&](BYTE* bits) {
         if (full) {
             Compose(record->bits, 4, width, height, bits, start);
-        } else if (freeHand) {
+        } else if (freeHand || overlay) {
+            // The overlay alone goes over the stamp; with drawing the layer holds the stamp.
+            if (!freeHand)
+                DrawStamp(record->bits, width, height, PixelFormat32bppRGB);
             {
-                CAutoLock lock(&f->m_csEffect);
+                CAutoLock lock(&m_pHost->EffectLock());
                 BlendLayers(record->bits, width, height);
             }
-            PackRGB32ToRGB24(record->bits, width, height, width * 4, bits, width, height, f->OutputStride());
-        } else if (overlay) {
-            DrawStamp(record->bits, width, height, PixelFormat32bppRGB);
-            {
-                CAutoLock lock(&f->m_csEffect);
-                BlendLayers(record->bits, width, height);
-            }
-            PackRGB32ToRGB24(record->bits, width, height, width * 4, bits, width, height, f->OutputStride());
+            PackToOutput(record->bits, bits);
         } else {
-            PackRGB32ToRGB24(record->bits, width, height, width * 4, bits, width, height, f->OutputStride());
+            PackToOutput(record->bits, bits);
             DrawStamp(bits, width, height, PixelFormat24bppRGB);
         }
-        sample->SetActualDataLength(f->OutputStride() * height);
-        Finish(sample, bits, start, stop);
-    }
-    sample->Release();
-    return 1;
+    });
 }
 
 int CCopyLargeFrameHandler::Process(ZVFrameRecord* record, REFERENCE_TIME start, REFERENCE_TIME stop)
 {
-    CWebCamSourceFilter* f = m_pFilter;
-    if (record->width != f->OutputWidth() || record->height != f->OutputHeight())
+    BeginFrame();
+    if (!IsOutputSize(record))
         return DeliverScaled(record, 4, start, stop, FALSE);
-    IMediaSample* sample = NULL;
-    int size = 0;
-    BYTE* bits = NULL;
-    if (FAILED(f->__GetOutputBuffer(&sample, &size, &bits)))
-        return 0;
-    int width = record->width;
-    int height = record->height;
-    if (static_cast<long long>(f->OutputStride()) * height <= size && width * 4 * height <= record->size) {
-        PackRGB32ToRGB24(record->bits, width, height, width * 4, bits, width, height, f->OutputStride());
-        sample->SetActualDataLength(f->OutputStride() * height);
-        Finish(sample, bits, start, stop);
-    }
-    sample->Release();
-    return 1;
+    return DeliverInNewSample(record, record->width * 4, start, stop,
+                              [&](BYTE* bits) { PackToOutput(record->bits, bits); });
 }

@@ -6,17 +6,17 @@
 #include <strmif.h>
 #include <gdiplus.h>
 
+#include "Veilcast/IFrameHost.h"
 #include "Veilcast/ScaleConverter.h"
 
-class CWebCamSourceFilter;
 class CHostImage;
 struct ZVFrameRecord;
 
 class CFrameHandler
 {
 public:
-    explicit CFrameHandler(CWebCamSourceFilter* filter)
-        : m_pFilter(filter), freeHand(0), overlay(0), effectsMode(0), m_pComposition(NULL), m_nCompositionSize(0)
+    explicit CFrameHandler(IFrameHost* host)
+        : m_pHost(host), freeHand(0), overlay(0), effectsMode(0), m_out(), m_pComposition(NULL), m_nCompositionSize(0)
     {
     }
     virtual ~CFrameHandler() { delete[] m_pComposition; }
@@ -26,6 +26,8 @@ public:
     virtual int Process(ZVFrameRecord* record, REFERENCE_TIME start, REFERENCE_TIME stop) = 0;
 
 protected:
+    // The output format for the frame at hand, read when its processing starts.
+    void BeginFrame() { m_out = m_pHost->OutputFormat(); }
     // Copies the effect state for this frame; TRUE when the host composes it.
     BOOL NeedsEffects(BOOL inPlace, REFERENCE_TIME start);
     // Draws the time stamp into a bottom-up frame when it is on; its enabled state.
@@ -36,6 +38,16 @@ protected:
     // RGB32 source, bottom-up); 0 when no sample could be had.
     int DeliverScaled(const ZVFrameRecord* record, int bytesPerPixel, REFERENCE_TIME start, REFERENCE_TIME stop,
                       BOOL stamp);
+    // A new output sample filled by fill (BYTE* bits of the output format) and finished, when
+    // it holds the output frame and the record holds its rows of srcStride bytes; 0 when no
+    // sample could be had.
+    template <typename Fill>
+    int DeliverInNewSample(const ZVFrameRecord* record, int srcStride, REFERENCE_TIME start, REFERENCE_TIME stop,
+                           Fill fill);
+    // The record has the output size.
+    BOOL IsOutputSize(const ZVFrameRecord* record) const;
+    // A bottom-up RGB32 frame of the output size packed into the output's RGB24.
+    void PackToOutput(const BYTE* frame, BYTE* bits) const;
     // Brings the drawing layer (free-hand canvas and time stamp) up to date and, when draw is set,
     // has the host draw it over the frame. Under the effect lock. The stamp flag of the frame.
     BYTE UpdateLayer(BOOL draw);
@@ -47,17 +59,17 @@ protected:
     // The stamp flag.
     BYTE Compose(BYTE* frame, int bytesPerPixel, int width, int height, BYTE* out, REFERENCE_TIME start);
 
-    CWebCamSourceFilter* m_pFilter;
+    IFrameHost* m_pHost;
     BYTE freeHand;
     BYTE overlay;
     int effectsMode;
+    FrameOutput m_out;
     CScaleConverter m_scaler;
     BYTE* m_pComposition;          // RGB32 at the output size, made on first use
     int m_nCompositionSize;
 
 private:
     void __CopyCanvas();
-    void __ClearLayer();
     BYTE* __Composition(int bytes);
     // Camera frame into the tracker's camera image (in place) or the frame itself turned
     // top-down and lent to the host (copy); the pixels now holding the camera picture.
@@ -93,5 +105,6 @@ public:
     int Process(ZVFrameRecord* record, REFERENCE_TIME start, REFERENCE_TIME stop) override;
 };
 
-CFrameHandler* CreateInPlaceFrameHandler(CWebCamSourceFilter* filter);
-CFrameHandler* CreateCopyFrameHandler(CWebCamSourceFilter* filter);
+// The handler of each renderer callback for the host's output size; NULL without memory.
+CFrameHandler* CreateInPlaceFrameHandler(IFrameHost* host);
+CFrameHandler* CreateCopyFrameHandler(IFrameHost* host);

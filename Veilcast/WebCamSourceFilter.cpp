@@ -53,14 +53,6 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
       m_bInitialized(FALSE),
       m_bDeviceListBuilt(FALSE),
       m_pLogo(NULL),
-      m_hFrameMutex(NULL),
-      m_hFrameRequestEvent(NULL),
-      m_hFrameReadyEvent(NULL),
-      m_nFramesHandedOver(0),
-      m_pFrameBlock(NULL),
-      m_nFrameBlockSize(0),
-      m_pFrameBuffer(NULL),
-      m_nFrameBufferSize(0),
       m_bDeviceOpen(FALSE),
       m_pOutputPin(NULL),
       m_nSelectedDevice(0),
@@ -111,9 +103,6 @@ CWebCamSourceFilter::CWebCamSourceFilter(LPUNKNOWN owner, HRESULT* phr)
         return;
 
     m_hIPCStopEvent = CreateEventW(NULL, TRUE, FALSE, NULL);
-    m_hFrameMutex = CreateMutexW(NULL, FALSE, NULL);
-    m_hFrameRequestEvent = CreateEventW(NULL, TRUE, FALSE, NULL);
-    m_hFrameReadyEvent = CreateEventW(NULL, TRUE, FALSE, NULL);
 
     // The host program, by its file name without extension.
     WCHAR hostPath[MAX_PATH] = L"";
@@ -173,10 +162,6 @@ CWebCamSourceFilter::~CWebCamSourceFilter()
     // Threads that call back into the filter end first.
     m_rateMonitor.Stop();
     m_deviceGraph.EndStillSaves();
-    if (m_hFrameReadyEvent != NULL)
-        ResetEvent(m_hFrameReadyEvent);
-    if (m_hFrameMutex != NULL)
-        ReleaseMutex(m_hFrameMutex);
 
     // Threads that use the inner graph and the pins end before either goes away.
     m_bIPCStop = TRUE;
@@ -223,14 +208,8 @@ CWebCamSourceFilter::~CWebCamSourceFilter()
     }
     m_pCallback.Release();
     FreeMediaType(m_mtStill);
-    delete[] m_pFrameBlock;
-    delete[] m_pFrameBuffer;
-    HANDLE handles[] = { m_hIPCStopEvent, m_hFrameMutex, m_hFrameRequestEvent,
-                         m_hFrameReadyEvent };
-    for (HANDLE h : handles) {
-        if (h != NULL)
-            CloseHandle(h);
-    }
+    if (m_hIPCStopEvent != NULL)
+        CloseHandle(m_hIPCStopEvent);
     m_devices.Clear();
     if (m_gdiplusToken != 0)
         Gdiplus::GdiplusShutdown(m_gdiplusToken);
@@ -337,15 +316,7 @@ HRESULT CWebCamSourceFilter::__StartCapture()
     int height = m_outputFormat.Height();
     if (!m_bAllowHighResolution)
         CapToVga(&width, &height);
-    int needed = width * height * 4;
-    if (m_nFrameBufferSize < needed) {
-        BYTE* buffer = new (std::nothrow) BYTE[needed];
-        if (buffer != NULL) {
-            delete[] m_pFrameBuffer;
-            m_pFrameBuffer = buffer;
-            m_nFrameBufferSize = needed;
-        }
-    }
+    m_handOver.GrowFrameBuffer(width * height * 4);
 
     CaptureDeviceRecord* selected = m_devices.At(m_nSelectedDevice);
     if (selected != NULL && !__SelectedIsFastAccessCamera()) {
@@ -434,9 +405,7 @@ STDMETHODIMP CWebCamSourceFilter::Stop()
             HRESULT graphHr = m_deviceGraph.Stop();
             CAutoLock deviceLock(&m_csDevice);
             m_deviceGraph.TearDown();
-            delete[] m_pFrameBuffer;
-            m_pFrameBuffer = NULL;
-            m_nFrameBufferSize = 0;
+            m_handOver.FreeFrameBuffer();
             m_sampleClock.NewBase();
             hr = graphHr;
         } else if (m_dwOptionFlag != 0) {

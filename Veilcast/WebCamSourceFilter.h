@@ -8,11 +8,14 @@
 //   3. m_csDevice: the device list, the inner graph and the camera
 //   4. m_csFrameHandlers: the frame handlers, held by the camera thread around each frame
 //   5. m_csEffect: effects, face tracker, drawing and overlay
-//   6. the leaves, under which nothing else is taken: the flash's lock, m_csFrameBuffer (the
-//      output-frame thread takes m_hFrameMutex before it), the sample clock's lock, the two image
+//   6. the leaves, under which nothing else is taken: the flash's lock, the frame hand-over's
+//      m_csFrameBuffer (CFrameHandOver; a frame consumer takes its m_hFrameMutex, a turn among
+//      consumers, before it and holds nothing else), the sample clock's lock, the two image
 //      formats' locks (CImageSizeSetting), the output format's lock (COutputFormat, written
 //      under 1), m_csLogo (the main pin's thread holds it while it draws the logo),
-//      m_csCallback, the device graph's event lock.
+//      m_csCallback, the device graph's event lock, the time-stamp maker's and the free-hand
+//      drawer's locks.
+// The redraw and time-stamp-changed bytes the handlers clear are atomic.
 // The camera thread takes only 4 and below: Stop, a device switch and the pin's disconnection
 // hold 1 or 3 while they wait for that thread to leave its callback.
 #pragma once
@@ -31,8 +34,10 @@
 #include "Veilcast/FaceTracker.h"
 #include "Veilcast/FastAccessLink.h"
 #include "Veilcast/FrameFlash.h"
+#include "Veilcast/FrameHandOver.h"
 #include "Veilcast/FreeHandDrawer.h"
 #include "Veilcast/GraphUtilities.h"
+#include "Veilcast/IFrameHost.h"
 #include "Veilcast/ISetWebCameraProperty.h"
 #include "Veilcast/ImageSizeSetting.h"
 #include "Veilcast/IStillStreamConfig.h"
@@ -49,7 +54,6 @@
 class CVideoOutputPin;
 class CMjpgOutputPin;
 class CFrameHandler;
-class CFilterChannelPublisher;
 
 // Name under which the filter is registered and listed as a video input device.
 extern const WCHAR kFilterName[];
@@ -70,11 +74,6 @@ class CWebCamSourceFilter : public CBaseFilter,
                             public ITimeStampMaker,
                             public IFreeHandDrawer
 {
-    friend class CFrameHandler;
-    friend class CInPlaceFrameHandler;
-    friend class CInPlaceLargeFrameHandler;
-    friend class CCopyFrameHandler;
-    friend class CCopyLargeFrameHandler;
 
 public:
     // The class factory's creation function; E_OUTOFMEMORY in *phr when the object cannot be made.
@@ -337,9 +336,9 @@ private:
     void __GetLayoutRect(LayoutRect CFaceTracker::*rect, float* left, float* right, float* top, float* bottom);
 
     CTimeStampMaker m_timeStamp;
-    BYTE m_bTimeStampChanged;
+    std::atomic<BYTE> m_bTimeStampChanged;   // set on the callers' threads, cleared on the camera thread
     CFreeHandDrawer m_drawer;
-    BYTE m_bCanvasRedraw;
+    std::atomic<BYTE> m_bCanvasRedraw;       // likewise
     ULONG_PTR m_gdiplusToken;
     std::atomic<BOOL> m_bInitialized;   // a camera is in use; read on the pins' threads
     CDeviceGraph m_deviceGraph;
@@ -351,15 +350,7 @@ private:
     CFaceTracker m_faceTracker;
     std::atomic<BOOL> m_bDeviceListBuilt;
     Gdiplus::Bitmap* m_pLogo;           // 24 bits per pixel, owned
-    HANDLE m_hFrameMutex;
-    HANDLE m_hFrameRequestEvent;
-    HANDLE m_hFrameReadyEvent;
-    CCritSec m_csFrameBuffer;
-    volatile LONG m_nFramesHandedOver;  // frames served to consumers: the queue's progress
-    BYTE* m_pFrameBlock;
-    int m_nFrameBlockSize;
-    BYTE* m_pFrameBuffer;
-    int m_nFrameBufferSize;
+    CFrameHandOver m_handOver;          // the output frame for the snapshots and channel 3
     std::atomic<BOOL> m_bDeviceOpen;
     CVideoOutputPin* m_pOutputPin;
     CCaptureDeviceList m_devices;
@@ -388,15 +379,15 @@ private:
     CSnapshotFlash m_flash;             // the flash after a snapshot
     REFERENCE_TIME m_rtReferenceBase;
     std::atomic<REFERENCE_TIME> m_rtLastDelivered;   // written on the camera thread
-    BYTE m_bSyncWithOuterRC;
+    std::atomic<BYTE> m_bSyncWithOuterRC;   // read on the camera thread
     BYTE m_bSpeedupAvatar;
     int m_nAvatarSmallWidth;
     int m_nAvatarSmallHeight;
     std::atomic<BOOL> m_bHoldDevice;    // read on the camera thread and in the pins
     CSampleClock m_sampleClock;         // the camera's sample times on the outer graph's clock
     CInstanceName* m_pInstanceName;
-    int m_nLeftShiftFrames;
-    int m_nSkipFrames;
+    std::atomic<int> m_nLeftShiftFrames;   // set at any time, read on the camera thread
+    std::atomic<int> m_nSkipFrames;        // likewise
     CComPtr<IWebCamEffectCallback> m_pCallback;   // under m_csCallback
     BYTE m_bDumpInfo;
     BYTE m_bDisplayTracking;
@@ -412,7 +403,6 @@ private:
 
     // Snapshots, flash, still pictures, avatar frame rate and camera controls
     // (WebCamSourceFilterSnapshot.cpp, WebCamSourceFilterEffects.cpp, WebCamSourceFilterControls.cpp).
-    friend class CFrameLease;
     // The flash on an output frame (bottom-up RGB24) while one runs; TRUE when it was applied.
     BOOL __ApplyFlash(BYTE* bits, int width, int height, int stride);
     // The output frame (bottom-up RGB24 of the output size) for a waiting frame consumer.
@@ -445,13 +435,30 @@ private:
     private:
         CWebCamSourceFilter* m_pFilter;
     };
-    int m_nFrameBlockWidth = 0;      // the hand-over block's frame
-    int m_nFrameBlockHeight = 0;
-    int m_nFrameBlockStride = 0;
-    BYTE m_bFrameStampFlag = 0;      // the handed-over frame already shows the time stamp
     CCritSec m_csLogo;               // the logo bitmap between snapshot callers
     CCritSec m_csCallback;           // the client callback slot against its users' threads
     CRateSource m_rateSource{ this };
+    // The frame handlers' view of the filter (WebCamSourceFilterFrames.cpp).
+    class CFrameHostPart : public IFrameHost
+    {
+    public:
+        explicit CFrameHostPart(CWebCamSourceFilter* filter) : m_pFilter(filter) {}
+        FrameOutput OutputFormat() override;
+        CCritSec& EffectLock() override { return m_pFilter->m_csEffect; }
+        CFaceTracker& Tracker() override { return m_pFilter->m_faceTracker; }
+        std::atomic<BYTE>& CanvasRedraw() override { return m_pFilter->m_bCanvasRedraw; }
+        std::atomic<BYTE>& TimeStampChanged() override { return m_pFilter->m_bTimeStampChanged; }
+        CFreeHandDrawer& Drawer() override { return m_pFilter->m_drawer; }
+        CTimeStampMaker& TimeStamp() override { return m_pFilter->m_timeStamp; }
+        BOOL ApplyFlash(BYTE* bits, int width, int height, int stride) override;
+        HRESULT GetOutputBuffer(IMediaSample** sample, int* size, BYTE** bits) override;
+        void DeliverFrame(IMediaSample* sample, REFERENCE_TIME start, REFERENCE_TIME stop) override;
+        void HandOverFrame(const BYTE* bits, int size, BYTE stampFlag) override;
+
+    private:
+        CWebCamSourceFilter* m_pFilter;
+    };
+    CFrameHostPart m_frameHost{ this };
     CAvatarRateMonitor m_rateMonitor{ &m_rateSource };
 
     // The output pins' view of the filter (WebCamSourceFilterPins.cpp).
@@ -491,7 +498,18 @@ private:
     CPinHost m_pinHost{ this };
 
     // Shared-memory server and main-program coupling (WebCamSourceFilterIpc.cpp).
-    friend class CFilterChannelPublisher;
+    // The channel server's image threads' view of the filter.
+    class CFilterChannelPublisher final : public IChannelPublisher
+    {
+    public:
+        explicit CFilterChannelPublisher(CWebCamSourceFilter* filter) : m_pFilter(filter) {}
+        void PublishSnapshotImage(CChannelSet& channels) override;
+        void PublishOutputFrame(CChannelSet& channels) override;
+        DWORD OutputFrameInterval() override;
+
+    private:
+        CWebCamSourceFilter* m_pFilter;
+    };
     HRESULT __StartIPC();
     HRESULT __StopIPC();
     void __RegisterCommands(CCommandDispatcher& dispatcher);

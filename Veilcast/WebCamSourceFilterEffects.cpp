@@ -70,13 +70,14 @@ STDMETHODIMP CWebCamSourceFilter::GetSnapshot(BYTE* dst, const ImageDesc* desc)
 STDMETHODIMP_(void) CWebCamSourceFilter::EnableFreeHandDraw(BYTE enable)
 {
     CAutoLock lock(&m_csEffect);
-    m_faceTracker.m_bFreeHandEnabled = enable;
+    m_faceTracker.EnableFreeHand(enable);
     m_bCanvasRedraw = 1;
 }
 
 STDMETHODIMP_(BYTE) CWebCamSourceFilter::IsFreeHandDrawEnabled()
 {
-    return m_faceTracker.m_bFreeHandEnabled;
+    CAutoLock lock(&m_csEffect);
+    return m_faceTracker.IsFreeHandEnabled();
 }
 
 STDMETHODIMP_(void) CWebCamSourceFilter::EnableOverlayImage(BYTE enable)
@@ -87,7 +88,8 @@ STDMETHODIMP_(void) CWebCamSourceFilter::EnableOverlayImage(BYTE enable)
 
 STDMETHODIMP_(BYTE) CWebCamSourceFilter::IsOverlayImageEnabled()
 {
-    return m_faceTracker.m_bOverlayEnabled;
+    CAutoLock lock(&m_csEffect);
+    return m_faceTracker.IsOverlayEnabled();
 }
 
 STDMETHODIMP CWebCamSourceFilter::SetOverlayImage(int width, int height, const BYTE* bits, BYTE topDown)
@@ -101,24 +103,25 @@ STDMETHODIMP CWebCamSourceFilter::SetOverlayImage(int width, int height, const B
 STDMETHODIMP_(void) CWebCamSourceFilter::EnableFileSharing(BYTE enable)
 {
     CAutoLock lock(&m_csEffect);
-    m_faceTracker.m_bFileSharingEnabled = enable;
+    m_faceTracker.EnableFileSharing(enable);
 }
 
 STDMETHODIMP_(BYTE) CWebCamSourceFilter::IsFileSharingEnabled()
 {
-    return m_faceTracker.m_bFileSharingEnabled;
+    CAutoLock lock(&m_csEffect);
+    return m_faceTracker.IsFileSharingEnabled();
 }
 
 STDMETHODIMP_(void) CWebCamSourceFilter::SetFileSharingMode(int mode)
 {
     CAutoLock lock(&m_csEffect);
-    m_faceTracker.m_nFileSharingMode = mode;
+    m_faceTracker.SetFileSharingMode(mode);
 }
 
 STDMETHODIMP_(int) CWebCamSourceFilter::GetFileSharingMode()
 {
     CAutoLock lock(&m_csEffect);
-    return m_faceTracker.m_nFileSharingMode;
+    return m_faceTracker.FileSharingMode();
 }
 
 void CWebCamSourceFilter::__SetLayoutRect(LayoutRect CFaceTracker::*rect, float left, float right, float top,
@@ -224,7 +227,7 @@ STDMETHODIMP_(void) CWebCamSourceFilter::SetEffectsDisabled(int value)
 STDMETHODIMP_(int) CWebCamSourceFilter::GetEffectsDisabled()
 {
     CAutoLock lock(&m_csEffect);
-    return m_faceTracker.m_nEffectsDisabled;
+    return m_faceTracker.EffectsDisabled();
 }
 
 STDMETHODIMP CWebCamSourceFilter::RegisterCallback(IWebCamEffectCallback* callback, DWORD* cookie)

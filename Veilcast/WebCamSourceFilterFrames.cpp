@@ -119,8 +119,36 @@ void CWebCamSourceFilter::__CreateFrameHandlers()
 {
     CAutoLock handlers(&m_csFrameHandlers);
     __DeleteFrameHandlers();
-    m_pFrameHandlers[0] = CreateInPlaceFrameHandler(this);
-    m_pFrameHandlers[1] = CreateCopyFrameHandler(this);
+    m_pFrameHandlers[0] = CreateInPlaceFrameHandler(&m_frameHost);
+    m_pFrameHandlers[1] = CreateCopyFrameHandler(&m_frameHost);
+}
+
+FrameOutput CWebCamSourceFilter::CFrameHostPart::OutputFormat()
+{
+    const COutputFormat& format = m_pFilter->m_outputFormat;
+    const OutputFrameSize frame = format.Frame();
+    return { frame.width, frame.height, frame.stride, format.ColourFactor() };
+}
+
+BOOL CWebCamSourceFilter::CFrameHostPart::ApplyFlash(BYTE* bits, int width, int height, int stride)
+{
+    return m_pFilter->__ApplyFlash(bits, width, height, stride);
+}
+
+HRESULT CWebCamSourceFilter::CFrameHostPart::GetOutputBuffer(IMediaSample** sample, int* size, BYTE** bits)
+{
+    return m_pFilter->__GetOutputBuffer(sample, size, bits);
+}
+
+void CWebCamSourceFilter::CFrameHostPart::DeliverFrame(IMediaSample* sample, REFERENCE_TIME start,
+                                                       REFERENCE_TIME stop)
+{
+    m_pFilter->__DeliverFrame(sample, start, stop);
+}
+
+void CWebCamSourceFilter::CFrameHostPart::HandOverFrame(const BYTE* bits, int size, BYTE stampFlag)
+{
+    m_pFilter->__HandOverFrame(bits, size, stampFlag);
 }
 
 void CWebCamSourceFilter::__DeleteFrameHandlers()

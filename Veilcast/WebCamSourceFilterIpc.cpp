@@ -13,19 +13,6 @@
 #include "Veilcast/ImageFiles.h"
 #include "Veilcast/PixelConvert.h"
 
-// Feeds the image threads of the channel server from the filter.
-class CFilterChannelPublisher final : public IChannelPublisher
-{
-public:
-    explicit CFilterChannelPublisher(CWebCamSourceFilter* filter) : m_pFilter(filter) {}
-    void PublishSnapshotImage(CChannelSet& channels) override { m_pFilter->__PublishSnapshotImage(channels); }
-    void PublishOutputFrame(CChannelSet& channels) override { m_pFilter->__PublishOutputFrame(channels); }
-    DWORD OutputFrameInterval() override { return m_pFilter->m_dwOutputFrameInterval; }
-
-private:
-    CWebCamSourceFilter* m_pFilter;
-};
-
 namespace {
 
 const WCHAR kStandAloneAppKey[] = L"SOFTWARE\\Norvane\\Common\\ZVWebCamSource\\StandAloneApp";
@@ -34,8 +21,6 @@ const WCHAR kAppNameKey[] = L"SOFTWARE\\Norvane\\Common\\ZVWebCamSource\\AppName
 // Channel-2 waits for the mutex.
 const DWORD kMessageTimeoutMs = 1000;
 const DWORD kSelectNoticeTimeoutMs = 500;
-// The frame hand-over's waits.
-const DWORD kHandOverTimeoutMs = 1000;
 // The main program answers a notice at once; a hung one does not hold the start for ever.
 const UINT kNoticeTimeoutMs = 5000;
 // A filter that goes away waits this much longer for a server thread still busy in a call.
@@ -558,6 +543,21 @@ WcsReplyResolution CWebCamSourceFilter::__ResolutionReply()
 // ---------------------------------------------------------------------------------------------
 // Image publishers
 
+void CWebCamSourceFilter::CFilterChannelPublisher::PublishSnapshotImage(CChannelSet& channels)
+{
+    m_pFilter->__PublishSnapshotImage(channels);
+}
+
+void CWebCamSourceFilter::CFilterChannelPublisher::PublishOutputFrame(CChannelSet& channels)
+{
+    m_pFilter->__PublishOutputFrame(channels);
+}
+
+DWORD CWebCamSourceFilter::CFilterChannelPublisher::OutputFrameInterval()
+{
+    return m_pFilter->m_dwOutputFrameInterval;
+}
+
 void CWebCamSourceFilter::__PublishSnapshotImage(CChannelSet& channels)
 {
     if (!m_bIMMode)
@@ -595,47 +595,29 @@ void CWebCamSourceFilter::__PublishOutputFrame(CChannelSet& channels)
     if (!WcsImageFits(width, height))
         return;
 
-    // The frame hand-over with the streaming thread. The block is touched only once a frame is
-    // in hand, so a turn without a frame leaves the last complete frame and its status.
-    DWORD locked = WaitForSingleObject(m_hFrameMutex, kHandOverTimeoutMs);
-    if (locked != WAIT_OBJECT_0 && locked != WAIT_ABANDONED)
+    // One turn at the frame hand-over with the streaming thread. The channel's image is touched
+    // only once a frame is in hand, so a turn without a frame leaves the last complete frame and
+    // its status.
+    CFrameHandOver::CLease lease(m_handOver, CFrameHandOver::kTurnWaitMs);
+    if (FAILED(lease.Result()))
         return;
-    {
-        // A frame made ready for a consumer that gave up is not this turn's.
-        CAutoLock lock(&m_csFrameBuffer);
-        ResetEvent(m_hFrameReadyEvent);
-        SetEvent(m_hFrameRequestEvent);
-    }
-    if (WaitForSingleObject(m_hFrameReadyEvent, kHandOverTimeoutMs) == WAIT_OBJECT_0) {
-        CAutoLock lock(&m_csFrameBuffer);
-        int frameWidth = m_nFrameBlockWidth;
-        int frameHeight = m_nFrameBlockHeight;
-        int frameStride = m_nFrameBlockStride;
-        if (m_pFrameBlock != NULL && frameWidth > 0 && frameHeight > 0 && frameStride >= frameWidth * 3 &&
-            (int64_t)frameStride * frameHeight <= (int64_t)m_nFrameBlockSize) {
-            BYTE* pixels = channels.BeginImage(3, WCS_MSG_OUTPUT_FRAME, width, height, 4, 3, m_rtLastDelivered);
-            if (pixels != NULL) {
-                HRESULT hr = S_OK;
-                if (frameWidth == width && frameHeight == height) {
-                    ExpandRGB24ToRGB32(width, height, frameStride, m_pFrameBlock, width * 4, pixels);
-                } else {
-                    hr = m_outputScaler.Convert(m_pFrameBlock, frameWidth, frameHeight, 3, frameStride, pixels,
-                                                width, height, 4, width * 4);
-                    for (size_t i = 3; SUCCEEDED(hr) && i < (size_t)width * 4 * height; i += 4)
-                        pixels[i] = 0xFF;
-                }
-                if (SUCCEEDED(hr))
-                    channels.CommitImage(3, WCS_FRAME_READY);
-            }
-        }
-        ResetEvent(m_hFrameReadyEvent);
+    BYTE* pixels = channels.BeginImage(3, WCS_MSG_OUTPUT_FRAME, width, height, 4, 3, m_rtLastDelivered);
+    if (pixels == NULL)
+        return;
+    const int frameWidth = lease.Width();
+    const int frameHeight = lease.Height();
+    const int frameStride = lease.Stride();
+    HRESULT hr = S_OK;
+    if (frameWidth == width && frameHeight == height) {
+        ExpandRGB24ToRGB32(width, height, frameStride, lease.Block(), width * 4, pixels);
     } else {
-        // Nobody served the request: it must not be answered into a later consumer's wait.
-        CAutoLock lock(&m_csFrameBuffer);
-        ResetEvent(m_hFrameRequestEvent);
-        ResetEvent(m_hFrameReadyEvent);
+        hr = m_outputScaler.Convert(lease.Block(), frameWidth, frameHeight, 3, frameStride, pixels, width, height, 4,
+                                    width * 4);
+        for (size_t i = 3; SUCCEEDED(hr) && i < (size_t)width * 4 * height; i += 4)
+            pixels[i] = 0xFF;
     }
-    ReleaseMutex(m_hFrameMutex);
+    if (SUCCEEDED(hr))
+        channels.CommitImage(3, WCS_FRAME_READY);
 }
 
 // ---------------------------------------------------------------------------------------------

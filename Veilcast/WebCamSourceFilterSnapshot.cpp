@@ -14,9 +14,6 @@
 
 namespace {
 
-const DWORD kHandOverWaitMs = 1000;
-// Longest wait in the queue of consumers while frames keep being handed to the ones ahead.
-const DWORD kConsumerQueueWaitMs = 10000;
 // Largest side of a snapshot picture; larger requests are refused before any allocation.
 const int kMaxSnapshotSide = 16384;
 
@@ -91,91 +88,18 @@ HRESULT SaveRgb32Picture(BYTE* bits, int width, int height, LPCWSTR path)
 
 }  // namespace
 
-class CFrameLease;
+namespace {
+
+// A snapshot's turn at the frame hand-over, keeping its place in the queue of consumers.
+class CFrameLease : public CFrameHandOver::CLease
+{
+public:
+    explicit CFrameLease(CFrameHandOver& handOver) : CLease(handOver, CFrameHandOver::kQueueWaitMs) {}
+};
 
 // The leased frame as a top-down RGB32 picture of width x height: copied at the frame's own
 // size, scaled at any other.
-static HRESULT FrameToRgb32(const CFrameLease& lease, BYTE* dst, int width, int height, int dstStride);
-
-// A frame consumer's turn: the consumer mutex, the request and the wait for the frame happen in
-// the constructor; the frame block stays locked until the destructor.
-class CFrameLease
-{
-public:
-    explicit CFrameLease(CWebCamSourceFilter* filter) : m_pFilter(filter), m_hr(E_FAIL), m_bMutex(FALSE), m_bBlock(FALSE)
-    {
-        CWebCamSourceFilter* f = filter;
-        if (f->m_hFrameMutex == NULL || f->m_hFrameRequestEvent == NULL || f->m_hFrameReadyEvent == NULL)
-            return;
-        // Consumers take turns: a turn fails when a whole second passes without a frame handed to
-        // anybody, not because others asked first (six requests at once on a busy machine).
-        LONG served = f->m_nFramesHandedOver;
-        DWORD wait = WAIT_TIMEOUT;
-        for (DWORD waited = 0; waited < kConsumerQueueWaitMs; waited += kHandOverWaitMs) {
-            wait = WaitForSingleObject(f->m_hFrameMutex, kHandOverWaitMs);
-            const LONG now = f->m_nFramesHandedOver;
-            if (wait != WAIT_TIMEOUT || now == served)
-                break;
-            served = now;
-        }
-        // A consumer thread that ended inside its turn leaves the mutex abandoned; the next one
-        // owns it then, and the block is consistent under its own lock.
-        if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED)
-            return;
-        m_bMutex = TRUE;
-        {
-            // A frame that was made ready for a consumer that gave up is not this one's.
-            CAutoLock lock(&f->m_csFrameBuffer);
-            ResetEvent(f->m_hFrameReadyEvent);
-            SetEvent(f->m_hFrameRequestEvent);
-        }
-        if (WaitForSingleObject(f->m_hFrameReadyEvent, kHandOverWaitMs) != WAIT_OBJECT_0) {
-            // Nobody served the request: it must not be answered into a later consumer's wait.
-            CAutoLock lock(&f->m_csFrameBuffer);
-            ResetEvent(f->m_hFrameRequestEvent);
-            ResetEvent(f->m_hFrameReadyEvent);
-            return;
-        }
-        f->m_csFrameBuffer.Lock();
-        m_bBlock = TRUE;
-        m_hr = f->m_pFrameBlock != NULL && f->m_nFrameBlockHeight > 0 ? S_OK : E_POINTER;
-    }
-
-    ~CFrameLease()
-    {
-        if (m_bBlock)
-            m_pFilter->m_csFrameBuffer.Unlock();
-        if (m_bMutex) {
-            ResetEvent(m_pFilter->m_hFrameReadyEvent);
-            ReleaseMutex(m_pFilter->m_hFrameMutex);
-        }
-    }
-
-    CFrameLease(const CFrameLease&) = delete;
-    CFrameLease& operator=(const CFrameLease&) = delete;
-
-    HRESULT Result() const { return m_hr; }
-    int Width() const { return m_pFilter->m_nFrameBlockWidth; }
-    int Height() const { return m_pFilter->m_nFrameBlockHeight; }
-    int Stride() const { return m_pFilter->m_nFrameBlockStride; }
-    BYTE StampFlag() const { return m_pFilter->m_bFrameStampFlag; }
-    // The top row of the bottom-up frame; the next rows follow at minus Stride().
-    const BYTE* TopRow() const
-    {
-        return m_pFilter->m_pFrameBlock + static_cast<INT_PTR>(Height() - 1) * Stride();
-    }
-    // The whole block, bottom row first.
-    const BYTE* Block() const { return m_pFilter->m_pFrameBlock; }
-    int BlockBytes() const { return Height() * Stride(); }
-
-private:
-    CWebCamSourceFilter* m_pFilter;
-    HRESULT m_hr;
-    BOOL m_bMutex;
-    BOOL m_bBlock;
-};
-
-static HRESULT FrameToRgb32(const CFrameLease& lease, BYTE* dst, int width, int height, int dstStride)
+HRESULT FrameToRgb32(const CFrameLease& lease, BYTE* dst, int width, int height, int dstStride)
 {
     if (lease.Width() == width && lease.Height() == height) {
         ExpandRGB24ToRGB32(width, height, -lease.Stride(), lease.TopRow(), dstStride, dst);
@@ -186,39 +110,11 @@ static HRESULT FrameToRgb32(const CFrameLease& lease, BYTE* dst, int width, int 
                           dstStride);
 }
 
+}  // namespace
+
 void CWebCamSourceFilter::__HandOverFrame(const BYTE* bits, int size, BYTE stampFlag)
 {
-    if (m_hFrameRequestEvent == NULL || WaitForSingleObject(m_hFrameRequestEvent, 0) != WAIT_OBJECT_0)
-        return;
-    CAutoLock lock(&m_csFrameBuffer);
-    const int width = m_outputFormat.Width();
-    const int height = m_outputFormat.Height();
-    const int stride = Rgb24Stride(width);
-    const LONGLONG needed = static_cast<LONGLONG>(height) * stride;
-    const BOOL usable = bits != NULL && size > 0 && width > 0 && height > 0 && needed <= 0x7FFFFFFF;
-    if (!usable || width != m_nFrameBlockWidth || height != m_nFrameBlockHeight || m_pFrameBlock == NULL) {
-        delete[] m_pFrameBlock;
-        m_pFrameBlock = usable ? new (std::nothrow) BYTE[static_cast<size_t>(needed)] : NULL;
-        BOOL made = m_pFrameBlock != NULL;
-        m_nFrameBlockSize = made ? static_cast<int>(needed) : 0;
-        m_nFrameBlockWidth = made ? width : 0;
-        m_nFrameBlockHeight = made ? height : 0;
-        m_nFrameBlockStride = made ? stride : 0;
-        m_bFrameStampFlag = 0;
-    }
-    if (m_pFrameBlock != NULL) {
-        // The block holds whole rows of the output format whatever the frame's size: a longer
-        // frame is cut, a shorter one leaves the rest black.
-        int copy = size < m_nFrameBlockSize ? size : m_nFrameBlockSize;
-        memcpy(m_pFrameBlock, bits, static_cast<size_t>(copy));
-        if (copy < m_nFrameBlockSize)
-            memset(m_pFrameBlock + copy, 0, static_cast<size_t>(m_nFrameBlockSize - copy));
-        m_bFrameStampFlag = stampFlag;
-    }
-    // Without a block the consumer finds it empty; the ready event is set all the same.
-    ResetEvent(m_hFrameRequestEvent);
-    SetEvent(m_hFrameReadyEvent);
-    InterlockedIncrement(&m_nFramesHandedOver);
+    m_handOver.HandOver(bits, size, m_outputFormat.Width(), m_outputFormat.Height(), stampFlag);
 }
 
 void CWebCamSourceFilter::__StartFlash(int flash)
@@ -245,7 +141,7 @@ STDMETHODIMP CWebCamSourceFilter::SaveSnapshotEx(LPCWSTR path, int flash)
         std::vector<BYTE> frame;
         int width = 0, height = 0, stride = 0;
         {
-            CFrameLease lease(this);
+            CFrameLease lease(m_handOver);
             hr = lease.Result();
             if (SUCCEEDED(hr)) {
                 width = lease.Width();
@@ -290,7 +186,7 @@ STDMETHODIMP CWebCamSourceFilter::GetSnapshotEx(BYTE* dst, const ImageDesc* desc
             }
         }
     } else {
-        CFrameLease lease(this);
+        CFrameLease lease(m_handOver);
         hr = lease.Result();
         if (SUCCEEDED(hr))
             hr = FrameToRgb32(lease, dst, desc->width, desc->height, desc->stride);
@@ -318,7 +214,7 @@ STDMETHODIMP CWebCamSourceFilter::SaveScaledSnapshotEx(LPCWSTR path, int width, 
         int frameWidth = 0, frameHeight = 0, frameStride = 0;
         BOOL ownSize = FALSE;
         {
-            CFrameLease lease(this);
+            CFrameLease lease(m_handOver);
             hr = lease.Result();
             if (SUCCEEDED(hr)) {
                 frameWidth = lease.Width();
@@ -379,7 +275,7 @@ STDMETHODIMP CWebCamSourceFilter::SaveTimeStampSnapshotEx(LPCWSTR path, int widt
     BYTE stamped = 0;
     const ImageDesc desc = { width, height, width * 4, 1 };
     if (m_bInitialized) {
-        CFrameLease lease(this);
+        CFrameLease lease(m_handOver);
         hr = lease.Result();
         if (SUCCEEDED(hr)) {
             stamped = lease.StampFlag();

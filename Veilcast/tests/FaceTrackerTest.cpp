@@ -196,7 +196,7 @@ protected:
         const LayoutRect& v = m_tracker.m_videoRect;
         host->DrawImage(m_tracker.m_cameraImage.m_nHandle, v.left, v.right, v.top, v.bottom);
         host->DrawImage(m_tracker.m_layerImage.m_nHandle, 0, 1, 0, 1);
-        if (m_tracker.m_bOverlayEnabled && m_tracker.SyncImage(&m_tracker.m_overlayImage))
+        if (m_tracker.IsOverlayEnabled() && m_tracker.SyncImage(&m_tracker.m_overlayImage))
             host->DrawImage(m_tracker.m_overlayImage.m_nHandle, 0, 1, 0, 1);
         host->RenderFrame(0, NULL);
         host->EndFrame();
