@@ -152,6 +152,12 @@ CGrabberGraph::CGrabberGraph() : m_pCollector(new CCollector())
 
 CGrabberGraph::~CGrabberGraph()
 {
+    Close();
+    m_pCollector->Release();
+}
+
+void CGrabberGraph::Close()
+{
     if (m_pControl)
         m_pControl->Stop();
     if (m_pGrabber)
@@ -175,7 +181,13 @@ CGrabberGraph::~CGrabberGraph()
         }
     }
     m_pSourcePin.Release();
-    m_pCollector->Release();
+    m_pRenderer.Release();
+    m_pGrabber.Release();
+    m_pGrabberFilter.Release();
+    m_pSource.Release();
+    m_pEvents.Release();
+    m_pControl.Release();
+    m_pGraph.Release();
 }
 
 HRESULT CGrabberGraph::Build(IBaseFilter* source, const AM_MEDIA_TYPE* grabberType, const GUID* pinCategory,
