@@ -234,7 +234,7 @@ struct CSteeredFilter
         property.Release();
         effect.Release();
         drawer.Release();
-        return TestSupport::ReleaseLast(veilcast, "the virtual camera filter");
+        return TestSupport::ReleaseLast(veilcast, kTheFilter);
     }
 };
 
