@@ -164,22 +164,7 @@ void CGrabberGraph::Close()
         m_pGrabber->SetCallback(nullptr, 0);
     m_pCollector->SetClock(nullptr, 0);
     // Filters leave the graph before the graph goes, so nothing keeps a cycle alive.
-    if (m_pGraph)
-    {
-        CComPtr<IEnumFilters> filters;
-        if (SUCCEEDED(m_pGraph->EnumFilters(&filters)))
-        {
-            std::vector<CComPtr<IBaseFilter>> list;
-            IBaseFilter* f = nullptr;
-            while (filters->Next(1, &f, nullptr) == S_OK)
-            {
-                list.push_back(f);
-                f->Release();
-            }
-            for (auto& filter : list)
-                m_pGraph->RemoveFilter(filter);
-        }
-    }
+    EmptyGraph(m_pGraph);
     m_pSourcePin.Release();
     m_pRenderer.Release();
     m_pGrabber.Release();
