@@ -398,6 +398,21 @@ RowPayload PathInTemp(const wchar_t* name)
 
 const RowCheck kNoCheck = [](ChannelCommandRig&, const ClientCopyData&) {};
 
+// The reply is the rectangle the filter's getter gives.
+template <class Getter>
+RowCheck RectAnswers(Getter get)
+{
+    return [get](ChannelCommandRig& rig, const ClientCopyData& d) {
+        float l = 0, r = 0, t = 0, b = 0;
+        (rig.f.effect->*get)(&l, &r, &t, &b);
+        WcsReplyRect got = d.As<WcsReplyRect>();
+        EXPECT_EQ(got.left, l);
+        EXPECT_EQ(got.right, r);
+        EXPECT_EQ(got.top, t);
+        EXPECT_EQ(got.bottom, b);
+    };
+}
+
 std::vector<BYTE> SharingImageRecord(uint32_t format, BYTE fill)
 {
     WcsPayloadSharingImage sharing = { 4, 4, 1, { 0, 0, 0 }, format };
@@ -676,43 +691,20 @@ const std::vector<CommandRow>& CommandRows()
           kNoCheck },
         { "GET_SHARING_IMAGE_RECT", { "SET_SHARING_IMAGE_RECT" }, WCS_CMD_GET_SHARING_IMAGE_RECT, ToMe,
           WCS_REPLY_SHARING_IMAGE_RECT, 16, 0,
-          [](ChannelCommandRig& rig, const ClientCopyData& d) {
-              float l = 0, r = 0, t = 0, b = 0;
-              rig.f.effect->GetSharingImageRect(&l, &r, &t, &b);
-              WcsReplyRect got = d.As<WcsReplyRect>();
-              EXPECT_EQ(got.left, l);
-              EXPECT_EQ(got.right, r);
-              EXPECT_EQ(got.top, t);
-              EXPECT_EQ(got.bottom, b);
-          } },
+          RectAnswers(&IWebCamEffectSetting::GetSharingImageRect) },
         { "SET_SHARING_EXTRA_RECT", {}, WCS_CMD_SET_SHARING_EXTRA_RECT, Fixed(Bytes(Rect(0.2f, 0.7f, 0.1f, 0.6f))), 0, 0, 0,
           kNoCheck },
         { "GET_SHARING_EXTRA_RECT", { "SET_SHARING_EXTRA_RECT" }, WCS_CMD_GET_SHARING_EXTRA_RECT, ToMe,
           WCS_REPLY_SHARING_EXTRA_RECT, 16, 0,
-          [](ChannelCommandRig& rig, const ClientCopyData& d) {
-              float l = 0, r = 0, t = 0, b = 0;
-              rig.f.effect->GetSharingExtraRect(&l, &r, &t, &b);
-              EXPECT_EQ(d.As<WcsReplyRect>().left, l);
-              EXPECT_EQ(d.As<WcsReplyRect>().bottom, b);
-          } },
+          RectAnswers(&IWebCamEffectSetting::GetSharingExtraRect) },
         { "SET_SHARING_VIDEO_RECT", {}, WCS_CMD_SET_SHARING_VIDEO_RECT, Fixed(Bytes(Rect(0.0f, 0.5f, 0.0f, 0.5f))), 0, 0, 0,
           kNoCheck },
         { "GET_SHARING_VIDEO_RECT", { "SET_SHARING_VIDEO_RECT" }, WCS_CMD_GET_SHARING_VIDEO_RECT, ToMe,
           WCS_REPLY_SHARING_VIDEO_RECT, 16, 0,
-          [](ChannelCommandRig& rig, const ClientCopyData& d) {
-              float l = 0, r = 0, t = 0, b = 0;
-              rig.f.effect->GetSharingVideoRect(&l, &r, &t, &b);
-              EXPECT_EQ(d.As<WcsReplyRect>().right, r);
-              EXPECT_EQ(d.As<WcsReplyRect>().top, t);
-          } },
+          RectAnswers(&IWebCamEffectSetting::GetSharingVideoRect) },
         { "SET_VIDEO_RECT", {}, WCS_CMD_SET_VIDEO_RECT, Fixed(Bytes(Rect(0.0f, 1.0f, 0.0f, 1.0f))), 0, 0, 0, kNoCheck },
         { "GET_VIDEO_RECT", { "SET_VIDEO_RECT" }, WCS_CMD_GET_VIDEO_RECT, ToMe, WCS_REPLY_VIDEO_RECT, 16, 0,
-          [](ChannelCommandRig& rig, const ClientCopyData& d) {
-              float l = 0, r = 0, t = 0, b = 0;
-              rig.f.effect->GetVideoRect(&l, &r, &t, &b);
-              EXPECT_EQ(d.As<WcsReplyRect>().left, l);
-              EXPECT_EQ(d.As<WcsReplyRect>().right, r);
-          } },
+          RectAnswers(&IWebCamEffectSetting::GetVideoRect) },
         // Device choice: it rebuilds the inner graph. Other processes may add and remove test
         // cameras meanwhile; the filter's list changes only when it enumerates again.
         { "SELECT_DEVICE", {}, WCS_CMD_SELECT_DEVICE, [](ChannelCommandRig& rig) { return Bytes(WcsPayloadInt{ rig.other }); },
