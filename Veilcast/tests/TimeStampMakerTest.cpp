@@ -289,6 +289,7 @@ TEST(TimeStampMaker, DrawsTheStampAtItsPlaceInItsColour)
                 }
             }
         EXPECT_GE(strongest, 240);
+        EXPECT_TRUE(TestSupport::ReleaseLast(maker, "the time stamp maker"));
     }
 }
 
@@ -304,6 +305,7 @@ TEST(TimeStampMaker, BothRowOrdersGiveTheSamePicture)
         ASSERT_EQ(S_OK, maker->Draw(bottomUp.Bits(), 200, 150, FormatOf(bpp, false), 0x101, 1));
         ASSERT_GT(topDown.ChangedBox().count, 0);
         EXPECT_TRUE(topDown.TopDownPixels() == bottomUp.TopDownPixels());
+        EXPECT_TRUE(TestSupport::ReleaseLast(maker, "the time stamp maker"));
     }
 }
 
@@ -314,6 +316,7 @@ TEST(TimeStampMaker, AlignmentAndSizeShapeTheStamp)
         CComPtr<ITimeStampMaker> maker = StampMaker(0xFFFFFFFF, points, x, 0.1f, alignment);
         CTestFrame frame(width, height, 4, true);
         EXPECT_EQ(S_OK, maker->Draw(frame.Bits(), width, height, PixelFormat32bppRGB, 1, 1));
+        EXPECT_TRUE(TestSupport::ReleaseLast(maker, "the time stamp maker"));
         return frame.ChangedBox();
     };
     CTestFrame::Box nearBox = boxOf(16.0f, Gdiplus::StringAlignmentNear, 0.0f);
