@@ -30,6 +30,7 @@ TEST(GraphAvi, SendThenBlockWritesReadableAvi)
     rig.Stop();
     const LONG video = rig.Filter()->AcceptedCount(0);
     const LONG audio = rig.Filter()->AcceptedCount(1);
+    EXPECT_EQ("", rig.Close());
     EXPECT_GT(video, 30);
     EXPECT_GT(audio, 10);
 

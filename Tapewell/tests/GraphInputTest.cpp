@@ -18,6 +18,7 @@ TEST(GraphInput, VideoWithoutFrameDurationIsRecordedAtThirtyFramesPerSecond)
     plan.rig.pattern.typeWithoutFrameTime = true;
     plan.runMs = 1500;
     RecordingResult r = Record(plan);
+    EXPECT_EQ("", r.leaked);
     ASSERT_HRESULT_SUCCEEDED(r.hrPolicy) << r.failure;
     EXPECT_GT(r.videoAccepted, 20);
     AviFile avi;
@@ -43,6 +44,7 @@ TEST(GraphInput, AudioBuffersLongerThanASecondOfOneChannelStayWhole)
     plan.rig.tone.bufferMs = 1500;   // 288,000 bytes: three times the 96,000 of 16 x 48,000 / 8
     plan.runMs = 4000;
     RecordingResult r = Record(plan);
+    EXPECT_EQ("", r.leaked);
     ASSERT_HRESULT_SUCCEEDED(r.hrPolicy) << r.failure;
     ASSERT_GE(r.audioAccepted, 2);
     AviFile avi;

@@ -5,6 +5,7 @@
 
 #include "Tapewell/TapewellLog.h"
 #include "Tapewell/tests/Support/Recording.h"
+#include "TestSupport/Lib/LastRelease.h"
 
 using namespace TapewellTest;
 
@@ -45,6 +46,8 @@ TEST(TapewellModule, RegisteredAsTheDumperWithItsMeritAndPins)
     memcpy(&pins, data + 8, 4);
     EXPECT_EQ((DWORD)MERIT_DO_NOT_USE, merit);
     EXPECT_EQ(2u, pins);
+    t.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(f, "the dump filter"));
 }
 
 namespace
@@ -79,6 +82,7 @@ LONG RecordWithQuietAudio(LONG* videoAfterQuiet)
     *videoAfterQuiet = rig.Filter()->AcceptedCount(0) - before;
     rig.Tapewell()->SetDeliveryPolicy(TPWD_BLOCK);
     rig.Stop();
+    EXPECT_EQ("", rig.Close());
     TapewellLogSetSink(NULL);
     TapewellLogOverride(-1);
     DeleteFileW(path.c_str());

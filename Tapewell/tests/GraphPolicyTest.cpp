@@ -22,7 +22,7 @@ struct RunningRig
         EXPECT_HRESULT_SUCCEEDED(rig.Run());
         Sleep(200);
     }
-    ~RunningRig() { rig.Stop(); }
+    ~RunningRig() { EXPECT_EQ("", rig.Close()); }
     ITapewell* T() { return rig.Tapewell(); }
     DWORD State()
     {

@@ -18,6 +18,7 @@
 #include "Tapewell/tests/Support/AviReader.h"
 #include "Tapewell/tests/Support/Recording.h"
 #include "Tapewell/tests/Support/RecordingRig.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/PropertyFrame.h"
 
 namespace {
@@ -166,6 +167,7 @@ TEST(TapewellPropertyPage, ShowsTheFilterAndWritesAPredefinedProfileAndTheEdited
     DWORD state = 0;
     tapewell->GetDeliveryPolicy(&state);
     EXPECT_EQ(state, static_cast<DWORD>(TPWD_BLOCK));
+    EXPECT_TRUE(TestSupport::ReleaseLast(tapewell, "the dump filter"));
 }
 
 TEST(TapewellPropertyPage, StreamSwitchesAndTheRefusalOfBothOff)
@@ -202,6 +204,7 @@ TEST(TapewellPropertyPage, StreamSwitchesAndTheRefusalOfBothOff)
     DWORD flags = 0;
     tapewell->GetRecFlags(&flags);
     EXPECT_EQ(flags, static_cast<DWORD>(TPWD_RECFLAG_NO_VIDEO));
+    EXPECT_TRUE(TestSupport::ReleaseLast(tapewell, "the dump filter"));
 }
 
 TEST(TapewellPropertyPage, FormatSheetOpensOnTheMpegPageAndWritesItsFields)
@@ -247,6 +250,7 @@ TEST(TapewellPropertyPage, FormatSheetOpensOnTheMpegPageAndWritesItsFields)
     EXPECT_EQ(after.VideoType, 8);
     EXPECT_EQ(after.bDeinterlace, 1);
     EXPECT_EQ(after.nSpeedQualityIndicator, 3);
+    EXPECT_TRUE(TestSupport::ReleaseLast(tapewell, "the dump filter"));
 }
 
 TEST(TapewellPropertyPage, FormatSheetStartPagesAndThePredefinedTable)
@@ -323,6 +327,7 @@ TEST(TapewellPropertyPage, ByPassStreamAppliedStartsARecordingToThePathShown)
     Sleep(1500);
     ASSERT_HRESULT_SUCCEEDED(rig.Tapewell()->SetDeliveryPolicy(TPWD_BLOCK));
     rig.Stop();
+    EXPECT_EQ("", rig.Close());
 
     AviFile avi;
     std::string error;
@@ -371,4 +376,5 @@ TEST(TapewellPropertyPage, OnlyThePageLeftLastWritesTheProfile)
     ASSERT_HRESULT_SUCCEEDED(tapewell->GetProfile(&after));
     EXPECT_EQ(after.dwVBitrate, 777u);
     EXPECT_EQ(after.VideoType, 10);
+    EXPECT_TRUE(TestSupport::ReleaseLast(tapewell, "the dump filter"));
 }

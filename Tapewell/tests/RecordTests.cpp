@@ -138,6 +138,7 @@ TEST(RecordAvi, SendVideoAndAudio)
 {
     RecordingPlan plan = Plan("AviSend.avi", RP_VIDEO_AVI, RP_AUDIO_AVI_PCM);
     RecordingResult r = Record(plan);
+    EXPECT_EQ("", r.leaked);
     CheckSending(r);
     CheckAvi("AviSend.avi", r, true, true);
     // Both streams start together: the first times handed on are at the start.
@@ -152,6 +153,7 @@ TEST(RecordAvi, SendFromTheTestCamera)
     RecordingPlan plan = Plan("AviSendCamera.avi", RP_VIDEO_AVI, RP_AUDIO_AVI_PCM);
     plan.rig.testCamera = true;
     RecordingResult r = Record(plan);
+    EXPECT_EQ("", r.leaked);
     if (FAILED(r.hrBuild) && r.failure.find("test camera") != std::string::npos) {
         Skip("AviSendCamera.avi", "the test camera is not registered: " + r.failure);
         GTEST_SKIP() << r.failure;
@@ -168,6 +170,7 @@ TEST(RecordAvi, TimeLapseOneFramePerInterval)
     plan.interval = 5000000;  // half a second
     plan.runMs = 3200;
     RecordingResult r = Record(plan);
+    EXPECT_EQ("", r.leaked);
     CheckSending(r);
     EXPECT_GE(r.videoAccepted, 5);
     EXPECT_LE(r.videoAccepted, 8);
@@ -183,6 +186,7 @@ TEST(RecordAvi, VideoOnly)
     RecordingPlan plan = Plan("AviVideoOnly.avi", RP_VIDEO_AVI, RP_AUDIO_AVI_PCM);
     plan.recFlags = TPWD_RECFLAG_NO_AUDIO;
     RecordingResult r = Record(plan);
+    EXPECT_EQ("", r.leaked);
     CheckSending(r);
     EXPECT_EQ(0, r.audioAccepted);
     ASSERT_FALSE(r.times.video.empty());
@@ -195,6 +199,7 @@ TEST(RecordAvi, AudioOnly)
     RecordingPlan plan = Plan("AviAudioOnly.avi", RP_VIDEO_NONE, RP_AUDIO_AVI_PCM);
     plan.recFlags = TPWD_RECFLAG_NO_VIDEO;
     RecordingResult r = Record(plan);
+    EXPECT_EQ("", r.leaked);
     CheckSending(r);
     EXPECT_EQ(0, r.videoAccepted);
     ASSERT_FALSE(r.times.audio.empty());
@@ -208,6 +213,7 @@ TEST(RecordAvi, PauseAndRunInTheMiddleKeepsTimesGoingForward)
     plan.pauseInTheMiddle = true;
     plan.runMs = 2400;
     RecordingResult r = Record(plan);
+    EXPECT_EQ("", r.leaked);
     CheckSending(r);
     EXPECT_TRUE(StrictlyIncreasing(r.times.video));
     EXPECT_TRUE(NeverDecreasing(r.times.audio));
@@ -219,6 +225,7 @@ TEST(RecordAvi, StopInTheMiddleLeavesAReadableFile)
     RecordingPlan plan = Plan("AviStopMidway.avi", RP_VIDEO_AVI, RP_AUDIO_AVI_PCM);
     plan.stopWhileSending = true;
     RecordingResult r = Record(plan);
+    EXPECT_EQ("", r.leaked);
     CheckSending(r);
     CheckAvi("AviStopMidway.avi", r, true, true);
 }
@@ -235,6 +242,7 @@ TEST(RecordWav, SendAudio)
     RecordingPlan plan = Plan("WavSend.wav", RP_VIDEO_NONE, RP_AUDIO_WAV);
     plan.recFlags = TPWD_RECFLAG_NO_VIDEO;
     RecordingResult r = Record(plan);
+    EXPECT_EQ("", r.leaked);
     CheckSending(r);
     EXPECT_GT(r.audioAccepted, 10);
     std::vector<BYTE> format, data;
@@ -278,6 +286,7 @@ void RecordMpeg(const char* file, DWORD policy)
     plan.interval = 5000000;
     plan.runMs = policy == TPWD_INTERVAL_SEND ? 3200 : 2000;
     RecordingResult r = Record(plan);
+    EXPECT_EQ("", r.leaked);
     CheckSending(r);
     EXPECT_GT(r.videoAccepted, 3);
     EXPECT_TRUE(StrictlyIncreasing(r.times.video));
@@ -324,6 +333,7 @@ void RecordDv(const char* file, DWORD policy)
     plan.interval = 5000000;
     plan.runMs = policy == TPWD_INTERVAL_SEND ? 3200 : 2000;
     RecordingResult r = Record(plan);
+    EXPECT_EQ("", r.leaked);
     CheckSending(r);
     EXPECT_GT(r.videoAccepted, 3);
     AviFile avi;
@@ -372,6 +382,7 @@ void RecordWm(const char* file, int v, DWORD policy, DWORD flags)
     plan.interval = 5000000;
     plan.runMs = policy == TPWD_INTERVAL_SEND ? 3200 : 2000;
     RecordingResult r = Record(plan);
+    EXPECT_EQ("", r.leaked);
     CheckSending(r);
     const bool video = !(flags & TPWD_RECFLAG_NO_VIDEO);
     const bool audio = policy == TPWD_SEND && !(flags & TPWD_RECFLAG_NO_AUDIO);
@@ -450,6 +461,7 @@ TEST(RecordAvi, FullDiskStopsInTimeAndLeavesAReadableFile)
     plan.fileName = L"..\\tapewell-full-a\\AviDiskFull.avi";
     plan.runMs = 2500;   // about 17 MB of pictures for a 4 MB volume
     RecordingResult r = Record(plan);
+    EXPECT_EQ("", r.leaked);
     ASSERT_HRESULT_SUCCEEDED(r.hrPolicy);
     EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_DISK_FULL), r.hrBlock);
     EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_DISK_FULL), r.last);
@@ -495,6 +507,7 @@ TEST(RecordAvi, NoRoomToStartIsADiskFullError)
     RecordingPlan plan = Plan("AviNoRoom.avi", RP_VIDEO_AVI, RP_AUDIO_AVI_PCM);
     plan.fileName = L"..\\tapewell-full-b\\AviNoRoom.avi";
     RecordingResult r = Record(plan);
+    EXPECT_EQ("", r.leaked);
     EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_DISK_FULL), r.hrPolicy);
     EXPECT_EQ((DWORD)0, r.stateWhileSending);
     EXPECT_EQ(0, r.videoAccepted);

@@ -152,30 +152,27 @@ CGrabberGraph::CGrabberGraph() : m_pCollector(new CCollector())
 
 CGrabberGraph::~CGrabberGraph()
 {
+    Close();
+    m_pCollector->Release();
+}
+
+void CGrabberGraph::Close()
+{
     if (m_pControl)
         m_pControl->Stop();
     if (m_pGrabber)
         m_pGrabber->SetCallback(nullptr, 0);
     m_pCollector->SetClock(nullptr, 0);
     // Filters leave the graph before the graph goes, so nothing keeps a cycle alive.
-    if (m_pGraph)
-    {
-        CComPtr<IEnumFilters> filters;
-        if (SUCCEEDED(m_pGraph->EnumFilters(&filters)))
-        {
-            std::vector<CComPtr<IBaseFilter>> list;
-            IBaseFilter* f = nullptr;
-            while (filters->Next(1, &f, nullptr) == S_OK)
-            {
-                list.push_back(f);
-                f->Release();
-            }
-            for (auto& filter : list)
-                m_pGraph->RemoveFilter(filter);
-        }
-    }
+    EmptyGraph(m_pGraph);
     m_pSourcePin.Release();
-    m_pCollector->Release();
+    m_pRenderer.Release();
+    m_pGrabber.Release();
+    m_pGrabberFilter.Release();
+    m_pSource.Release();
+    m_pEvents.Release();
+    m_pControl.Release();
+    m_pGraph.Release();
 }
 
 HRESULT CGrabberGraph::Build(IBaseFilter* source, const AM_MEDIA_TYPE* grabberType, const GUID* pinCategory,

@@ -61,6 +61,11 @@ public:
     // A graph without a reference clock (call before Run).
     HRESULT RemoveClock();
 
+    // Stops the graph, takes its filters out and lets go of it and of every filter and pin it
+    // kept, so that the test's own reference to the source is the last (the destructor does
+    // the same).
+    void Close();
+
     HRESULT Run();
     HRESULT Pause();
     HRESULT Stop();

@@ -3,6 +3,7 @@
 #include "Platform/Com/ComPtr.h"
 
 #include <dshow.h>
+#include <vector>
 
 namespace TestSupport
 {
@@ -89,6 +90,24 @@ int CountPins(IBaseFilter* filter)
         p->Release();
     }
     return n;
+}
+
+void EmptyGraph(IFilterGraph* graph)
+{
+    if (!graph)
+        return;
+    CComPtr<IEnumFilters> filters;
+    if (FAILED(graph->EnumFilters(&filters)))
+        return;
+    std::vector<CComPtr<IBaseFilter>> list;
+    IBaseFilter* f = nullptr;
+    while (filters->Next(1, &f, nullptr) == S_OK)
+    {
+        list.push_back(f);
+        f->Release();
+    }
+    for (auto& filter : list)
+        graph->RemoveFilter(filter);
 }
 
 } // namespace TestSupport

@@ -24,4 +24,8 @@ CComPtr<IPin> FirstPinOf(IBaseFilter* filter, PIN_DIRECTION dir);
 // Number of pins of the filter.
 int CountPins(IBaseFilter* filter);
 
+// Takes every filter out of the graph, which disconnects them: once the graph goes, nothing it
+// held keeps a filter alive.
+void EmptyGraph(IFilterGraph* graph);
+
 } // namespace TestSupport

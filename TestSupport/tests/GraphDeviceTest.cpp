@@ -2,6 +2,7 @@
 #include "Platform/DShow/Streams.h"
 #include "TestSupport/Core/TestCameraDevice.h"
 #include "TestSupport/Lib/DeviceEnum.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/PinHelpers.h"
 #include "TestSupport/Lib/Picture.h"
 #include "TestSupport/Lib/TestCameraControl.h"
@@ -104,6 +105,10 @@ TEST(TestCameraDevices, EachDeviceOffersItsTypes)
             DeleteMediaType(t);
         }
         EXPECT_EQ(count, offered);
+        types.Release();
+        config.Release();
+        capture.Release();
+        EXPECT_TRUE(TestSupport::ReleaseLast(filter, "the test camera"));
     }
 }
 
@@ -152,6 +157,15 @@ TEST(TestCameraDevices, CaptureGraphBuilderFindsEachPin)
     EXPECT_HRESULT_FAILED(builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, filter, IID_IAMCrossbar,
                                                  reinterpret_cast<void**>(&crossbar)));
     graph->RemoveFilter(filter);
+    crossbar.Release();
+    control.Release();
+    stillPin.Release();
+    stillConfig.Release();
+    captureConfig.Release();
+    builder.Release();
+    graph.Release();
+    onFilter.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(filter, "the test camera"));
 }
 
 // A device a test registers appears with its own name, path and capabilities, and leaves no
@@ -198,6 +212,10 @@ TEST(TestCameraDevices, RuntimeDeviceComesAndGoes)
         ASSERT_EQ(S_OK, config->GetStreamCaps(2, &mt, reinterpret_cast<BYTE*>(&caps)));
         EXPECT_EQ(2000000, caps.MinFrameInterval);
         DeleteMediaType(mt);
+        config.Release();
+        pin.Release();
+        camera.Release();
+        EXPECT_TRUE(TestSupport::ReleaseLast(filter, "the test camera"));
     }
     EXPECT_FALSE(FindDevice(CLSID_VideoInputDeviceCategory, name, nullptr));
 }
@@ -223,6 +241,9 @@ TEST(TestCameraDevices, CapsSizeIsConfigurable)
     ASSERT_EQ(S_OK, config->GetStreamCaps(0, &mt, record));
     DeleteMediaType(mt);
     EXPECT_EQ(0xAB, record[64]); // nothing written past the reported size
+    config.Release();
+    pin.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(filter, "the test camera"));
 }
 
 // IAMStreamConfig::SetFormat takes a listed size at an accepted rate and makes it the only
@@ -267,6 +288,10 @@ TEST(TestCameraDevices, SetFormatChoosesTheConnectionType)
         DeleteMediaType(t);
     }
     EXPECT_EQ(1, offered);
+    types.Release();
+    config.Release();
+    pin.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(filter, "the test camera"));
 }
 
 TEST(TestCameraDevices, ControlsHaveRangesAndRefuseBadValues)
@@ -296,6 +321,9 @@ TEST(TestCameraDevices, ControlsHaveRangesAndRefuseBadValues)
     EXPECT_EQ(E_INVALIDARG, procAmp->Set(VideoProcAmp_Brightness, 10, CameraControl_Flags_Auto));
     EXPECT_EQ(S_OK, procAmp->Set(VideoProcAmp_Brightness, 10, CameraControl_Flags_Manual));
     EXPECT_EQ(E_PROP_ID_UNSUPPORTED, procAmp->Get(VideoProcAmp_Hue, &value, &flags));
+    procAmp.Release();
+    camera.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(filter, "the test camera"));
 }
 
 // A device can carry other control ranges and start states (for example a camera already in
@@ -321,4 +349,6 @@ TEST(TestCameraDevices, ControlSettingsReachTheFilter)
     EXPECT_EQ(-7, value);
     EXPECT_EQ(CameraControl_Flags_Manual, flags);
     EXPECT_EQ(E_PROP_ID_UNSUPPORTED, camera->Get(CameraControl_Zoom, &value, &flags));
+    camera.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(filter, "the test camera"));
 }

@@ -2,6 +2,7 @@
 #include "Platform/DShow/Streams.h"
 #include "TestSupport/Lib/DeviceEnum.h"
 #include "TestSupport/Lib/GrabberGraph.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/PatternCheck.h"
 #include "TestSupport/Lib/PinHelpers.h"
 
@@ -133,6 +134,8 @@ TEST_P(CameraStream, DeliversThePatternWithStreamTimes)
             EXPECT_HRESULT_SUCCEEDED(SavePicture(pic, path));
         }
     }
+    graph.Close();
+    EXPECT_TRUE(TestSupport::ReleaseLast(camera, "the test camera"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CameraStream,
@@ -167,6 +170,8 @@ TEST(CameraStreamTiming, FrameRateFollowsTheType)
     }
     // Eight frames at 15 fps take about half a second (generous bounds: shared machine).
     EXPECT_GE(spent, 350u);
+    graph.Close();
+    EXPECT_TRUE(TestSupport::ReleaseLast(camera, "the test camera"));
 }
 
 // Without a graph clock the camera still delivers, paced by itself, without time stamps.
@@ -191,6 +196,8 @@ TEST(CameraStreamTiming, NoClockGivesUntimedFrames)
         ASSERT_TRUE(ReadPatternFrame(pic, &n));
         EXPECT_EQ((LONGLONG)n, f.mediaStart);
     }
+    graph.Close();
+    EXPECT_TRUE(TestSupport::ReleaseLast(camera, "the test camera"));
 }
 
 // A live source cannot cue: paused, it says so and delivers nothing; running again resumes.
@@ -209,6 +216,8 @@ TEST(CameraStreamTiming, PausedLiveSourceDeliversNothing)
     EXPECT_EQ(0u, graph.FrameCount());
     ASSERT_HRESULT_SUCCEEDED(graph.Run());
     EXPECT_TRUE(graph.WaitForFrames(3, 10000));
+    graph.Close();
+    EXPECT_TRUE(TestSupport::ReleaseLast(camera, "the test camera"));
 }
 
 // The picture controls change the picture as documented: brightness adds to every body channel,
@@ -256,6 +265,12 @@ TEST(CameraStreamControls, ControlsShowInThePixels)
     long mode = 0;
     ASSERT_EQ(S_OK, videoControl->GetMode(capture, &mode));
     EXPECT_EQ(VideoControlFlag_FlipVertical, mode);
+    graph.Close();
+    capture.Release();
+    videoControl.Release();
+    cameraControl.Release();
+    procAmp.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(camera, "the test camera"));
 }
 
 // With an RGB24 grabber type an intelligent connect fits whatever Wine has between a YUY2 camera
@@ -291,4 +306,7 @@ TEST(CameraStreamConverters, Yuy2CameraThroughIntelligentConnect)
     CompareResult r = CheckPatternFrame(pic, PictureControls(), ToleranceFor(PixelFormat::YUY2));
     EXPECT_TRUE(r.match) << r.Describe();
     (void)expectFormat;
+    graph.Close();
+    direct.Close();
+    EXPECT_TRUE(TestSupport::ReleaseLast(camera, "the test camera"));
 }

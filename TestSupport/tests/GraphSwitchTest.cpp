@@ -1,6 +1,7 @@
 // The still pin and the fail-on-demand switches, each on a device of the test's own.
 #include "Platform/DShow/Streams.h"
 #include "TestSupport/Lib/GrabberGraph.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/PatternCheck.h"
 #include "TestSupport/Lib/PinHelpers.h"
 #include "TestSupport/Lib/TestCameraControl.h"
@@ -28,7 +29,9 @@ protected:
     }
     void TearDown() override
     {
-        m_camera.Release();
+        if (m_camera) {
+            EXPECT_TRUE(TestSupport::ReleaseLast(m_camera, "the test camera"));
+        }
         m_device.reset();
     }
 
@@ -61,6 +64,8 @@ TEST_F(SwitchTest, RefuseConnectFailsTheConnection)
     ASSERT_HRESULT_SUCCEEDED(m_device->CreateFilter(&again));
     CGrabberGraph second;
     EXPECT_HRESULT_SUCCEEDED(second.Build(again, nullptr, &PIN_CATEGORY_CAPTURE, true));
+    second.Close();
+    EXPECT_TRUE(TestSupport::ReleaseLast(again, "the second test camera"));
 }
 
 // The camera refuses to start; Wine's graph reports that through Run or through GetState.

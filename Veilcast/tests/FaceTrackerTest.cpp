@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport/Lib/LastRelease.h"
 #include "Veilcast/AvatarEffectsEnumerator.h"
 #include "Veilcast/AvatarRateMonitor.h"
 #include "Veilcast/FaceTracker.h"
@@ -467,7 +468,7 @@ TEST(AvatarEffectsEnumerator, CreatedThroughCom)
     ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ZVAvatarEffectsEnumerator, NULL, CLSCTX_INPROC_SERVER,
                                      IID_IAvatarEffectsEnumerator, reinterpret_cast<void**>(&e)));
     CheckEnumerator(e);
-    EXPECT_EQ(0u, e->Release());
+    EXPECT_TRUE(TestSupport::ReleaseLast(e, "the avatar effects enumerator"));
 }
 
 // --- the frame-rate monitor ----------------------------------------------------------------

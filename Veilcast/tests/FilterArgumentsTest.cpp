@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/DShow/Streams.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "Veilcast/IFreeHandDrawer.h"
 #include "Veilcast/ISetWebCameraProperty.h"
 #include "Veilcast/IStillStreamConfig.h"
@@ -89,7 +90,7 @@ protected:
         // Every interface a test took is back; the filter's last reference goes here.
         m_pin.Release();
         if (m_filter != NULL) {
-            EXPECT_EQ(0u, m_filter.Detach()->Release());
+            EXPECT_TRUE(TestSupport::ReleaseLast(m_filter, kTheFilter));
         }
     }
 
@@ -293,7 +294,7 @@ TEST_F(FilterArguments, OneClientCallbackAtATime)
     EXPECT_EQ(2, second.Refs());
     p.Release();
     m_pin.Release();
-    m_filter.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(m_filter, kTheFilter));
     EXPECT_EQ(1, second.Refs());
 }
 

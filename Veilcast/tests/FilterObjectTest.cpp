@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/DShow/Streams.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "Veilcast/IFreeHandDrawer.h"
 #include "Veilcast/ISetWebCameraProperty.h"
 #include "Veilcast/InstanceName.h"
@@ -92,6 +93,12 @@ protected:
         ASSERT_EQ(S_OK, hr) << "the logo must be beside the test exe";
         ASSERT_TRUE(m_filter);
     }
+    void TearDown() override
+    {
+        if (m_filter) {
+            EXPECT_TRUE(TestSupport::ReleaseLast(m_filter, kTheFilter));
+        }
+    }
     CComPtr<IBaseFilter> m_filter;
 };
 
@@ -106,6 +113,7 @@ TEST(FilterCreation, TheRegisteredModuleCreatesTheFilter)
     FILTER_INFO info = {};
     ASSERT_EQ(S_OK, filter->QueryFilterInfo(&info));
     EXPECT_EQ(NULL, info.pGraph);
+    EXPECT_TRUE(TestSupport::ReleaseLast(filter, kTheFilter));
 }
 
 TEST(FilterCreation, EveryClassIsRegisteredAsAnInProcessServerWithBothThreading)
@@ -171,7 +179,7 @@ TEST(FilterCreation, WithoutTheLogoBesideTheModuleCreationFails)
         CLoadedModule loaded(copy);
         CComPtr<IBaseFilter> filter;
         EXPECT_EQ(S_OK, loaded.CreateFilter(&filter));
-        EXPECT_TRUE(filter);
+        EXPECT_TRUE(TestSupport::ReleaseLast(filter, kTheFilter));
     }
 }
 
@@ -449,6 +457,7 @@ TEST_F(FilterObject, TwoFiltersHoldDifferentInstanceNames)
     EXPECT_NE(a, b);
     EXPECT_EQ(0u, a.find(L"ZVWebCamera"));
     EXPECT_EQ(0u, b.find(L"ZVWebCamera"));
+    EXPECT_TRUE(TestSupport::ReleaseLast(second, kTheFilter));
 }
 
 TEST(InstanceName, TheBaseNameFirstThenTheFirstFreeNumber)

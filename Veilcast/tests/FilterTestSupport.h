@@ -13,6 +13,9 @@
 namespace VeilcastTest
 {
 
+// The filter's name in a failed last-Release check.
+const char kTheFilter[] = "the virtual camera filter";
+
 // The path that the registry gives for the filter's in-process server, empty when unregistered.
 inline std::wstring RegisteredModulePath(REFCLSID clsid = CLSID_ZVWebCamSource)
 {

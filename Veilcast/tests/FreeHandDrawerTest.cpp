@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport/Lib/LastRelease.h"
 #include "Veilcast/FreeHandDrawer.h"
 #include "Veilcast/IFreeHandDrawer.h"
 #include "Veilcast/ImageFiles.h"
@@ -175,6 +176,7 @@ TEST_F(FreeHandDrawer, CanvasSizesAndBadSizesKeepTheOldCanvas)
     ASSERT_EQ(S_OK, drawer->CreateCanvas(320, 240));
     ASSERT_EQ(S_OK, drawer->GetCanvasBufferSize(&bytes));
     EXPECT_EQ(307200u, bytes);
+    EXPECT_TRUE(TestSupport::ReleaseLast(drawer, "the free-hand drawer"));
 }
 
 TEST_F(FreeHandDrawer, ClearingMakesEveryPixelTransparentWhite)
@@ -191,6 +193,7 @@ TEST_F(FreeHandDrawer, ClearingMakesEveryPixelTransparentWhite)
     for (int y = 0; y < 41; ++y)
         for (int x = 0; x < 97; ++x)
             ASSERT_EQ(kClear, canvas.At(x, y)) << x << "," << y;
+    EXPECT_TRUE(TestSupport::ReleaseLast(drawer, "the free-hand drawer"));
 }
 
 TEST_F(FreeHandDrawer, AClickLeavesARoundDotOfThePenWidth)
@@ -263,6 +266,7 @@ TEST_F(FreeHandDrawer, StrokesFollowThePointerAndEndAtTheRelease)
     EXPECT_NEAR(box.right, 203, 2);
     EXPECT_NEAR(box.top, 37, 2);
     EXPECT_NEAR(box.bottom, 103, 2);
+    EXPECT_TRUE(TestSupport::ReleaseLast(drawer, "the free-hand drawer"));
 }
 
 TEST_F(FreeHandDrawer, TheEraserRestoresTransparencyAndThePenBlendsAgainAfterIt)
@@ -306,6 +310,7 @@ TEST_F(FreeHandDrawer, TheEraserRestoresTransparencyAndThePenBlendsAgainAfterIt)
     EXPECT_EQ(0, dotted.Alpha(150, 100));
     EXPECT_EQ(0, dotted.Alpha(146, 96));
     EXPECT_EQ(green, dotted.At(150, 85));
+    EXPECT_TRUE(TestSupport::ReleaseLast(drawer, "the free-hand drawer"));
 }
 
 TEST_F(FreeHandDrawer, StampsAreCentredScaledAndRecolouredKeepingTheirAlpha)
@@ -389,6 +394,7 @@ TEST_F(FreeHandDrawer, StampsAreCentredScaledAndRecolouredKeepingTheirAlpha)
     // No picture any more: nothing to stamp.
     ASSERT_EQ(S_OK, drawer->SetStampImage(L""));
     EXPECT_EQ(S_FALSE, drawer->DrawStamp(0.5f, 0.5f, &orange));
+    EXPECT_TRUE(TestSupport::ReleaseLast(drawer, "the free-hand drawer"));
 }
 
 TEST_F(FreeHandDrawer, BadStampFilesAndFactorsKeepTheOldStamp)
@@ -435,6 +441,7 @@ TEST_F(FreeHandDrawer, BadStampFilesAndFactorsKeepTheOldStamp)
     ASSERT_EQ(S_OK, drawer->SetStampSize(0.0f, 1.0f));
     EXPECT_EQ(S_OK, drawer->DrawStamp(0.5f, 0.5f, &white));
     EXPECT_EQ(0, CCanvasPixels(drawer).Inked());
+    EXPECT_TRUE(TestSupport::ReleaseLast(drawer, "the free-hand drawer"));
 }
 
 TEST_F(FreeHandDrawer, WithoutACanvasNothingDrawsAndBadArgumentsAreRefused)
@@ -495,6 +502,7 @@ TEST_F(FreeHandDrawer, WithoutACanvasNothingDrawsAndBadArgumentsAreRefused)
     CCanvasPixels clipped(drawer);
     EXPECT_TRUE(clipped.Intact());
     EXPECT_EQ(0xFF000000u, clipped.At(45, 25));
+    EXPECT_TRUE(TestSupport::ReleaseLast(drawer, "the free-hand drawer"));
 }
 
 // What the frame pipeline does with the canvas: copied into a layer of the output size and laid
@@ -603,6 +611,7 @@ TEST_F(FreeHandDrawer, TheCanvasIsCompositedOntoFramesAndCopiedIntoLayers)
     EXPECT_EQ(E_POINTER, object->CopyCanvasTo(NULL, 160, 120, 640));
     EXPECT_EQ(E_INVALIDARG, object->CopyCanvasTo(layer.Bits(), -160, 120, 640));
     EXPECT_EQ(0, layer.ChangedBox().count);
+    EXPECT_TRUE(TestSupport::ReleaseLast(drawer, "the free-hand drawer"));
 }
 
 TEST_F(FreeHandDrawer, SavedCanvasesReadBackWithTheirPixels)
@@ -636,6 +645,7 @@ TEST_F(FreeHandDrawer, SavedCanvasesReadBackWithTheirPixels)
     ASSERT_EQ(Gdiplus::Ok, readBmp.GetLastStatus());
     readBmp.GetPixel(60, 45, &c);
     EXPECT_EQ(0x0000FFu, c.GetValue() & 0xFFFFFF);
+    EXPECT_TRUE(TestSupport::ReleaseLast(drawer, "the free-hand drawer"));
 }
 
 namespace {
@@ -686,6 +696,7 @@ TEST_F(FreeHandDrawer, DrawingWhileTheCanvasIsCopiedAndResized)
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 10000));
     CloseHandle(thread);
     EXPECT_TRUE(layer.Intact());
+    EXPECT_TRUE(TestSupport::ReleaseLast(drawer, "the free-hand drawer"));
 }
 
 TEST_F(FreeHandDrawer, TheRegisteredModuleCreatesTheClassOnItsOwn)
@@ -717,6 +728,7 @@ TEST_F(FreeHandDrawer, TheRegisteredModuleCreatesTheClassOnItsOwn)
     EXPECT_EQ(0xFF000000u, canvas.At(25, 30));
     EXPECT_EQ(kClear, canvas.At(40, 10));
     EXPECT_TRUE(canvas.Intact());
+    EXPECT_TRUE(TestSupport::ReleaseLast(drawer, "the free-hand drawer"));
 }
 
 // The filter's own IFreeHandDrawer reaches its embedded drawer: what is drawn through the filter
@@ -739,4 +751,6 @@ TEST_F(FreeHandDrawer, TheFiltersInterfaceDrawsOnItsEmbeddedCanvas)
     EXPECT_EQ(yellow, canvas.At(32, 24));
     EXPECT_EQ(0, canvas.Alpha(32, 5));
     EXPECT_TRUE(canvas.Intact());
+    drawer.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(filter, kTheFilter));
 }

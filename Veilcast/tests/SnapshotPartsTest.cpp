@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Com/ComPtr.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/Picture.h"
 #include "Veilcast/FrameFlash.h"
 #include "Veilcast/ImageFiles.h"
@@ -247,6 +248,13 @@ protected:
         m_filter = static_cast<CWebCamSourceFilter*>(object);
         ASSERT_TRUE(m_effects);
         ASSERT_NE(nullptr, m_filter->Logo()) << "ZVLogo.jpg beside the test exe";
+    }
+    void TearDown() override
+    {
+        m_filter = nullptr;
+        if (m_effects) {
+            EXPECT_TRUE(TestSupport::ReleaseLast(m_effects, kTheFilter));
+        }
     }
     CComPtr<IWebCamEffectSetting> m_effects;
     CWebCamSourceFilter* m_filter = nullptr;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport/Lib/LastRelease.h"
 #include "Veilcast/ITimeStampMaker.h"
 #include "Veilcast/TimeStampMaker.h"
 #include "Veilcast/VeilcastIds.h"
@@ -175,6 +176,7 @@ TEST(TimeStampMaker, ComposesDateAndTimeInTheRecordsOrder)
     CTestFrame frame(64, 48, 4, false);
     EXPECT_EQ(S_FALSE, maker->Draw(frame.Bits(), 64, 48, PixelFormat32bppRGB, 0, 1));
     EXPECT_EQ(0, frame.ChangedBox().count);
+    EXPECT_TRUE(TestSupport::ReleaseLast(maker, "the time stamp maker"));
 }
 
 TEST(TimeStampMaker, RefusesUnterminatedTextsAndBadLocalesAndEmptiesTheText)
@@ -228,6 +230,7 @@ TEST(TimeStampMaker, RefusesUnterminatedTextsAndBadLocalesAndEmptiesTheText)
     EXPECT_EQ(S_OK, maker->UpdateText());
     EXPECT_EQ(S_OK, maker->Draw(frame.Bits(), 64, 48, PixelFormat32bppRGB, 0, 1));
     EXPECT_GT(frame.ChangedBox().count, 0);
+    EXPECT_TRUE(TestSupport::ReleaseLast(maker, "the time stamp maker"));
 }
 
 // The stamp lands at the position's fractions of the frame, below and right of it, in the font's
@@ -286,6 +289,7 @@ TEST(TimeStampMaker, DrawsTheStampAtItsPlaceInItsColour)
                 }
             }
         EXPECT_GE(strongest, 240);
+        EXPECT_TRUE(TestSupport::ReleaseLast(maker, "the time stamp maker"));
     }
 }
 
@@ -301,6 +305,7 @@ TEST(TimeStampMaker, BothRowOrdersGiveTheSamePicture)
         ASSERT_EQ(S_OK, maker->Draw(bottomUp.Bits(), 200, 150, FormatOf(bpp, false), 0x101, 1));
         ASSERT_GT(topDown.ChangedBox().count, 0);
         EXPECT_TRUE(topDown.TopDownPixels() == bottomUp.TopDownPixels());
+        EXPECT_TRUE(TestSupport::ReleaseLast(maker, "the time stamp maker"));
     }
 }
 
@@ -311,6 +316,7 @@ TEST(TimeStampMaker, AlignmentAndSizeShapeTheStamp)
         CComPtr<ITimeStampMaker> maker = StampMaker(0xFFFFFFFF, points, x, 0.1f, alignment);
         CTestFrame frame(width, height, 4, true);
         EXPECT_EQ(S_OK, maker->Draw(frame.Bits(), width, height, PixelFormat32bppRGB, 1, 1));
+        EXPECT_TRUE(TestSupport::ReleaseLast(maker, "the time stamp maker"));
         return frame.ChangedBox();
     };
     CTestFrame::Box nearBox = boxOf(16.0f, Gdiplus::StringAlignmentNear, 0.0f);
@@ -371,6 +377,7 @@ TEST(TimeStampMaker, DrawsOnlyWhenEnabledOrForcedAndInsideTheFrame)
             EXPECT_EQ(0, edge.ChangedBox().count);
         }
     }
+    EXPECT_TRUE(TestSupport::ReleaseLast(maker, "the time stamp maker"));
 }
 
 TEST(TimeStampMaker, RefusesBadFramesWithoutTouchingThem)
@@ -411,6 +418,7 @@ TEST(TimeStampMaker, RefusesBadFramesWithoutTouchingThem)
     CTestFrame tiny(1, 1, 3, true);
     EXPECT_EQ(S_OK, maker->Draw(tiny.Bits(), 1, 1, PixelFormat24bppRGB, 1, 1));
     EXPECT_TRUE(tiny.Intact());
+    EXPECT_TRUE(TestSupport::ReleaseLast(maker, "the time stamp maker"));
 }
 
 TEST(TimeStampMaker, FontRecordsThatCannotBeMadeLeaveTheOldFont)
@@ -468,6 +476,7 @@ TEST(TimeStampMaker, FontRecordsThatCannotBeMadeLeaveTheOldFont)
             blue = std::max(blue, static_cast<int>(frame.At(x, y)[0]));
         }
     EXPECT_GE(blue, 240);
+    EXPECT_TRUE(TestSupport::ReleaseLast(maker, "the time stamp maker"));
 }
 
 namespace {
@@ -519,6 +528,7 @@ TEST(TimeStampMaker, SettersWhileDrawingOnAnotherThread)
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 10000));
     CloseHandle(thread);
     EXPECT_TRUE(frame.Intact());
+    EXPECT_TRUE(TestSupport::ReleaseLast(maker, "the time stamp maker"));
 }
 
 TEST(TimeStampMaker, TheRegisteredModuleCreatesTheClassOnItsOwn)
@@ -565,6 +575,10 @@ TEST(TimeStampMaker, TheRegisteredModuleCreatesTheClassOnItsOwn)
     CComPtr<ITimeStampMaker> second;
     ASSERT_EQ(S_OK, factory->CreateInstance(NULL, IID_ITimeStampMaker, reinterpret_cast<void**>(&second)));
     EXPECT_NE(static_cast<ITimeStampMaker*>(second), static_cast<ITimeStampMaker*>(maker));
+    EXPECT_TRUE(TestSupport::ReleaseLast(second, "the second time stamp maker"));
+    factory.Release();
+    unknown.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(maker, "the time stamp maker"));
 }
 
 // The filter's own ITimeStampMaker reaches its embedded maker: a stamp set up through the filter
@@ -593,4 +607,6 @@ TEST(TimeStampMaker, TheFiltersInterfaceStampsWithItsEmbeddedMaker)
     EXPECT_GE(box.left, 80);
     EXPECT_GE(box.top, 60);
     EXPECT_TRUE(frame.Intact());
+    maker.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(filter, kTheFilter));
 }

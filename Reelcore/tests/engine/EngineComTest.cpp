@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Reelcore/tests/engine/EngineTestSupport.h"
+#include "TestSupport/Lib/LastRelease.h"
 
 using namespace EngineTest;
 
@@ -50,6 +51,9 @@ TEST(EngineCom, EveryInterfaceAnswersAndSharesTheEngineIdentity)
     EXPECT_EQ(E_NOINTERFACE, e.core->QueryInterface(IID_ISetWebCameraProperty, &p));
     EXPECT_EQ(E_NOINTERFACE, e.core->QueryInterface(IID_IBaseFilter, &p));
     EXPECT_EQ(E_POINTER, e.core->QueryInterface(IID_IReelcore, NULL));
+    identity.Release();
+    regPath.Release();
+    EXPECT_TRUE(e.Release());
 }
 
 // Calls through raw vtable slots: the numbering the main program compiles against.
@@ -93,6 +97,7 @@ TEST(EngineCom, SlotsAnswerInContractOrder)
     EXPECT_EQ(S_OK, Slot<PfnInt>(c, 62)(c, 1));                   // SetUseColorSpaceConverter
     RecordProfile profile = {};
     EXPECT_EQ(E_UNEXPECTED, Slot<PfnConvert>(c, 63)(c, 11, 2, 0, L"x.avi", &profile));  // StartConvert
+    EXPECT_TRUE(e.Release());
 }
 
 TEST(EngineCom, CallsBeforeInitFailWithoutTouchingAFilter)
@@ -138,6 +143,7 @@ TEST(EngineCom, CallsBeforeInitFailWithoutTouchingAFilter)
     EXPECT_HRESULT_SUCCEEDED(e.core->GetCurrentState(&n));
     EXPECT_EQ(0, n);
     EXPECT_EQ(S_OK, e.core->Uninit());  // without Init: nothing to release
+    EXPECT_TRUE(e.Release());
 }
 
 TEST(EngineLife, InitBindsTheFiltersAndUninitLetsGo)
@@ -178,6 +184,7 @@ TEST(EngineLife, InitBindsTheFiltersAndUninitLetsGo)
     EXPECT_NE((HWND)NULL, FindEngineWindow());
     EXPECT_EQ(S_OK, e.property->GetDeviceCount(&count));
     EXPECT_EQ(S_OK, e.core->Uninit());
+    EXPECT_TRUE(e.Release());
 }
 
 TEST(EngineLife, ReleaseWithoutUninitTakesTheWindowAlong)
@@ -189,7 +196,7 @@ TEST(EngineLife, ReleaseWithoutUninitTakesTheWindowAlong)
         e.core->SetNotifyWindow(recorder.Window());
         ASSERT_EQ(S_OK, e.core->Init());
         ASSERT_NE((HWND)NULL, FindEngineWindow());
-        e.Release();
+        EXPECT_TRUE(e.Release());
     }
     EXPECT_EQ(NULL, FindEngineWindow());
     // Nothing is left to deliver timers or device notices to a freed engine.
@@ -211,12 +218,14 @@ TEST(EngineLife, LastReleaseOnAnotherThread)
     ASSERT_NE((HWND)NULL, window);
     IReelcore* last = e.core.Detach();
     e.Release();
-    std::thread other([last] {
+    ULONG left = 1;
+    std::thread other([last, &left] {
         CoInitializeEx(NULL, COINIT_MULTITHREADED);
-        last->Release();
+        left = last->Release();
         CoUninitialize();
     });
     other.join();
+    EXPECT_EQ(0u, left) << "the engine kept references after its last Release";
     // Timers and notices that were on their way reach no freed object.
     std::vector<BYTE> arrival = DeviceBroadcast(kKsCategoryCapture, L"\\\\?\\root#image#0000");
     if (IsWindow(window))
@@ -265,6 +274,7 @@ TEST(EngineLife, BadArgumentsAreRefused)
     EXPECT_HRESULT_FAILED(e.core->SetSilentWavPath(L"Z:\\no\\such\\silent.wav"));
     EXPECT_EQ(S_OK, e.core->SetCustomVideoRenderer(NULL, 0, 0));
     EXPECT_EQ(S_OK, e.core->Uninit());
+    EXPECT_TRUE(e.Release());
 }
 
 TEST(EngineCom, RegisteredAsAnInProcessServerOfBothModels)
@@ -334,5 +344,5 @@ TEST(EngineCom, AggregatedEngineHandsItsReferencesToTheOuterObject)
     // A request for anything but IUnknown while aggregating is refused.
     void* p = NULL;
     EXPECT_HRESULT_FAILED(CoCreateInstance(CLSID_Reelcore, &outer, CLSCTX_INPROC_SERVER, IID_IReelcore, &p));
-    outer.inner.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(outer.inner, "the aggregated engine"));
 }

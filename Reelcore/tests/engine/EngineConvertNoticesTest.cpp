@@ -72,4 +72,5 @@ TEST(EngineConvert, ProgressDiskLowAndDoneInOrder)
     ASSERT_EQ(1u, recorder.messages.size());
     EXPECT_EQ(static_cast<UINT>(WM_FXR_CONVERT_DONE), recorder.messages[0].msg);
     EXPECT_EQ(S_OK, e.core->Uninit());
+    EXPECT_TRUE(e.Release());
 }

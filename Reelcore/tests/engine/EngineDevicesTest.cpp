@@ -106,6 +106,7 @@ TEST(EngineDevices, ListsTheTestCamerasWithTheirCapabilities)
         EXPECT_HRESULT_SUCCEEDED(e.core->GetVideoProcAmp(VideoProcAmp_Brightness, &value, &flags));
     }
     EXPECT_EQ(S_OK, e.core->Uninit());
+    EXPECT_TRUE(e.Release());
 }
 
 TEST(EngineDevices, ListsTheMicrophoneAndKeepsTheSelection)
@@ -141,6 +142,7 @@ TEST(EngineDevices, ListsTheMicrophoneAndKeepsTheSelection)
     EXPECT_EQ(S_OK, e.core->GetCurrentAudioDevice(&current));
     EXPECT_EQ(-1, current);
     EXPECT_EQ(S_OK, e.core->Uninit());
+    EXPECT_TRUE(e.Release());
 }
 
 // The chosen capability and frame rate reach the camera at the next graph build; with the
@@ -190,4 +192,5 @@ TEST(EngineDevices, ChosenCapabilityAppliesAtTheNextBuild)
     EXPECT_EQ(caps[other].width, size[0]);
     e.core->StopSeamlessPreview();
     EXPECT_EQ(S_OK, e.core->Uninit());
+    EXPECT_TRUE(e.Release());
 }

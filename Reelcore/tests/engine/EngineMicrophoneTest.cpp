@@ -69,4 +69,5 @@ TEST(EngineDevices, SelectedMicrophoneJoinsTheSeamlessGraph)
     EXPECT_EQ(S_OK, e.core->StopSeamlessPreview());
     EXPECT_GT(FileSize(folder.File(L"mic.avi")), 6656);
     EXPECT_EQ(S_OK, e.core->Uninit());
+    EXPECT_TRUE(e.Release());
 }

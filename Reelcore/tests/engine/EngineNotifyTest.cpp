@@ -59,8 +59,10 @@ struct CPreviewingEngine
     }
     ~CPreviewingEngine()
     {
-        if (e.core != NULL)
+        if (e.core != NULL) {
             e.core->Uninit();
+            EXPECT_TRUE(e.Release());
+        }
     }
 };
 
@@ -120,6 +122,7 @@ TEST(EngineNotify, CaptureInterfaceChangesReachTheNotifyWindowLowerCased)
     SendMessageW(window, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(arrival.data()));
     EXPECT_EQ(2u, recorder.messages.size());
     EXPECT_EQ(S_OK, e.core->Uninit());
+    EXPECT_TRUE(e.Release());
 }
 
 TEST(EngineNotify, DumpFilterFirstDataBecomesDataReady)
@@ -148,6 +151,7 @@ TEST(EngineNotify, DumpFilterFirstDataBecomesDataReady)
     Pump(200);
     EXPECT_EQ(2u, recorder.messages.size());
     EXPECT_EQ(S_OK, e.core->Uninit());
+    EXPECT_TRUE(e.Release());
 }
 
 // A seamless recording with a split size and a free-space boundary above the free space: the
@@ -309,7 +313,7 @@ TEST(EngineLife, ReleaseWithoutUninitWhileRecording)
         ASSERT_TRUE(p.Start(folder.File(L"released.avi"))) << p.failure;
         ASSERT_HRESULT_SUCCEEDED(p.e.core->StartSeamlessRecord(3));
         Pump(800);
-        p.e.Release();  // the main program going away without Uninit
+        EXPECT_TRUE(p.e.Release());  // the main program going away without Uninit
         EXPECT_EQ(NULL, FindEngineWindow());
     }
     Pump(700);

@@ -110,7 +110,7 @@ TEST(EngineRot, ExposedGraphsAreListedUntilTheEngineGoes)
             printf("%s\n", Narrow(n).c_str());
         EXPECT_EQ(S_OK, e.core->Uninit());
         EXPECT_EQ(before + 1, OurGraphs().size());
-        e.Release();
+        EXPECT_TRUE(e.Release());
     }
     EXPECT_EQ(before, OurGraphs().size());
 }
@@ -177,4 +177,5 @@ TEST(EngineRot, DisplayChangeDuringARecordingStopsItAndRestartsThePreview)
     graph.Release();
     EXPECT_EQ(S_OK, e.core->StopSeamlessPreview());
     EXPECT_EQ(S_OK, e.core->Uninit());
+    EXPECT_TRUE(e.Release());
 }

@@ -1,5 +1,6 @@
 #include "Reelcore/tests/engine/EngineTestSupport.h"
 
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/MessagePump.h"
 
 #include <dbt.h>
@@ -123,7 +124,7 @@ HRESULT CEngine::Create()
     return S_OK;
 }
 
-void CEngine::Release()
+::testing::AssertionResult CEngine::Release()
 {
     still.Release();
     freeHand.Release();
@@ -131,7 +132,7 @@ void CEngine::Release()
     motion.Release();
     effects.Release();
     property.Release();
-    core.Release();
+    return TestSupport::ReleaseLast(core, "the engine");
 }
 
 int FindCamera(IWebCamPropertyProxy* property, const std::wstring& name)

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <dshow.h>
+#include <gtest/gtest.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,7 +69,8 @@ struct CEngine
     CComPtr<IFreeHandDrawerProxy> freeHand;
     CComPtr<IStillStreamConfigProxy> still;
     HRESULT Create();  // CoCreateInstance and the queries, in the main program's order
-    void Release();
+    // Lets go of the facades, then of the engine: its last Release must return 0.
+    ::testing::AssertionResult Release();
 };
 
 // The index of the camera with this friendly name in the filter's device list, or -1.

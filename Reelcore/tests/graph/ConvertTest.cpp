@@ -6,6 +6,7 @@
 #include "Reelcore/Engine/ReelcoreGraphIds.h"
 #include "Reelcore/GraphHelper/GraphHelper.h"
 #include "Reelcore/tests/graph/GraphTestSupport.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/TestClock.h"
 
 using namespace ReelcoreGraphTest;
@@ -110,6 +111,7 @@ TEST(Convert, SeamlessRecordingToWindowsMediaWithProgress)
     EXPECT_EQ(engine.State(), FXR_STATE_IDLE);
     ExpectProgressThenDone(engine);
     WriteExpectations(target, e);
+    EXPECT_TRUE(TestSupport::ReleaseLast(engine.Close(), "the engine"));
 }
 
 TEST(Convert, VideoOnlyConversionBesideARunningPreview)
@@ -138,6 +140,7 @@ TEST(Convert, VideoOnlyConversionBesideARunningPreview)
     EXPECT_EQ(engine.State(), FXR_STATE_PREVIEWING);
     EXPECT_EQ(engine->StopPreview(), S_OK);
     WriteExpectations(target, Recorded(320, 240, ms, false));
+    EXPECT_TRUE(TestSupport::ReleaseLast(engine.Close(), "the engine"));
 }
 
 namespace
@@ -226,6 +229,7 @@ TEST(Convert, MotionJpegSourceThroughTheDecompressor)
     ASSERT_EQ(hr, S_OK) << Hex(hr);
     ExpectProgressThenDone(engine);
     WriteExpectations(target, Sized(320, 240, 20, 75));
+    EXPECT_TRUE(TestSupport::ReleaseLast(engine.Close(), "the engine"));
 }
 
 TEST(Convert, RefusalsAndStops)
@@ -248,4 +252,5 @@ TEST(Convert, RefusalsAndStops)
     Pump(1200);
     EXPECT_EQ(engine.Notify().Count(WM_FXR_CONVERT_PROGRESS), 0);
     EXPECT_EQ(engine.Notify().Count(WM_FXR_CONVERT_DONE), 1);
+    EXPECT_TRUE(TestSupport::ReleaseLast(engine.Close(), "the engine"));
 }

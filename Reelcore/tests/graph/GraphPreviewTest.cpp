@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "Reelcore/tests/graph/GraphTestSupport.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/PatternCheck.h"
 
 using namespace ReelcoreGraphTest;
@@ -90,6 +91,7 @@ TEST_P(GraphPreviewRenderer, WindowShowsTheCameraPattern)
     EXPECT_EQ(engine.State(), FXR_STATE_IDLE);
     EXPECT_EQ(engine.SubState(), FXR_SUBSTATE_NONE);
     EXPECT_EQ(engine->StopPreview(), S_FALSE);
+    EXPECT_TRUE(TestSupport::ReleaseLast(engine.Close(), "the engine"));
 }
 
 std::string RendererName(const ::testing::TestParamInfo<int>& info)
@@ -134,6 +136,8 @@ TEST(GraphPreview, SnapshotsWhilePreviewingHoldThePattern)
         Pump(300);
     }
     EXPECT_EQ(engine->StopSeamlessPreview(), S_OK);
+    effects.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(engine.Close(), "the engine"));
 }
 
 TEST(GraphPreview, MethodsBeforeInitAndWithoutGraphFailCleanly)
@@ -155,6 +159,7 @@ TEST(GraphPreview, MethodsBeforeInitAndWithoutGraphFailCleanly)
     EXPECT_EQ(engine->SetPreferredVideoRenderer(-1), E_UNEXPECTED);
     EXPECT_EQ(engine->StopConvert(), E_UNEXPECTED);
     EXPECT_TRUE(FAILED(engine->StartConvert(2, 2, 0, L"C:\\x.avi", NULL)));
+    EXPECT_TRUE(TestSupport::ReleaseLast(engine.Close(), "the engine"));
 }
 
 TEST(GraphPreview, MissingSilentWaveFailsAudioPreviewAndLeavesTheEngineIdle)
@@ -170,6 +175,7 @@ TEST(GraphPreview, MissingSilentWaveFailsAudioPreviewAndLeavesTheEngineIdle)
     // The engine is usable afterwards.
     EXPECT_EQ(engine->StartPreview(0), S_OK);
     EXPECT_EQ(engine->StopPreview(), S_OK);
+    EXPECT_TRUE(TestSupport::ReleaseLast(engine.Close(), "the engine"));
 }
 
 namespace
@@ -226,4 +232,5 @@ TEST(GraphPreview, ApplyVideoWindowMovesTheVideoAndKeepsWhatIsLeftOut)
 
     EXPECT_EQ(engine->StopPreview(), S_OK);
     EXPECT_EQ(engine->ApplyVideoWindow(), E_UNEXPECTED);
+    EXPECT_TRUE(TestSupport::ReleaseLast(engine.Close(), "the engine"));
 }

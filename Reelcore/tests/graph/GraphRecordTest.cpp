@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Reelcore/tests/graph/GraphTestSupport.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/PatternCheck.h"
 
 using namespace ReelcoreGraphTest;
@@ -68,6 +69,7 @@ TEST(GraphRecord, SeamlessRecordWhilePreviewingWithMicrophone)
 
     EXPECT_GT(FileSize(path), 10 * kPreviewWidth * kPreviewHeight * 3);
     WriteExpectations(path, Recorded(kPreviewWidth, kPreviewHeight, ms, true));
+    EXPECT_TRUE(TestSupport::ReleaseLast(engine.Close(), "the engine"));
 }
 
 // The Windows Media settings of one recording: the size and the stream settings the record
@@ -111,6 +113,7 @@ TEST_P(SeamlessWmv, RecordsVideoAndMicrophoneForAsLongAsItRuns)
     EXPECT_EQ(engine->StopSeamlessPreview(), S_OK);
 
     WriteExpectations(path, Recorded(c.width, c.height, ms, true));
+    EXPECT_TRUE(TestSupport::ReleaseLast(engine.Close(), "the engine"));
 }
 
 // The settings built by the tests, then those of the shipped good and best profiles.
@@ -157,6 +160,7 @@ TEST(GraphRecord, TimeLapseAfterASeamlessRecording)
     // One frame per half second.
     WriteExpectations(path, Sized(320, 240, static_cast<long>(ms / 500) - 3, static_cast<long>(ms / 500) + 2));
     WriteExpectations(first, Sized(320, 240, 10, 45));
+    EXPECT_TRUE(TestSupport::ReleaseLast(engine.Close(), "the engine"));
 }
 
 TEST(GraphRecord, DirectWindowsMediaRecordingWithPreviewAndMicrophone)
@@ -188,6 +192,7 @@ TEST(GraphRecord, DirectWindowsMediaRecordingWithPreviewAndMicrophone)
     EXPECT_EQ(engine->StopRecord(), S_FALSE);
 
     WriteExpectations(path, Recorded(320, 240, ms, true));
+    EXPECT_TRUE(TestSupport::ReleaseLast(engine.Close(), "the engine"));
 }
 
 TEST(GraphRecord, DirectWindowsMediaRecordingWithoutPreviewOrAudio)
@@ -206,6 +211,7 @@ TEST(GraphRecord, DirectWindowsMediaRecordingWithoutPreviewOrAudio)
     const DWORD ms = GetTickCount() - start;
     EXPECT_EQ(engine->StopRecord(), S_OK);
     WriteExpectations(path, Recorded(320, 240, ms, false));
+    EXPECT_TRUE(TestSupport::ReleaseLast(engine.Close(), "the engine"));
 }
 
 TEST(GraphRecord, SplitBySizeGoesOnInNumberedFiles)
@@ -251,6 +257,7 @@ TEST(GraphRecord, SplitBySizeGoesOnInNumberedFiles)
     WriteExpectations(path, full);
     WriteExpectations(split0, full);
     WriteExpectations(split1, Sized(320, 240, 1, 62));
+    EXPECT_TRUE(TestSupport::ReleaseLast(engine.Close(), "the engine"));
 }
 
 TEST(GraphRecord, CameraVanishingMidRecordingLeavesAReadableFile)
@@ -276,6 +283,7 @@ TEST(GraphRecord, CameraVanishingMidRecordingLeavesAReadableFile)
     EXPECT_HRESULT_SUCCEEDED(hr) << Hex(hr);
     EXPECT_EQ(engine.State(), FXR_STATE_IDLE);
     WriteExpectations(path, Sized(320, 240, 5, 100));
+    EXPECT_TRUE(TestSupport::ReleaseLast(engine.Close(), "the engine"));
 }
 
 TEST(GraphRecord, CameraVanishingMidDirectRecordingLeavesAReadableFile)
@@ -295,4 +303,5 @@ TEST(GraphRecord, CameraVanishingMidDirectRecordingLeavesAReadableFile)
     EXPECT_EQ(engine->StopRecord(), S_OK);
     EXPECT_EQ(engine.State(), FXR_STATE_IDLE);
     WriteExpectations(path, Sized(320, 240, 5, 100));
+    EXPECT_TRUE(TestSupport::ReleaseLast(engine.Close(), "the engine"));
 }

@@ -186,12 +186,18 @@ CEngine::CEngine(const TestSupport::CTestCameraDevice& camera, bool init) : m_hV
 
 CEngine::~CEngine()
 {
-    if (m_pEngine)
-        m_pEngine->Uninit();
-    m_pProperty.Release();
+    Close();
     m_pEngine.Release();
     if (m_hVideo != NULL)
         DestroyWindow(m_hVideo);
+}
+
+CComPtr<IReelcore>& CEngine::Close()
+{
+    if (m_pEngine)
+        m_pEngine->Uninit();
+    m_pProperty.Release();
+    return m_pEngine;
 }
 
 int CEngine::State() const

@@ -92,6 +92,8 @@ public:
     int SubState() const;
     // Selects the first microphone; false when there is none.
     bool SelectMicrophone();
+    // Uninit, and the facade goes: the test's last reference to the engine, for ReleaseLast.
+    CComPtr<IReelcore>& Close();
 
 private:
     CComPtr<IReelcore> m_pEngine;

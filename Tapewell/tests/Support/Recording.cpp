@@ -109,6 +109,7 @@ RecordingResult Record(const RecordingPlan& plan)
         r.audioAccepted = rig.Filter()->AcceptedCount(1);
         r.last = rig.Filter()->LastDeliveryError();
     }
+    r.leaked = rig.Close();
 
     TapewellLogSetSink(NULL);
     TapewellLogOverride(-1);

@@ -40,6 +40,7 @@ struct RecordingResult
     HRESULT last = S_OK;             // the filter's LastDeliveryError after the recording
     std::string failure;
     bool usedCamera = false;
+    std::string leaked;              // what kept references once the rig closed ("" for nothing)
 };
 
 RecordingResult Record(const RecordingPlan& plan);

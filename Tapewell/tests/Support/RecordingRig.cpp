@@ -66,34 +66,51 @@ CRecordingRig::CRecordingRig()
 
 CRecordingRig::~CRecordingRig()
 {
+    Close();
+}
+
+namespace {
+
+// Notes what kept references after its last Release.
+void NoteLeft(ULONG left, const char* what, std::string* leaked)
+{
+    if (left != 0)
+        *leaked += std::string(leaked->empty() ? "" : "; ") + what + " kept " + std::to_string(left) + " reference(s)";
+}
+
+} // namespace
+
+std::string CRecordingRig::Close()
+{
     if (m_pControl) {
         m_pControl->Stop();
         m_pControl->Release();
+        m_pControl = NULL;
     }
     if (m_pGraph) {
         // Emptying the graph breaks every connection before the filters go.
-        IEnumFilters* pEnum = NULL;
-        if (SUCCEEDED(m_pGraph->EnumFilters(&pEnum))) {
-            std::vector<IBaseFilter*> filters;
-            IBaseFilter* f = NULL;
-            while (pEnum->Next(1, &f, NULL) == S_OK)
-                filters.push_back(f);
-            pEnum->Release();
-            for (IBaseFilter* p : filters) {
-                m_pGraph->RemoveFilter(p);
-                p->Release();
-            }
-        }
+        TestSupport::EmptyGraph(m_pGraph);
         m_pGraph->Release();
+        m_pGraph = NULL;
     }
-    if (m_pTapewell)
+    if (m_pTapewell) {
         m_pTapewell->Release();
-    if (m_pFilter)
-        m_pFilter->NonDelegatingRelease();
-    if (m_pVideo)
-        m_pVideo->Release();
-    if (m_pTone)
-        m_pTone->NonDelegatingRelease();
+        m_pTapewell = NULL;
+    }
+    std::string leaked;
+    if (m_pFilter) {
+        NoteLeft(m_pFilter->NonDelegatingRelease(), "the dump filter", &leaked);
+        m_pFilter = NULL;
+    }
+    if (m_pVideo) {
+        NoteLeft(m_pVideo->Release(), m_bCamera ? "the test camera" : "the pattern source", &leaked);
+        m_pVideo = NULL;
+    }
+    if (m_pTone) {
+        NoteLeft(m_pTone->NonDelegatingRelease(), "the tone source", &leaked);
+        m_pTone = NULL;
+    }
+    return leaked;
 }
 
 HRESULT CRecordingRig::__Fail(const wchar_t* step, HRESULT hr)

@@ -37,6 +37,9 @@ public:
     HRESULT Run();
     HRESULT Pause();
     HRESULT Stop();
+    // Stops and empties the graph and lets go of it and of the filters: what kept a reference
+    // after its last Release ("" when every count fell to 0). The destructor closes too.
+    std::string Close();
     // Runs the graph's message-free wait: sleeps ms milliseconds.
     static void Wait(DWORD ms) { Sleep(ms); }
 

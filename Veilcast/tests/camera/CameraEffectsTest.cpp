@@ -12,6 +12,7 @@
 
 #include "Platform/Com/ComPtr.h"
 #include "TestSupport/Lib/GrabberGraph.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/PatternCheck.h"
 #include "Veilcast/IWebCamEffectSetting.h"
 #include "Veilcast/tests/camera/CameraTestSupport.h"
@@ -155,6 +156,10 @@ TEST_P(CameraEffects, OverlayAndTimeStampReachTheFramesAndLeaveWithThem)
     }
     EXPECT_GE(plain, 3) << failure;
     g.Stop();
+    g.Close();
+    stamp.Release();
+    effects.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CameraEffects,

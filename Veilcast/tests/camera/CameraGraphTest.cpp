@@ -12,6 +12,7 @@
 #include "Platform/Com/ComPtr.h"
 #include "TestSupport/FastAccess/FastAccessStandIn.h"
 #include "TestSupport/Lib/GrabberGraph.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/PatternCheck.h"
 #include "TestSupport/Lib/TestCameraControl.h"
 #include "Veilcast/tests/FilterTestSupport.h"
@@ -77,6 +78,9 @@ TEST_P(CameraPicture, PatternArrivesAtTheOutputPin)
     std::string failure;
     EXPECT_GE(CheckFrames(g, c.format, controls, &failure), 3) << failure;
     g.Stop();
+    g.Close();
+    property.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CameraPicture,
@@ -110,6 +114,10 @@ TEST(CameraOutput, OffersTheCameraSizesAsRgb24)
         EXPECT_EQ(h.biSizeImage, static_cast<DWORD>(((h.biWidth * 3 + 3) & ~3) * h.biHeight));
         DeleteMediaType(type);
     }
+    config.Release();
+    pin.Release();
+    pins.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }
 
 TEST(CameraOutput, ChosenSizeIsDelivered)
@@ -149,6 +157,11 @@ TEST(CameraOutput, ChosenSizeIsDelivered)
     TestSupport::CompareResult r = TestSupport::CheckPatternFrame(picture, TestPattern::PictureControls(),
                                                                   TestSupport::ToleranceFor(PixelFormat::YUY2));
     EXPECT_TRUE(r.match) << r.Describe();
+    g.Close();
+    config.Release();
+    pin.Release();
+    pins.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }
 
 TEST(CameraDevices, SavedChoiceAndTheLastDevice)
@@ -161,6 +174,7 @@ TEST(CameraDevices, SavedChoiceAndTheLastDevice)
         CComPtr<IBaseFilter> veilcast;
         ASSERT_HRESULT_SUCCEEDED(CreateVeilcast(name, &veilcast));
         EXPECT_EQ(SelectedDevice(veilcast), name);
+        EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
     }
     // A name that differs in case only selects nothing: the last device stays selected.
     std::wstring upper = first.FriendlyName();
@@ -180,6 +194,8 @@ TEST(CameraDevices, SavedChoiceAndTheLastDevice)
         ASSERT_HRESULT_SUCCEEDED(property->GetDeviceName(i, name));
         EXPECT_NE(_wcsicmp(name, L"fa virtual cam"), 0);
     }
+    property.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }
 
 TEST(CameraDevices, RefusingCameraFallsBackToTheNextInImMode)
@@ -200,6 +216,8 @@ TEST(CameraDevices, RefusingCameraFallsBackToTheNextInImMode)
     int matched = CheckFrames(g, PixelFormat::MJPG, TestPattern::PictureControls(), &failure);
     EXPECT_GE(matched, 1) << failure;
     g.Stop();
+    g.Close();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }
 
 TEST(CameraDevices, RefusingCameraFailsTheStartOutsideImMode)
@@ -219,6 +237,8 @@ TEST(CameraDevices, RefusingCameraFailsTheStartOutsideImMode)
     Sleep(1000);
     EXPECT_EQ(g.FrameCount(), 0u);
     g.Stop();
+    g.Close();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }
 
 TEST(CameraDevices, DeviceErrorReachesTheOuterGraph)
@@ -244,6 +264,8 @@ TEST(CameraDevices, DeviceErrorReachesTheOuterGraph)
         aborts += e.code == EC_ERRORABORT;
     EXPECT_EQ(aborts, 1);
     g.Stop();
+    g.Close();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }
 
 TEST(CameraTimes, FollowTheOuterClockAcrossPauseAndRun)
@@ -276,6 +298,8 @@ TEST(CameraTimes, FollowTheOuterClockAcrossPauseAndRun)
         EXPECT_LT(llabs(byTime - byArrival), 1500000LL) << i << ": " << byTime << " " << byArrival;
     }
     g.Stop();
+    g.Close();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }
 
 TEST(CameraFastAccess, ReleaseOnStartAndTakeBackOnStop)
@@ -297,6 +321,8 @@ TEST(CameraFastAccess, ReleaseOnStartAndTakeBackOnStop)
     g.Stop();
     EXPECT_EQ(fastAccess.Requests(), std::vector<WPARAM>({ 6, 1 }));
     EXPECT_TRUE(fastAccess.Holding());
+    g.Close();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }
 
 TEST(CameraDevices, DeviceForAllApplicationsWritesEveryHostKey)
@@ -332,6 +358,8 @@ TEST(CameraDevices, DeviceForAllApplicationsWritesEveryHostKey)
         EXPECT_EQ(std::wstring(read), camera.FriendlyName());
     }
     RegDeleteKeyW(HKEY_CURRENT_USER, probe.c_str());
+    property.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }
 
 TEST(CameraTimes, SkipFramesDropTheFirstFrames)
@@ -353,4 +381,7 @@ TEST(CameraTimes, SkipFramesDropTheFirstFrames)
     EXPECT_GE(frames.front().start, 3 * d);
     EXPECT_GE(frames.front().arrival, 3 * d - 3000000);
     g.Stop();
+    g.Close();
+    property.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }

@@ -15,6 +15,7 @@
 #include "Platform/Com/ComPtr.h"
 #include "Platform/DShow/Guids.h"
 #include "TestSupport/Lib/GrabberGraph.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/PatternCheck.h"
 #include "TestSupport/Lib/Picture.h"
 #include "TestSupport/Lib/PinHelpers.h"
@@ -230,4 +231,11 @@ TEST(CameraMjpgPin, PassesTheCameraSamplesWhileTheMainPinShowsThePicture)
     EXPECT_GE(CheckFrames(g, PixelFormat::MJPG, TestPattern::PictureControls(), &failure, kWidth), 2) << failure;
     g.Stop();
     grabber->SetCallback(NULL, 0);
+    g.Close();
+    types.Release();
+    mjpg.Release();
+    config.Release();
+    main.Release();
+    property.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }

@@ -10,6 +10,7 @@
 
 #include "Platform/Com/ComPtr.h"
 #include "TestSupport/Lib/GrabberGraph.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/StackCom.h"
 #include "TestSupport/Lib/TestCameraControl.h"
 #include "Veilcast/IWebCamEffectCallback.h"
@@ -110,4 +111,7 @@ TEST(CameraRateMonitor, StartAvatarWatchesTheRateAndReportsOneDropToTheCallback)
 
     g.Stop();
     EXPECT_HRESULT_SUCCEEDED(effect->UnregisterCallback(cookie));
+    g.Close();
+    effect.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }

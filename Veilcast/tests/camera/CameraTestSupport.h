@@ -11,6 +11,7 @@
 #include "Platform/Com/ComPtr.h"
 #include "Veilcast/ISetWebCameraProperty.h"
 #include "Veilcast/VeilcastIds.h"
+#include "Veilcast/tests/FilterTestSupport.h"
 
 namespace VeilcastTest
 {

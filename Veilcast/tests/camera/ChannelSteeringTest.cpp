@@ -7,7 +7,11 @@
 #include <dshow.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,7 @@
 #include "TestSupport/ChannelClient/ChannelClientPipeMode.h"
 #include "TestSupport/Core/TestCameraDevice.h"
 #include "TestSupport/Lib/GrabberGraph.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/PatternCheck.h"
 #include "Veilcast/IFreeHandDrawer.h"
 #include "Veilcast/IWebCamEffectSetting.h"
@@ -222,6 +227,15 @@ struct CSteeredFilter
         HRESULT hr = graph.Build(veilcast, &partial, NULL, false);
         return FAILED(hr) ? hr : graph.Run();
     }
+    // Lets go of the graph, then of the interfaces: the filter's last reference goes last.
+    ::testing::AssertionResult Close()
+    {
+        graph.Close();
+        property.Release();
+        effect.Release();
+        drawer.Release();
+        return TestSupport::ReleaseLast(veilcast, kTheFilter);
+    }
 };
 
 // The main program's window (a channel client process titled after a prefix and this process)
@@ -283,147 +297,216 @@ DWORD WINAPI DieHoldingChannelOne(LPVOID p)
 
 }  // namespace
 
-// Every code of the command table, in one table: each row is sent on channel 1 and its reply,
-// channel-2 message or effect on the filter is checked.
-TEST(ChannelSteering, EveryCommandOfTheTable)
+namespace {
+
+// What each row's case starts from: the filter on the RGB camera, opened as a messenger opens it
+// and running, with the main program's stand-in open on its channels.
+class ChannelCommandRig : public ::testing::Test
 {
+public:
     CCouplingRegistry registry;
     CSteeredFilter f;
-    ASSERT_HRESULT_SUCCEEDED(f.Create(kRgbCamera, TRUE, true));
-    ASSERT_EQ(SelectedDevice(f.veilcast), kRgbCamera);
-    ASSERT_HRESULT_SUCCEEDED(f.Start());
-    ASSERT_TRUE(f.graph.WaitForFrames(4, 10000));
-    CChannelClientProcess client(f.rendezvous);
-    ASSERT_TRUE(client.Ready());
-    ASSERT_TRUE(client.IsOpen());
-    const WcsPayloadHwnd me = { client.Window() };
     CTempFolder temp;
+    std::unique_ptr<CChannelClientProcess> client;
+    WcsPayloadHwnd me = {};
     int deviceCount = 0;
-    f.property->GetDeviceCount(&deviceCount);
-    ASSERT_GE(deviceCount, 4);
-    int selected = -1;
-    f.property->GetCurrentDevice(&selected);
-    // Another of the built-in cameras (cameras of other tests come and go).
-    const std::wstring otherName = L"Valdrex Test Camera YUY2";
-    int other = -1;
-    for (int i = 0; i < deviceCount && other < 0; ++i) {
-        WCHAR name[256] = L"";
-        if (SUCCEEDED(f.property->GetDeviceName(i, name)) && otherName == name)
-            other = i;
-    }
-    ASSERT_GE(other, 0);
-    ASSERT_NE(other, selected);
-    CMediaType connected;
-    ASSERT_HRESULT_SUCCEEDED(f.graph.ConnectedType(&connected));
-    ASSERT_EQ(*connected.FormatType(), FORMAT_VideoInfo);
-    const VIDEOINFOHEADER* connectedInfo = reinterpret_cast<const VIDEOINFOHEADER*>(connected.Format());
-    const int connectedWidth = connectedInfo->bmiHeader.biWidth;
-    const int connectedHeight = abs(connectedInfo->bmiHeader.biHeight);
-    HRESULT zoomSet = E_FAIL;
+    int other = -1;   // another of the built-in cameras (cameras of other tests come and go)
+    int connectedWidth = 0, connectedHeight = 0;
     CComPtr<IAMCameraControl> cameraControl;
-    ASSERT_HRESULT_SUCCEEDED(f.veilcast->QueryInterface(IID_IAMCameraControl, reinterpret_cast<void**>(&cameraControl)));
     long exposureValue = 0, exposureFlags = 0;
-    ASSERT_HRESULT_SUCCEEDED(cameraControl->Get(CameraControl_Exposure, &exposureValue, &exposureFlags));
+    HRESULT zoomSet = E_FAIL;
 
-    struct Row
+    static const wchar_t* OtherName() { return L"Valdrex Test Camera YUY2"; }
+
+protected:
+    void SetUp() override
     {
-        const char* name;
-        uint32_t code;
-        std::vector<BYTE> payload;
-        uint32_t reply;      // WM_COPYDATA code expected, 0 for none
-        uint32_t replySize;
-        uint32_t message;    // channel-2 message expected, 0 for none
-        std::function<void(const ClientCopyData&)> check;   // on the reply or message, or after the send
-    };
-    auto pid = [&](int property) { WcsPayloadPropertyHwnd p = { property, me.hwnd }; return Bytes(p); };
-    auto none = [](const ClientCopyData&) {};
-    float l = 0, r = 0, t = 0, b = 0;
-    WcsPayloadApplyEffect apply;
-    memset(&apply, 0, sizeof(apply));
-    apply.kind = 3;
-    WcsPayloadSharingImage sharing = { 4, 4, 1, { 0, 0, 0 }, 0x26200A };
-    std::vector<BYTE> sharingRecord = Bytes(sharing);
-    sharingRecord.resize(16 + 4 * 4 * 4, 0x80);
-    WcsPayloadSharingImage indexed = { 4, 4, 1, { 0, 0, 0 }, 0x30803 };
-    std::vector<BYTE> indexedRecord = Bytes(indexed);
-    indexedRecord.resize(16 + 64, 0x10);
-    WcsPayloadStandAloneApp app;
-    memset(&app, 0, sizeof(app));
-    wcscpy(app.windowClass, L"VeilcastTableClass");
-    wcscpy(app.windowTitle, L"Table title");
-    std::wstring snapshotPath = temp.File(L"table.bmp");
+        ASSERT_HRESULT_SUCCEEDED(f.Create(kRgbCamera, TRUE, true));
+        ASSERT_EQ(SelectedDevice(f.veilcast), kRgbCamera);
+        ASSERT_HRESULT_SUCCEEDED(f.Start());
+        ASSERT_TRUE(f.graph.WaitForFrames(4, 10000));
+        client.reset(new CChannelClientProcess(f.rendezvous));
+        ASSERT_TRUE(client->Ready());
+        ASSERT_TRUE(client->IsOpen());
+        me.hwnd = client->Window();
+        f.property->GetDeviceCount(&deviceCount);
+        ASSERT_GE(deviceCount, 4);
+        int selected = -1;
+        f.property->GetCurrentDevice(&selected);
+        for (int i = 0; i < deviceCount && other < 0; ++i) {
+            WCHAR name[256] = L"";
+            if (SUCCEEDED(f.property->GetDeviceName(i, name)) && wcscmp(name, OtherName()) == 0)
+                other = i;
+        }
+        ASSERT_GE(other, 0);
+        ASSERT_NE(other, selected);
+        CMediaType connected;
+        ASSERT_HRESULT_SUCCEEDED(f.graph.ConnectedType(&connected));
+        ASSERT_EQ(*connected.FormatType(), FORMAT_VideoInfo);
+        const VIDEOINFOHEADER* connectedInfo = reinterpret_cast<const VIDEOINFOHEADER*>(connected.Format());
+        connectedWidth = connectedInfo->bmiHeader.biWidth;
+        connectedHeight = abs(connectedInfo->bmiHeader.biHeight);
+        ASSERT_HRESULT_SUCCEEDED(f.veilcast->QueryInterface(IID_IAMCameraControl, reinterpret_cast<void**>(&cameraControl)));
+        ASSERT_HRESULT_SUCCEEDED(cameraControl->Get(CameraControl_Exposure, &exposureValue, &exposureFlags));
+    }
+    void TearDown() override
+    {
+        client.reset();
+        cameraControl.Release();
+        if (f.veilcast) {
+            EXPECT_TRUE(f.Close());
+        }
+    }
+};
 
-    std::vector<Row> rows = {
+// One row: a record sent on channel 1 and its reply, channel-2 message or effect on the filter.
+struct CommandRow
+{
+    const char* name;
+    std::vector<const char*> after;   // rows carried out first: the state this row starts from
+    uint32_t code;
+    std::function<std::vector<BYTE>(ChannelCommandRig&)> payload;
+    uint32_t reply;      // WM_COPYDATA code expected, 0 for none
+    uint32_t replySize;
+    uint32_t message;    // channel-2 message expected, 0 for none
+    std::function<void(ChannelCommandRig&, const ClientCopyData&)> check;   // on the reply or message, or after the send
+};
+
+using RowPayload = std::function<std::vector<BYTE>(ChannelCommandRig&)>;
+using RowCheck = std::function<void(ChannelCommandRig&, const ClientCopyData&)>;
+
+RowPayload Fixed(std::vector<BYTE> bytes)
+{
+    return [bytes](ChannelCommandRig&) { return bytes; };
+}
+
+// The main program's window, for the commands that answer it.
+std::vector<BYTE> ToMe(ChannelCommandRig& rig)
+{
+    return Bytes(rig.me);
+}
+
+RowPayload PropertyToMe(int property)
+{
+    return [property](ChannelCommandRig& rig) { WcsPayloadPropertyHwnd p = { property, rig.me.hwnd }; return Bytes(p); };
+}
+
+RowPayload PathInTemp(const wchar_t* name)
+{
+    return [name](ChannelCommandRig& rig) { return Bytes(PathPayload(rig.temp.File(name))); };
+}
+
+const RowCheck kNoCheck = [](ChannelCommandRig&, const ClientCopyData&) {};
+
+// The reply is the rectangle the filter's getter gives.
+template <class Getter>
+RowCheck RectAnswers(Getter get)
+{
+    return [get](ChannelCommandRig& rig, const ClientCopyData& d) {
+        float l = 0, r = 0, t = 0, b = 0;
+        (rig.f.effect->*get)(&l, &r, &t, &b);
+        WcsReplyRect got = d.As<WcsReplyRect>();
+        EXPECT_EQ(got.left, l);
+        EXPECT_EQ(got.right, r);
+        EXPECT_EQ(got.top, t);
+        EXPECT_EQ(got.bottom, b);
+    };
+}
+
+std::vector<BYTE> SharingImageRecord(uint32_t format, BYTE fill)
+{
+    WcsPayloadSharingImage sharing = { 4, 4, 1, { 0, 0, 0 }, format };
+    std::vector<BYTE> record = Bytes(sharing);
+    record.resize(16 + 4 * 4 * 4, fill);
+    return record;
+}
+
+const std::vector<CommandRow>& CommandRows()
+{
+    static const std::vector<CommandRow> rows = {
         // Effects and avatars: the face tracker takes them; the filter must keep answering.
-        { "APPLY_EFFECT empty path removes", WCS_CMD_APPLY_EFFECT, Bytes(apply), 0, 0, 0, none },
-        { "REMOVE_EFFECT", WCS_CMD_REMOVE_EFFECT, Bytes(WcsPayloadInt{ 3 }), 0, 0, 0, none },
-        { "REMOVE_EFFECTS 3..1", WCS_CMD_REMOVE_EFFECTS, Bytes(WcsPayloadKindRange{ 3, 1 }), 0, 0, 0, none },
-        { "REMOVE_EFFECTS huge range", WCS_CMD_REMOVE_EFFECTS, Bytes(WcsPayloadKindRange{ INT32_MIN, INT32_MAX }), 0, 0, 0, none },
-        { "SET_EFFECTS_DISABLED", WCS_CMD_SET_EFFECTS_DISABLED, Bytes(WcsPayloadInt{ 1 }), 0, 0, 0,
-          [&](const ClientCopyData&) { EXPECT_EQ(f.effect->GetEffectsDisabled(), 1); } },
-        { "GET_EFFECTS_DISABLED", WCS_CMD_GET_EFFECTS_DISABLED, Bytes(me), WCS_REPLY_EFFECTS_DISABLED, 4, 0,
-          [](const ClientCopyData& d) { EXPECT_EQ(d.As<int32_t>(), 1); } },
-        { "SET_EFFECTS_DISABLED 0", WCS_CMD_SET_EFFECTS_DISABLED, Bytes(WcsPayloadInt{ 0 }), 0, 0, 0, none },
-        { "START_AVATAR", WCS_CMD_START_AVATAR, Bytes(PathPayload(temp.File(L"missing.avt"))), 0, 0, 0, none },
-        { "STOP_AVATAR", WCS_CMD_STOP_AVATAR, {}, 0, 0, 0, none },
-        { "ENABLE_SPEEDUP_AVATAR", WCS_CMD_ENABLE_SPEEDUP_AVATAR, { 1 }, 0, 0, 0, none },
-        { "IS_SPEEDUP_AVATAR_ENABLED", WCS_CMD_IS_SPEEDUP_AVATAR_ENABLED, Bytes(me), WCS_REPLY_SPEEDUP_AVATAR_ENABLED, 1, 0,
-          [](const ClientCopyData& d) { EXPECT_EQ(d.As<BYTE>(), 1); } },
-        { "SET_SPEEDUP_AVATAR_SIZE", WCS_CMD_SET_SPEEDUP_AVATAR_SIZE, Bytes(WcsPayloadSize{ 200, 150 }), 0, 0, 0, none },
-        { "GET_SPEEDUP_AVATAR_SIZE", WCS_CMD_GET_SPEEDUP_AVATAR_SIZE, Bytes(me), WCS_REPLY_SPEEDUP_AVATAR_SIZE, 8, 0,
-          [](const ClientCopyData& d) {
+        { "APPLY_EFFECT empty path removes", {}, WCS_CMD_APPLY_EFFECT, Fixed([] {
+              WcsPayloadApplyEffect apply;
+              memset(&apply, 0, sizeof(apply));
+              apply.kind = 3;
+              return Bytes(apply);
+          }()), 0, 0, 0, kNoCheck },
+        { "REMOVE_EFFECT", {}, WCS_CMD_REMOVE_EFFECT, Fixed(Bytes(WcsPayloadInt{ 3 })), 0, 0, 0, kNoCheck },
+        { "REMOVE_EFFECTS 3..1", {}, WCS_CMD_REMOVE_EFFECTS, Fixed(Bytes(WcsPayloadKindRange{ 3, 1 })), 0, 0, 0, kNoCheck },
+        { "REMOVE_EFFECTS huge range", {}, WCS_CMD_REMOVE_EFFECTS, Fixed(Bytes(WcsPayloadKindRange{ INT32_MIN, INT32_MAX })),
+          0, 0, 0, kNoCheck },
+        { "SET_EFFECTS_DISABLED", {}, WCS_CMD_SET_EFFECTS_DISABLED, Fixed(Bytes(WcsPayloadInt{ 1 })), 0, 0, 0,
+          [](ChannelCommandRig& rig, const ClientCopyData&) { EXPECT_EQ(rig.f.effect->GetEffectsDisabled(), 1); } },
+        { "GET_EFFECTS_DISABLED", { "SET_EFFECTS_DISABLED" }, WCS_CMD_GET_EFFECTS_DISABLED, ToMe,
+          WCS_REPLY_EFFECTS_DISABLED, 4, 0,
+          [](ChannelCommandRig&, const ClientCopyData& d) { EXPECT_EQ(d.As<int32_t>(), 1); } },
+        { "SET_EFFECTS_DISABLED 0", { "SET_EFFECTS_DISABLED" }, WCS_CMD_SET_EFFECTS_DISABLED, Fixed(Bytes(WcsPayloadInt{ 0 })),
+          0, 0, 0, kNoCheck },
+        { "START_AVATAR", {}, WCS_CMD_START_AVATAR, PathInTemp(L"missing.avt"), 0, 0, 0, kNoCheck },
+        { "STOP_AVATAR", { "START_AVATAR" }, WCS_CMD_STOP_AVATAR, Fixed({}), 0, 0, 0, kNoCheck },
+        { "ENABLE_SPEEDUP_AVATAR", {}, WCS_CMD_ENABLE_SPEEDUP_AVATAR, Fixed({ 1 }), 0, 0, 0, kNoCheck },
+        { "IS_SPEEDUP_AVATAR_ENABLED", { "ENABLE_SPEEDUP_AVATAR" }, WCS_CMD_IS_SPEEDUP_AVATAR_ENABLED, ToMe,
+          WCS_REPLY_SPEEDUP_AVATAR_ENABLED, 1, 0,
+          [](ChannelCommandRig&, const ClientCopyData& d) { EXPECT_EQ(d.As<BYTE>(), 1); } },
+        { "SET_SPEEDUP_AVATAR_SIZE", {}, WCS_CMD_SET_SPEEDUP_AVATAR_SIZE, Fixed(Bytes(WcsPayloadSize{ 200, 150 })), 0, 0, 0,
+          kNoCheck },
+        { "GET_SPEEDUP_AVATAR_SIZE", { "SET_SPEEDUP_AVATAR_SIZE" }, WCS_CMD_GET_SPEEDUP_AVATAR_SIZE, ToMe,
+          WCS_REPLY_SPEEDUP_AVATAR_SIZE, 8, 0,
+          [](ChannelCommandRig&, const ClientCopyData& d) {
               EXPECT_EQ(d.As<WcsReplySize>().width, 200);
               EXPECT_EQ(d.As<WcsReplySize>().height, 150);
           } },
-        { "SAVE_SNAPSHOT", WCS_CMD_SAVE_SNAPSHOT, Bytes(PathPayload(snapshotPath)), 0, 0, WCS_MSG_SNAPSHOT_DONE,
-          [&](const ClientCopyData&) {
+        { "SAVE_SNAPSHOT", {}, WCS_CMD_SAVE_SNAPSHOT, PathInTemp(L"table.bmp"), 0, 0, WCS_MSG_SNAPSHOT_DONE,
+          [](ChannelCommandRig& rig, const ClientCopyData&) {
               Picture saved;
-              ASSERT_TRUE(TestSupport::LoadPicture(snapshotPath.c_str(), &saved));
-              EXPECT_EQ(saved.width, connectedWidth);
-              EXPECT_EQ(saved.height, connectedHeight);
+              ASSERT_TRUE(TestSupport::LoadPicture(rig.temp.File(L"table.bmp").c_str(), &saved));
+              EXPECT_EQ(saved.width, rig.connectedWidth);
+              EXPECT_EQ(saved.height, rig.connectedHeight);
               TestSupport::CompareResult r = TestSupport::CheckPatternFrame(saved, TestPattern::PictureControls(),
                                                                              TestSupport::ToleranceFor(PixelFormat::RGB24));
               EXPECT_TRUE(r.match) << r.Describe();
           } },
         // Devices and camera properties.
-        { "GET_DEVICE_INFO", WCS_CMD_GET_DEVICE_INFO, Bytes(WcsPayloadIndexHwnd{ other, me.hwnd }), WCS_REPLY_DEVICE_INFO,
-          1556, 0,
-          [&](const ClientCopyData& d) {
+        { "GET_DEVICE_INFO", {}, WCS_CMD_GET_DEVICE_INFO,
+          [](ChannelCommandRig& rig) { return Bytes(WcsPayloadIndexHwnd{ rig.other, rig.me.hwnd }); },
+          WCS_REPLY_DEVICE_INFO, 1556, 0,
+          [](ChannelCommandRig& rig, const ClientCopyData& d) {
               WcsReplyDeviceInfo info = d.As<WcsReplyDeviceInfo>();
               EXPECT_EQ(info.hr, S_OK);
               WCHAR name[256] = L"", path[260] = L"", moniker[260] = L"";
-              f.property->GetDeviceNameAndPath(other, name, path);
-              f.property->GetDeviceMonikerName(other, moniker);
+              rig.f.property->GetDeviceNameAndPath(rig.other, name, path);
+              rig.f.property->GetDeviceMonikerName(rig.other, moniker);
               EXPECT_STREQ(info.device.friendlyName, name);
               EXPECT_STREQ(info.device.devicePath, path);
               EXPECT_STREQ(info.device.monikerName, moniker);
           } },
-        { "GET_DEVICE_INFO outside the list", WCS_CMD_GET_DEVICE_INFO, Bytes(WcsPayloadIndexHwnd{ deviceCount, me.hwnd }),
+        { "GET_DEVICE_INFO outside the list", {}, WCS_CMD_GET_DEVICE_INFO,
+          [](ChannelCommandRig& rig) { return Bytes(WcsPayloadIndexHwnd{ rig.deviceCount, rig.me.hwnd }); },
           WCS_REPLY_DEVICE_INFO, 1556, 0,
-          [](const ClientCopyData& d) {
+          [](ChannelCommandRig&, const ClientCopyData& d) {
               WcsReplyDeviceInfo info = d.As<WcsReplyDeviceInfo>();
               EXPECT_EQ(info.hr, E_FAIL);
               EXPECT_EQ(info.device.friendlyName[0], 0);
               EXPECT_EQ(info.device.devicePath[0], 0);
               EXPECT_EQ(info.device.monikerName[0], 0);
           } },
-        { "GET_RESOLUTION", WCS_CMD_GET_RESOLUTION, Bytes(me), WCS_REPLY_RESOLUTION, 24, 0,
-          [&](const ClientCopyData& d) {
+        { "GET_RESOLUTION", {}, WCS_CMD_GET_RESOLUTION, ToMe, WCS_REPLY_RESOLUTION, 24, 0,
+          [](ChannelCommandRig& rig, const ClientCopyData& d) {
               WcsReplyResolution res = d.As<WcsReplyResolution>();
-              EXPECT_EQ(res.width, connectedWidth);
-              EXPECT_EQ(res.height, connectedHeight);
-              EXPECT_EQ(res.aspectX, connectedWidth);
-              EXPECT_EQ(res.aspectY, connectedHeight);
+              EXPECT_EQ(res.width, rig.connectedWidth);
+              EXPECT_EQ(res.height, rig.connectedHeight);
+              EXPECT_EQ(res.aspectX, rig.connectedWidth);
+              EXPECT_EQ(res.aspectY, rig.connectedHeight);
               EXPECT_EQ(res.frameDuration, 666666);   // fixed frame rate in IM mode
           } },
-        { "SHOW_PROPERTY_PAGE (a camera without pages)", WCS_CMD_SHOW_PROPERTY_PAGE, Bytes(me), 0, 0, 0, none },
-        { "SET_PROCAMP", WCS_CMD_SET_PROCAMP, Bytes(WcsPayloadSetProcAmp{ 0, VideoProcAmp_Brightness, 40, VideoProcAmp_Flags_Manual }),
-          0, 0, 0, none },
-        { "GET_PROCAMP", WCS_CMD_GET_PROCAMP, pid(VideoProcAmp_Brightness), WCS_REPLY_PROCAMP, 16, 0,
-          [&](const ClientCopyData& d) {
+        { "SHOW_PROPERTY_PAGE (a camera without pages)", {}, WCS_CMD_SHOW_PROPERTY_PAGE, ToMe, 0, 0, 0, kNoCheck },
+        { "SET_PROCAMP", {}, WCS_CMD_SET_PROCAMP,
+          Fixed(Bytes(WcsPayloadSetProcAmp{ 0, VideoProcAmp_Brightness, 40, VideoProcAmp_Flags_Manual })), 0, 0, 0, kNoCheck },
+        { "GET_PROCAMP", { "SET_PROCAMP" }, WCS_CMD_GET_PROCAMP, PropertyToMe(VideoProcAmp_Brightness), WCS_REPLY_PROCAMP, 16, 0,
+          [](ChannelCommandRig& rig, const ClientCopyData& d) {
               WcsReplyProcAmp reply = d.As<WcsReplyProcAmp>();
               CComPtr<IAMVideoProcAmp> amp;
-              f.veilcast->QueryInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&amp));
+              rig.f.veilcast->QueryInterface(IID_IAMVideoProcAmp, reinterpret_cast<void**>(&amp));
               long value = 0, flags = 0;
               EXPECT_EQ(reply.hr, amp->Get(VideoProcAmp_Brightness, &value, &flags));
               EXPECT_EQ(reply.property, VideoProcAmp_Brightness);
@@ -431,56 +514,70 @@ TEST(ChannelSteering, EveryCommandOfTheTable)
                   EXPECT_EQ(reply.value, 40);
               }
           } },
-        { "GET_PROCAMP_RANGE", WCS_CMD_GET_PROCAMP_RANGE, pid(VideoProcAmp_Brightness), WCS_REPLY_PROCAMP_RANGE, 32, 0,
-          [](const ClientCopyData& d) { EXPECT_EQ(d.As<WcsReplyProcAmpRange>().property, VideoProcAmp_Brightness); } },
-        { "GET_CAMCTRL_RANGE", WCS_CMD_GET_CAMCTRL_RANGE, pid(CameraControl_Zoom), WCS_REPLY_CAMCTRL_RANGE, 28, 0,
-          [](const ClientCopyData& d) { EXPECT_EQ(d.As<WcsReplyCamCtrlRange>().property, CameraControl_Zoom); } },
-        { "SET_CAMCTRL", WCS_CMD_SET_CAMCTRL, Bytes(WcsPayloadSetCamCtrl{ CameraControl_Zoom, 3, CameraControl_Flags_Manual, me.hwnd }),
-          WCS_REPLY_CAMCTRL_SET, 8, 0,
-          [&](const ClientCopyData& d) {
-              EXPECT_EQ(d.As<WcsReplyCamCtrlSet>().property, CameraControl_Zoom);
-              zoomSet = d.As<WcsReplyCamCtrlSet>().hr;
+        { "GET_PROCAMP_RANGE", {}, WCS_CMD_GET_PROCAMP_RANGE, PropertyToMe(VideoProcAmp_Brightness), WCS_REPLY_PROCAMP_RANGE,
+          32, 0,
+          [](ChannelCommandRig&, const ClientCopyData& d) {
+              EXPECT_EQ(d.As<WcsReplyProcAmpRange>().property, VideoProcAmp_Brightness);
           } },
-        { "GET_CAMCTRL", WCS_CMD_GET_CAMCTRL, pid(CameraControl_Zoom), WCS_REPLY_CAMCTRL, 16, 0,
-          [&](const ClientCopyData& d) {
+        { "GET_CAMCTRL_RANGE", {}, WCS_CMD_GET_CAMCTRL_RANGE, PropertyToMe(CameraControl_Zoom), WCS_REPLY_CAMCTRL_RANGE, 28, 0,
+          [](ChannelCommandRig&, const ClientCopyData& d) {
+              EXPECT_EQ(d.As<WcsReplyCamCtrlRange>().property, CameraControl_Zoom);
+          } },
+        { "SET_CAMCTRL", {}, WCS_CMD_SET_CAMCTRL,
+          [](ChannelCommandRig& rig) {
+              return Bytes(WcsPayloadSetCamCtrl{ CameraControl_Zoom, 3, CameraControl_Flags_Manual, rig.me.hwnd });
+          },
+          WCS_REPLY_CAMCTRL_SET, 8, 0,
+          [](ChannelCommandRig& rig, const ClientCopyData& d) {
+              EXPECT_EQ(d.As<WcsReplyCamCtrlSet>().property, CameraControl_Zoom);
+              rig.zoomSet = d.As<WcsReplyCamCtrlSet>().hr;
+          } },
+        { "GET_CAMCTRL", { "SET_CAMCTRL" }, WCS_CMD_GET_CAMCTRL, PropertyToMe(CameraControl_Zoom), WCS_REPLY_CAMCTRL, 16, 0,
+          [](ChannelCommandRig& rig, const ClientCopyData& d) {
               WcsReplyCamCtrl reply = d.As<WcsReplyCamCtrl>();
               EXPECT_EQ(reply.property, CameraControl_Zoom);
-              if (reply.hr == S_OK && zoomSet == S_OK) {
+              if (reply.hr == S_OK && rig.zoomSet == S_OK) {
                   EXPECT_EQ(reply.value, 3);
               }
           } },
-        { "SET_MIRROR_IMAGE", WCS_CMD_SET_MIRROR_IMAGE, { 1 }, 0, 0, 0, none },
-        { "GET_MIRROR_IMAGE", WCS_CMD_GET_MIRROR_IMAGE, Bytes(me), WCS_REPLY_MIRROR_IMAGE, 1, 0,
-          [](const ClientCopyData& d) { EXPECT_EQ(d.As<BYTE>(), 1); } },
-        { "SET_HORIZONTAL_FLIP", WCS_CMD_SET_HORIZONTAL_FLIP, { 0 }, 0, 0, 0, none },
-        { "GET_HORIZONTAL_FLIP", WCS_CMD_GET_HORIZONTAL_FLIP, Bytes(me), WCS_REPLY_HORIZONTAL_FLIP, 1, 0,
-          [](const ClientCopyData& d) { EXPECT_EQ(d.As<BYTE>(), 0); } },
-        { "SET_VERTICAL_FLIP", WCS_CMD_SET_VERTICAL_FLIP, { 1 }, 0, 0, 0, none },
-        { "GET_VERTICAL_FLIP", WCS_CMD_GET_VERTICAL_FLIP, Bytes(me), WCS_REPLY_VERTICAL_FLIP, 1, 0,
-          [&](const ClientCopyData& d) {
+        { "SET_MIRROR_IMAGE", {}, WCS_CMD_SET_MIRROR_IMAGE, Fixed({ 1 }), 0, 0, 0, kNoCheck },
+        { "GET_MIRROR_IMAGE", { "SET_MIRROR_IMAGE" }, WCS_CMD_GET_MIRROR_IMAGE, ToMe, WCS_REPLY_MIRROR_IMAGE, 1, 0,
+          [](ChannelCommandRig&, const ClientCopyData& d) { EXPECT_EQ(d.As<BYTE>(), 1); } },
+        { "SET_HORIZONTAL_FLIP", {}, WCS_CMD_SET_HORIZONTAL_FLIP, Fixed({ 0 }), 0, 0, 0, kNoCheck },
+        { "GET_HORIZONTAL_FLIP", { "SET_HORIZONTAL_FLIP" }, WCS_CMD_GET_HORIZONTAL_FLIP, ToMe, WCS_REPLY_HORIZONTAL_FLIP, 1, 0,
+          [](ChannelCommandRig&, const ClientCopyData& d) { EXPECT_EQ(d.As<BYTE>(), 0); } },
+        { "SET_VERTICAL_FLIP", {}, WCS_CMD_SET_VERTICAL_FLIP, Fixed({ 1 }), 0, 0, 0, kNoCheck },
+        { "GET_VERTICAL_FLIP", { "SET_VERTICAL_FLIP" }, WCS_CMD_GET_VERTICAL_FLIP, ToMe, WCS_REPLY_VERTICAL_FLIP, 1, 0,
+          [](ChannelCommandRig& rig, const ClientCopyData& d) {
               EXPECT_EQ(d.As<BYTE>(), 1);
               BYTE flip = 0;
-              f.property->GetVerticalFlip(&flip);
+              rig.f.property->GetVerticalFlip(&flip);
               EXPECT_EQ(flip, 1);
           } },
-        { "SET_VERTICAL_FLIP 0", WCS_CMD_SET_VERTICAL_FLIP, { 0 }, 0, 0, 0, none },
-        { "ADJUST_EXPOSURE", WCS_CMD_ADJUST_EXPOSURE, {}, 0, 0, 0,
-          [&](const ClientCopyData&) {
+        { "SET_VERTICAL_FLIP 0", { "SET_VERTICAL_FLIP" }, WCS_CMD_SET_VERTICAL_FLIP, Fixed({ 0 }), 0, 0, 0, kNoCheck },
+        { "ADJUST_EXPOSURE", {}, WCS_CMD_ADJUST_EXPOSURE, Fixed({}), 0, 0, 0,
+          [](ChannelCommandRig& rig, const ClientCopyData&) {
               long value = 0, flags = 0;
-              ASSERT_HRESULT_SUCCEEDED(cameraControl->Get(CameraControl_Exposure, &value, &flags));
-              if (exposureFlags == CameraControl_Flags_Auto) {
+              ASSERT_HRESULT_SUCCEEDED(rig.cameraControl->Get(CameraControl_Exposure, &value, &flags));
+              if (rig.exposureFlags == CameraControl_Flags_Auto) {
                   EXPECT_EQ(flags, CameraControl_Flags_Manual) << "an automatic exposure is set by hand";
               }
           } },
-        { "RESTORE_EXPOSURE", WCS_CMD_RESTORE_EXPOSURE, {}, 0, 0, 0,
-          [&](const ClientCopyData&) {
+        { "RESTORE_EXPOSURE", { "ADJUST_EXPOSURE" }, WCS_CMD_RESTORE_EXPOSURE, Fixed({}), 0, 0, 0,
+          [](ChannelCommandRig& rig, const ClientCopyData&) {
               long value = 0, flags = 0;
-              ASSERT_HRESULT_SUCCEEDED(cameraControl->Get(CameraControl_Exposure, &value, &flags));
-              EXPECT_EQ(value, exposureValue);
-              EXPECT_EQ(flags, exposureFlags);
+              ASSERT_HRESULT_SUCCEEDED(rig.cameraControl->Get(CameraControl_Exposure, &value, &flags));
+              EXPECT_EQ(value, rig.exposureValue);
+              EXPECT_EQ(flags, rig.exposureFlags);
           } },
-        { "SET_STANDALONE_APP", WCS_CMD_SET_STANDALONE_APP, Bytes(app), 0, 0, 0,
-          [&](const ClientCopyData&) {
+        { "SET_STANDALONE_APP", {}, WCS_CMD_SET_STANDALONE_APP, Fixed([] {
+              WcsPayloadStandAloneApp app;
+              memset(&app, 0, sizeof(app));
+              wcscpy(app.windowClass, L"VeilcastTableClass");
+              wcscpy(app.windowTitle, L"Table title");
+              return Bytes(app);
+          }()), 0, 0, 0,
+          [](ChannelCommandRig&, const ClientCopyData&) {
               WcsStandAloneAppRecord stored;
               memset(&stored, 0, sizeof(stored));
               DWORD size = sizeof(stored);
@@ -495,199 +592,272 @@ TEST(ChannelSteering, EveryCommandOfTheTable)
               CCouplingRegistry::Clear();
           } },
         // Image formats of channels 2 and 3.
-        { "SET_SNAPSHOT_FORMAT", WCS_CMD_SET_SNAPSHOT_FORMAT, Bytes(WcsPayloadSize{ 64, 48 }), 0, 0, 0, none },
-        { "GET_SNAPSHOT_FORMAT", WCS_CMD_GET_SNAPSHOT_FORMAT, Bytes(me), WCS_REPLY_SNAPSHOT_FORMAT, 8, 0,
-          [](const ClientCopyData& d) {
+        { "SET_SNAPSHOT_FORMAT", {}, WCS_CMD_SET_SNAPSHOT_FORMAT, Fixed(Bytes(WcsPayloadSize{ 64, 48 })), 0, 0, 0, kNoCheck },
+        { "GET_SNAPSHOT_FORMAT", { "SET_SNAPSHOT_FORMAT" }, WCS_CMD_GET_SNAPSHOT_FORMAT, ToMe, WCS_REPLY_SNAPSHOT_FORMAT, 8, 0,
+          [](ChannelCommandRig&, const ClientCopyData& d) {
               EXPECT_EQ(d.As<WcsReplySize>().width, 64);
               EXPECT_EQ(d.As<WcsReplySize>().height, 48);
           } },
-        { "SET_OUTPUT_FRAME_FORMAT", WCS_CMD_SET_OUTPUT_FRAME_FORMAT, Bytes(WcsPayloadSize{ 160, 120 }), 0, 0, 0, none },
-        { "GET_OUTPUT_FRAME_FORMAT", WCS_CMD_GET_OUTPUT_FRAME_FORMAT, Bytes(me), WCS_REPLY_OUTPUT_FRAME_FORMAT, 8, 0,
-          [](const ClientCopyData& d) {
+        { "SET_OUTPUT_FRAME_FORMAT", {}, WCS_CMD_SET_OUTPUT_FRAME_FORMAT, Fixed(Bytes(WcsPayloadSize{ 160, 120 })), 0, 0, 0,
+          kNoCheck },
+        { "GET_OUTPUT_FRAME_FORMAT", { "SET_OUTPUT_FRAME_FORMAT" }, WCS_CMD_GET_OUTPUT_FRAME_FORMAT, ToMe,
+          WCS_REPLY_OUTPUT_FRAME_FORMAT, 8, 0,
+          [](ChannelCommandRig&, const ClientCopyData& d) {
               EXPECT_EQ(d.As<WcsReplySize>().width, 160);
               EXPECT_EQ(d.As<WcsReplySize>().height, 120);
           } },
-        { "ENABLE_OUTPUT_FRAME", WCS_CMD_ENABLE_OUTPUT_FRAME, { 1 }, 0, 0, 0,
-          [&](const ClientCopyData&) {
+        { "ENABLE_OUTPUT_FRAME", { "SET_OUTPUT_FRAME_FORMAT" }, WCS_CMD_ENABLE_OUTPUT_FRAME, Fixed({ 1 }), 0, 0, 0,
+          [](ChannelCommandRig& rig, const ClientCopyData&) {
               WcsImageBlockHeader header;
               std::vector<BYTE> pixels;
-              ASSERT_TRUE(client.ReadImage(3, 5000, &header, &pixels));
+              ASSERT_TRUE(rig.client->ReadImage(3, 5000, &header, &pixels));
               EXPECT_EQ(header.width, 160);
               EXPECT_EQ(header.height, 120);
           } },
         // Free-hand drawing.
-        { "ENABLE_FREEHAND", WCS_CMD_ENABLE_FREEHAND, { 1 }, 0, 0, 0, none },
-        { "IS_FREEHAND_ENABLED", WCS_CMD_IS_FREEHAND_ENABLED, Bytes(me), WCS_REPLY_FREEHAND_ENABLED, 1, 0,
-          [](const ClientCopyData& d) { EXPECT_EQ(d.As<BYTE>(), 1); } },
-        { "FREEHAND_CLEAR", WCS_CMD_FREEHAND_CLEAR, {}, 0, 0, 0, none },
-        { "FREEHAND_GET_CANVAS_SIZE", WCS_CMD_FREEHAND_GET_CANVAS_SIZE, Bytes(me), WCS_REPLY_CANVAS_SIZE, 8, 0,
-          [&](const ClientCopyData& d) {
+        { "ENABLE_FREEHAND", {}, WCS_CMD_ENABLE_FREEHAND, Fixed({ 1 }), 0, 0, 0, kNoCheck },
+        { "IS_FREEHAND_ENABLED", { "ENABLE_FREEHAND" }, WCS_CMD_IS_FREEHAND_ENABLED, ToMe, WCS_REPLY_FREEHAND_ENABLED, 1, 0,
+          [](ChannelCommandRig&, const ClientCopyData& d) { EXPECT_EQ(d.As<BYTE>(), 1); } },
+        { "FREEHAND_CLEAR", { "ENABLE_FREEHAND" }, WCS_CMD_FREEHAND_CLEAR, Fixed({}), 0, 0, 0, kNoCheck },
+        { "FREEHAND_GET_CANVAS_SIZE", { "ENABLE_FREEHAND" }, WCS_CMD_FREEHAND_GET_CANVAS_SIZE, ToMe, WCS_REPLY_CANVAS_SIZE, 8, 0,
+          [](ChannelCommandRig& rig, const ClientCopyData& d) {
               int w = -1, h = -1;
-              f.drawer->GetCanvasSize(&w, &h);
+              rig.f.drawer->GetCanvasSize(&w, &h);
               EXPECT_EQ(d.As<WcsReplySize>().width, w);
               EXPECT_EQ(d.As<WcsReplySize>().height, h);
           } },
-        { "FREEHAND_SET_PEN_WIDTH", WCS_CMD_FREEHAND_SET_PEN_WIDTH, Bytes(WcsPayloadFloat{ 5.0f }), 0, 0, 0, none },
-        { "FREEHAND_GET_PEN_WIDTH", WCS_CMD_FREEHAND_GET_PEN_WIDTH, Bytes(me), WCS_REPLY_PEN_WIDTH, 4, 0,
-          [&](const ClientCopyData& d) {
+        { "FREEHAND_SET_PEN_WIDTH", { "ENABLE_FREEHAND" }, WCS_CMD_FREEHAND_SET_PEN_WIDTH, Fixed(Bytes(WcsPayloadFloat{ 5.0f })),
+          0, 0, 0, kNoCheck },
+        { "FREEHAND_GET_PEN_WIDTH", { "ENABLE_FREEHAND", "FREEHAND_SET_PEN_WIDTH" }, WCS_CMD_FREEHAND_GET_PEN_WIDTH, ToMe,
+          WCS_REPLY_PEN_WIDTH, 4, 0,
+          [](ChannelCommandRig& rig, const ClientCopyData& d) {
               float w = 0;
-              f.drawer->GetPenWidth(&w);
+              rig.f.drawer->GetPenWidth(&w);
               EXPECT_EQ(d.As<float>(), w);
           } },
-        { "FREEHAND_SET_PEN_COLOR", WCS_CMD_FREEHAND_SET_PEN_COLOR, Bytes(WcsPayloadColour{ 0xFF123456 }), 0, 0, 0, none },
-        { "FREEHAND_GET_PEN_COLOR", WCS_CMD_FREEHAND_GET_PEN_COLOR, Bytes(me), WCS_REPLY_PEN_COLOR, 4, 0,
-          [&](const ClientCopyData& d) {
+        { "FREEHAND_SET_PEN_COLOR", { "ENABLE_FREEHAND" }, WCS_CMD_FREEHAND_SET_PEN_COLOR,
+          Fixed(Bytes(WcsPayloadColour{ 0xFF123456 })), 0, 0, 0, kNoCheck },
+        { "FREEHAND_GET_PEN_COLOR", { "ENABLE_FREEHAND", "FREEHAND_SET_PEN_COLOR" }, WCS_CMD_FREEHAND_GET_PEN_COLOR, ToMe,
+          WCS_REPLY_PEN_COLOR, 4, 0,
+          [](ChannelCommandRig& rig, const ClientCopyData& d) {
               Gdiplus::ARGB colour = 0xFF000000;
-              f.drawer->GetPenColor(&colour);
+              rig.f.drawer->GetPenColor(&colour);
               EXPECT_EQ(d.As<uint32_t>(), colour);
           } },
-        { "FREEHAND_SET_ERASER_WIDTH", WCS_CMD_FREEHAND_SET_ERASER_WIDTH, Bytes(WcsPayloadFloat{ 9.0f }), 0, 0, 0, none },
-        { "FREEHAND_GET_ERASER_WIDTH", WCS_CMD_FREEHAND_GET_ERASER_WIDTH, Bytes(me), WCS_REPLY_ERASER_WIDTH, 4, 0,
-          [&](const ClientCopyData& d) {
+        { "FREEHAND_SET_ERASER_WIDTH", { "ENABLE_FREEHAND" }, WCS_CMD_FREEHAND_SET_ERASER_WIDTH,
+          Fixed(Bytes(WcsPayloadFloat{ 9.0f })), 0, 0, 0, kNoCheck },
+        { "FREEHAND_GET_ERASER_WIDTH", { "ENABLE_FREEHAND", "FREEHAND_SET_ERASER_WIDTH" }, WCS_CMD_FREEHAND_GET_ERASER_WIDTH,
+          ToMe, WCS_REPLY_ERASER_WIDTH, 4, 0,
+          [](ChannelCommandRig& rig, const ClientCopyData& d) {
               float w = 0;
-              f.drawer->GetEraserWidth(&w);
+              rig.f.drawer->GetEraserWidth(&w);
               EXPECT_EQ(d.As<float>(), w);
           } },
-        { "FREEHAND_PEN_DOWN", WCS_CMD_FREEHAND_PEN_DOWN, Bytes(WcsPayloadPoint{ 0.2f, 0.2f }), 0, 0, 0, none },
-        { "FREEHAND_MOVE", WCS_CMD_FREEHAND_MOVE, Bytes(WcsPayloadPoint{ 0.5f, 0.5f }), 0, 0, 0, none },
-        { "FREEHAND_PEN_UP", WCS_CMD_FREEHAND_PEN_UP, Bytes(WcsPayloadPoint{ 0.6f, 0.6f }), 0, 0, 0, none },
-        { "FREEHAND_ERASER_DOWN", WCS_CMD_FREEHAND_ERASER_DOWN, Bytes(WcsPayloadPoint{ 0.2f, 0.2f }), 0, 0, 0, none },
-        { "FREEHAND_ERASER_UP", WCS_CMD_FREEHAND_ERASER_UP, Bytes(WcsPayloadPoint{ 0.3f, 0.3f }), 0, 0, 0, none },
-        { "FREEHAND_SET_STAMP_IMAGE", WCS_CMD_FREEHAND_SET_STAMP_IMAGE, Bytes(PathPayload(temp.File(L"none.png"))), 0, 0, 0, none },
-        { "FREEHAND_SET_STAMP_SIZE", WCS_CMD_FREEHAND_SET_STAMP_SIZE, Bytes(WcsPayloadStampSize{ 0.1f, 0.1f }), 0, 0, 0, none },
-        { "FREEHAND_DRAW_STAMP", WCS_CMD_FREEHAND_DRAW_STAMP, Bytes(WcsPayloadDrawStamp{ 0.5f, 0.5f, 0xFFFF0000 }), 0, 0, 0, none },
-        { "ENABLE_FREEHAND 0", WCS_CMD_ENABLE_FREEHAND, { 0 }, 0, 0, 0, none },
+        { "FREEHAND_PEN_DOWN", { "ENABLE_FREEHAND" }, WCS_CMD_FREEHAND_PEN_DOWN, Fixed(Bytes(WcsPayloadPoint{ 0.2f, 0.2f })),
+          0, 0, 0, kNoCheck },
+        { "FREEHAND_MOVE", { "ENABLE_FREEHAND", "FREEHAND_PEN_DOWN" }, WCS_CMD_FREEHAND_MOVE,
+          Fixed(Bytes(WcsPayloadPoint{ 0.5f, 0.5f })), 0, 0, 0, kNoCheck },
+        { "FREEHAND_PEN_UP", { "ENABLE_FREEHAND", "FREEHAND_PEN_DOWN", "FREEHAND_MOVE" }, WCS_CMD_FREEHAND_PEN_UP,
+          Fixed(Bytes(WcsPayloadPoint{ 0.6f, 0.6f })), 0, 0, 0, kNoCheck },
+        { "FREEHAND_ERASER_DOWN", { "ENABLE_FREEHAND" }, WCS_CMD_FREEHAND_ERASER_DOWN,
+          Fixed(Bytes(WcsPayloadPoint{ 0.2f, 0.2f })), 0, 0, 0, kNoCheck },
+        { "FREEHAND_ERASER_UP", { "ENABLE_FREEHAND", "FREEHAND_ERASER_DOWN" }, WCS_CMD_FREEHAND_ERASER_UP,
+          Fixed(Bytes(WcsPayloadPoint{ 0.3f, 0.3f })), 0, 0, 0, kNoCheck },
+        { "FREEHAND_SET_STAMP_IMAGE", { "ENABLE_FREEHAND" }, WCS_CMD_FREEHAND_SET_STAMP_IMAGE, PathInTemp(L"none.png"),
+          0, 0, 0, kNoCheck },
+        { "FREEHAND_SET_STAMP_SIZE", { "ENABLE_FREEHAND" }, WCS_CMD_FREEHAND_SET_STAMP_SIZE,
+          Fixed(Bytes(WcsPayloadStampSize{ 0.1f, 0.1f })), 0, 0, 0, kNoCheck },
+        { "FREEHAND_DRAW_STAMP", { "ENABLE_FREEHAND", "FREEHAND_SET_STAMP_IMAGE", "FREEHAND_SET_STAMP_SIZE" },
+          WCS_CMD_FREEHAND_DRAW_STAMP, Fixed(Bytes(WcsPayloadDrawStamp{ 0.5f, 0.5f, 0xFFFF0000 })), 0, 0, 0, kNoCheck },
+        { "ENABLE_FREEHAND 0", { "ENABLE_FREEHAND" }, WCS_CMD_ENABLE_FREEHAND, Fixed({ 0 }), 0, 0, 0, kNoCheck },
         // File sharing and picture layout.
-        { "ENABLE_FILE_SHARING", WCS_CMD_ENABLE_FILE_SHARING, { 1 }, 0, 0, 0, none },
-        { "IS_FILE_SHARING_ENABLED", WCS_CMD_IS_FILE_SHARING_ENABLED, Bytes(me), WCS_REPLY_FILE_SHARING_ENABLED, 1, 0,
-          [](const ClientCopyData& d) { EXPECT_EQ(d.As<BYTE>(), 1); } },
-        { "SET_FILE_SHARING_MODE", WCS_CMD_SET_FILE_SHARING_MODE, Bytes(WcsPayloadInt{ 2 }), 0, 0, 0, none },
-        { "GET_FILE_SHARING_MODE", WCS_CMD_GET_FILE_SHARING_MODE, Bytes(me), WCS_REPLY_FILE_SHARING_MODE, 4, 0,
-          [&](const ClientCopyData& d) { EXPECT_EQ(d.As<int32_t>(), f.effect->GetFileSharingMode()); } },
-        { "SET_FILE_SHARING_IMAGE", WCS_CMD_SET_FILE_SHARING_IMAGE, sharingRecord, 0, 0, 0, none },
-        { "SET_FILE_SHARING_IMAGE indexed", WCS_CMD_SET_FILE_SHARING_IMAGE, indexedRecord, 0, 0, 0, none },
-        { "ENABLE_FILE_SHARING 0", WCS_CMD_ENABLE_FILE_SHARING, { 0 }, 0, 0, 0, none },
-        { "SET_SHARING_IMAGE_RECT", WCS_CMD_SET_SHARING_IMAGE_RECT, Bytes(Rect(0.1f, 0.6f, 0.2f, 0.7f)), 0, 0, 0, none },
-        { "GET_SHARING_IMAGE_RECT", WCS_CMD_GET_SHARING_IMAGE_RECT, Bytes(me), WCS_REPLY_SHARING_IMAGE_RECT, 16, 0,
-          [&](const ClientCopyData& d) {
-              f.effect->GetSharingImageRect(&l, &r, &t, &b);
-              WcsReplyRect got = d.As<WcsReplyRect>();
-              EXPECT_EQ(got.left, l);
-              EXPECT_EQ(got.right, r);
-              EXPECT_EQ(got.top, t);
-              EXPECT_EQ(got.bottom, b);
+        { "ENABLE_FILE_SHARING", {}, WCS_CMD_ENABLE_FILE_SHARING, Fixed({ 1 }), 0, 0, 0, kNoCheck },
+        { "IS_FILE_SHARING_ENABLED", { "ENABLE_FILE_SHARING" }, WCS_CMD_IS_FILE_SHARING_ENABLED, ToMe,
+          WCS_REPLY_FILE_SHARING_ENABLED, 1, 0,
+          [](ChannelCommandRig&, const ClientCopyData& d) { EXPECT_EQ(d.As<BYTE>(), 1); } },
+        { "SET_FILE_SHARING_MODE", { "ENABLE_FILE_SHARING" }, WCS_CMD_SET_FILE_SHARING_MODE, Fixed(Bytes(WcsPayloadInt{ 2 })),
+          0, 0, 0, kNoCheck },
+        { "GET_FILE_SHARING_MODE", { "ENABLE_FILE_SHARING", "SET_FILE_SHARING_MODE" }, WCS_CMD_GET_FILE_SHARING_MODE, ToMe,
+          WCS_REPLY_FILE_SHARING_MODE, 4, 0,
+          [](ChannelCommandRig& rig, const ClientCopyData& d) {
+              EXPECT_EQ(d.As<int32_t>(), rig.f.effect->GetFileSharingMode());
           } },
-        { "SET_SHARING_EXTRA_RECT", WCS_CMD_SET_SHARING_EXTRA_RECT, Bytes(Rect(0.2f, 0.7f, 0.1f, 0.6f)), 0, 0, 0, none },
-        { "GET_SHARING_EXTRA_RECT", WCS_CMD_GET_SHARING_EXTRA_RECT, Bytes(me), WCS_REPLY_SHARING_EXTRA_RECT, 16, 0,
-          [&](const ClientCopyData& d) {
-              f.effect->GetSharingExtraRect(&l, &r, &t, &b);
-              EXPECT_EQ(d.As<WcsReplyRect>().left, l);
-              EXPECT_EQ(d.As<WcsReplyRect>().bottom, b);
-          } },
-        { "SET_SHARING_VIDEO_RECT", WCS_CMD_SET_SHARING_VIDEO_RECT, Bytes(Rect(0.0f, 0.5f, 0.0f, 0.5f)), 0, 0, 0, none },
-        { "GET_SHARING_VIDEO_RECT", WCS_CMD_GET_SHARING_VIDEO_RECT, Bytes(me), WCS_REPLY_SHARING_VIDEO_RECT, 16, 0,
-          [&](const ClientCopyData& d) {
-              f.effect->GetSharingVideoRect(&l, &r, &t, &b);
-              EXPECT_EQ(d.As<WcsReplyRect>().right, r);
-              EXPECT_EQ(d.As<WcsReplyRect>().top, t);
-          } },
-        { "SET_VIDEO_RECT", WCS_CMD_SET_VIDEO_RECT, Bytes(Rect(0.0f, 1.0f, 0.0f, 1.0f)), 0, 0, 0, none },
-        { "GET_VIDEO_RECT", WCS_CMD_GET_VIDEO_RECT, Bytes(me), WCS_REPLY_VIDEO_RECT, 16, 0,
-          [&](const ClientCopyData& d) {
-              f.effect->GetVideoRect(&l, &r, &t, &b);
-              EXPECT_EQ(d.As<WcsReplyRect>().left, l);
-              EXPECT_EQ(d.As<WcsReplyRect>().right, r);
-          } },
-        // Device choice last: it rebuilds the inner graph.
-        // Device choice last: it rebuilds the inner graph. Other processes may add and remove
-        // test cameras meanwhile; the filter's list changes only when it enumerates again.
-        { "SELECT_DEVICE", WCS_CMD_SELECT_DEVICE, Bytes(WcsPayloadInt{ other }), 0, 0, WCS_MSG_SELECT_DEVICE,
-          [&](const ClientCopyData& d) {
-              EXPECT_EQ(d.As<int32_t>(), other);
+        { "SET_FILE_SHARING_IMAGE", { "ENABLE_FILE_SHARING" }, WCS_CMD_SET_FILE_SHARING_IMAGE,
+          Fixed(SharingImageRecord(0x26200A, 0x80)), 0, 0, 0, kNoCheck },
+        { "SET_FILE_SHARING_IMAGE indexed", { "ENABLE_FILE_SHARING" }, WCS_CMD_SET_FILE_SHARING_IMAGE,
+          Fixed(SharingImageRecord(0x30803, 0x10)), 0, 0, 0, kNoCheck },
+        { "ENABLE_FILE_SHARING 0", { "ENABLE_FILE_SHARING" }, WCS_CMD_ENABLE_FILE_SHARING, Fixed({ 0 }), 0, 0, 0, kNoCheck },
+        { "SET_SHARING_IMAGE_RECT", {}, WCS_CMD_SET_SHARING_IMAGE_RECT, Fixed(Bytes(Rect(0.1f, 0.6f, 0.2f, 0.7f))), 0, 0, 0,
+          kNoCheck },
+        { "GET_SHARING_IMAGE_RECT", { "SET_SHARING_IMAGE_RECT" }, WCS_CMD_GET_SHARING_IMAGE_RECT, ToMe,
+          WCS_REPLY_SHARING_IMAGE_RECT, 16, 0,
+          RectAnswers(&IWebCamEffectSetting::GetSharingImageRect) },
+        { "SET_SHARING_EXTRA_RECT", {}, WCS_CMD_SET_SHARING_EXTRA_RECT, Fixed(Bytes(Rect(0.2f, 0.7f, 0.1f, 0.6f))), 0, 0, 0,
+          kNoCheck },
+        { "GET_SHARING_EXTRA_RECT", { "SET_SHARING_EXTRA_RECT" }, WCS_CMD_GET_SHARING_EXTRA_RECT, ToMe,
+          WCS_REPLY_SHARING_EXTRA_RECT, 16, 0,
+          RectAnswers(&IWebCamEffectSetting::GetSharingExtraRect) },
+        { "SET_SHARING_VIDEO_RECT", {}, WCS_CMD_SET_SHARING_VIDEO_RECT, Fixed(Bytes(Rect(0.0f, 0.5f, 0.0f, 0.5f))), 0, 0, 0,
+          kNoCheck },
+        { "GET_SHARING_VIDEO_RECT", { "SET_SHARING_VIDEO_RECT" }, WCS_CMD_GET_SHARING_VIDEO_RECT, ToMe,
+          WCS_REPLY_SHARING_VIDEO_RECT, 16, 0,
+          RectAnswers(&IWebCamEffectSetting::GetSharingVideoRect) },
+        { "SET_VIDEO_RECT", {}, WCS_CMD_SET_VIDEO_RECT, Fixed(Bytes(Rect(0.0f, 1.0f, 0.0f, 1.0f))), 0, 0, 0, kNoCheck },
+        { "GET_VIDEO_RECT", { "SET_VIDEO_RECT" }, WCS_CMD_GET_VIDEO_RECT, ToMe, WCS_REPLY_VIDEO_RECT, 16, 0,
+          RectAnswers(&IWebCamEffectSetting::GetVideoRect) },
+        // Device choice: it rebuilds the inner graph. Other processes may add and remove test
+        // cameras meanwhile; the filter's list changes only when it enumerates again.
+        { "SELECT_DEVICE", {}, WCS_CMD_SELECT_DEVICE, [](ChannelCommandRig& rig) { return Bytes(WcsPayloadInt{ rig.other }); },
+          0, 0, WCS_MSG_SELECT_DEVICE,
+          [](ChannelCommandRig& rig, const ClientCopyData& d) {
+              EXPECT_EQ(d.As<int32_t>(), rig.other);
               int now = -1;
-              f.property->GetCurrentDevice(&now);
-              EXPECT_EQ(now, other);
-              EXPECT_EQ(SelectedDevice(f.veilcast), otherName);
+              rig.f.property->GetCurrentDevice(&now);
+              EXPECT_EQ(now, rig.other);
+              EXPECT_EQ(SelectedDevice(rig.f.veilcast), ChannelCommandRig::OtherName());
           } },
-        { "RE_ENUM_DEVICES", WCS_CMD_RE_ENUM_DEVICES, {}, 0, 0, WCS_MSG_DEVICE_INFO,
-          [&](const ClientCopyData& d) {
+        { "RE_ENUM_DEVICES", { "SELECT_DEVICE" }, WCS_CMD_RE_ENUM_DEVICES, Fixed({}), 0, 0, WCS_MSG_DEVICE_INFO,
+          [](ChannelCommandRig& rig, const ClientCopyData& d) {
               ASSERT_GE(d.data.size(), sizeof(WcsMsgDeviceInfoHead));
               WcsMsgDeviceInfoHead head = d.As<WcsMsgDeviceInfoHead>();
               int count = 0;
-              f.property->GetDeviceCount(&count);
+              rig.f.property->GetDeviceCount(&count);
               EXPECT_EQ(head.count, std::min(count, WCS_MAX_MESSAGE_DEVICES));
               EXPECT_EQ(d.data.size(), sizeof(head) + head.count * sizeof(CaptureDeviceRecord));
               // The selection stays on the same camera; the message names it when it is sent.
               int now = -1;
-              f.property->GetCurrentDevice(&now);
+              rig.f.property->GetCurrentDevice(&now);
               EXPECT_EQ(head.selectedIndex, now < head.count ? now : -1);
-              EXPECT_EQ(SelectedDevice(f.veilcast), otherName);
+              EXPECT_EQ(SelectedDevice(rig.f.veilcast), ChannelCommandRig::OtherName());
               if (now >= 0 && now < head.count) {
                   CaptureDeviceRecord record;
                   memcpy(&record, d.data.data() + sizeof(head) + now * sizeof(CaptureDeviceRecord), sizeof(record));
-                  EXPECT_EQ(std::wstring(record.friendlyName), otherName);
+                  EXPECT_EQ(std::wstring(record.friendlyName), ChannelCommandRig::OtherName());
               }
           } },
-        { "SNAPSHOT", WCS_CMD_SNAPSHOT, [&] {
+        { "SNAPSHOT", {}, WCS_CMD_SNAPSHOT,
+          [](ChannelCommandRig& rig) {
               WcsPayloadSnapshot p;
               memset(&p, 0, sizeof(p));
-              wcscpy(p.path, temp.File(L"flash.jpg").c_str());
+              wcscpy(p.path, rig.temp.File(L"flash.jpg").c_str());
               p.flash = 1;
               return Bytes(p);
-          }(), 0, 0, WCS_MSG_SNAPSHOT_DONE,
-          [&](const ClientCopyData&) { EXPECT_NE(GetFileAttributesW(temp.File(L"flash.jpg").c_str()), INVALID_FILE_ATTRIBUTES); } },
+          },
+          0, 0, WCS_MSG_SNAPSHOT_DONE,
+          [](ChannelCommandRig& rig, const ClientCopyData&) {
+              EXPECT_NE(GetFileAttributesW(rig.temp.File(L"flash.jpg").c_str()), INVALID_FILE_ATTRIBUTES);
+          } },
     };
+    return rows;
+}
 
-    std::set<uint32_t> covered;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        covered.insert(row.code);
-        ASSERT_EQ(row.payload.size(), (size_t)WcsCommandPayloadSize(row.code) +
-                                          (row.code == WCS_CMD_SET_FILE_SHARING_IMAGE ? row.payload.size() - 16 : 0));
-        client.Clear();
-        std::vector<BYTE> record(sizeof(WcsRecordHead) + row.payload.size());
+const CommandRow* FindRow(const char* name)
+{
+    for (const CommandRow& row : CommandRows()) {
+        if (strcmp(row.name, name) == 0)
+            return &row;
+    }
+    return nullptr;
+}
+
+// The row's name as a case name: letters and digits, runs of anything else as one '_'.
+std::string CaseName(const ::testing::TestParamInfo<size_t>& info)
+{
+    std::string name;
+    for (const char* c = CommandRows()[info.param].name; *c != 0; ++c) {
+        if (isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    while (!name.empty() && name.back() == '_')
+        name.pop_back();
+    return name;
+}
+
+}  // namespace
+
+// Every code of the command table, one case a row, each from a filter of its own.
+class ChannelCommand : public ChannelCommandRig, public ::testing::WithParamInterface<size_t>
+{
+protected:
+    // Sends the row's record and waits for its reply or message, or for the answer to a get
+    // sent after it (commands are carried out in order), then runs the row's check.
+    void CarryOut(const CommandRow& row)
+    {
+        std::vector<BYTE> payload = row.payload(*this);
+        ASSERT_EQ(payload.size(), (size_t)WcsCommandPayloadSize(row.code) +
+                                      (row.code == WCS_CMD_SET_FILE_SHARING_IMAGE ? payload.size() - 16 : 0));
+        client->Clear();
+        std::vector<BYTE> record(sizeof(WcsRecordHead) + payload.size());
         WcsRecordHead head = { row.code, (uint32_t)WcsCommandPayloadSize(row.code) };
         memcpy(record.data(), &head, sizeof(head));
-        if (!row.payload.empty())
-            memcpy(record.data() + sizeof(head), row.payload.data(), row.payload.size());
-        ASSERT_EQ(client.Call(kPipeSend, record.data(), (uint32_t)record.size(), NULL), (uint32_t)kPipeOk);
+        if (!payload.empty())
+            memcpy(record.data() + sizeof(head), payload.data(), payload.size());
+        ASSERT_EQ(client->Call(kPipeSend, record.data(), (uint32_t)record.size(), NULL), (uint32_t)kPipeOk);
         ClientCopyData got;
         if (row.reply != 0) {
-            ASSERT_TRUE(client.NextCopyData(kReplyMs, &got));
+            ASSERT_TRUE(client->NextCopyData(kReplyMs, &got));
             EXPECT_EQ(got.code, row.reply);
             EXPECT_EQ(got.data.size(), row.replySize);
         } else if (row.message != 0) {
             bool found = false;
             DWORD start = GetTickCount();
             while (!found && GetTickCount() - start < kReplyMs) {
-                if (!client.NextMessage(kReplyMs, &got))
+                if (!client->NextMessage(kReplyMs, &got))
                     break;
                 found = got.code == row.message;
             }
-            EXPECT_TRUE(found) << "channel-2 message 0x" << std::hex << row.message;
-            if (!found)
-                continue;
+            ASSERT_TRUE(found) << "channel-2 message 0x" << std::hex << row.message;
         } else {
-            // A get that follows proves the set ran: commands are carried out in order.
-            client.Send(WCS_CMD_GET_RESOLUTION, me);
-            ASSERT_TRUE(client.NextCopyData(20000, &got)) << "the filter stopped answering";
+            client->Send(WCS_CMD_GET_RESOLUTION, me);
+            ASSERT_TRUE(client->NextCopyData(20000, &got)) << "the filter stopped answering";
         }
-        row.check(got);
+        row.check(*this, got);
     }
-    // Every code of the table was sent.
+};
+
+TEST_P(ChannelCommand, CarriedOut)
+{
+    const CommandRow& row = CommandRows()[GetParam()];
+    for (const char* name : row.after) {
+        SCOPED_TRACE(std::string("set up by ") + name);
+        const CommandRow* before = FindRow(name);
+        ASSERT_NE(before, nullptr);
+        ASSERT_NO_FATAL_FAILURE(CarryOut(*before));
+    }
+    SCOPED_TRACE(row.name);
+    CarryOut(row);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommandOfTheTable, ChannelCommand, ::testing::Range<size_t>(0, CommandRows().size()),
+                         CaseName);
+
+// Every code of the command table has a row, and each row's set-up names rows of the table.
+TEST(ChannelCommandTable, CoversEveryCode)
+{
+    std::set<uint32_t> covered;
+    for (const CommandRow& row : CommandRows()) {
+        covered.insert(row.code);
+        for (const char* name : row.after)
+            EXPECT_NE(FindRow(name), nullptr) << row.name << " is set up by " << name;
+    }
     for (uint32_t code = 0x1000; code < 0x1B00; ++code) {
         if (WcsCommandPayloadSize(code) >= 0) {
             EXPECT_EQ(covered.count(code), 1u) << "code 0x" << std::hex << code;
         }
     }
     EXPECT_EQ((int)covered.size(), WCS_COMMAND_COUNT);
+}
 
-    // Stopped in IM mode without a main window: the quit notice goes on channel 2.
-    client.Clear();
+// Stopped in IM mode without a main window: the quit notice goes on channel 2.
+TEST_F(ChannelCommandRig, StoppedTheQuitNoticeGoesOnChannelTwo)
+{
+    client->Clear();
     f.graph.Stop();
     ClientCopyData quit;
     bool sawQuit = false;
-    while (!sawQuit && client.NextMessage(kReplyMs, &quit))
+    while (!sawQuit && client->NextMessage(kReplyMs, &quit))
         sawQuit = quit.code == WCS_MSG_QUIT;
     EXPECT_TRUE(sawQuit);
 }
@@ -797,6 +967,7 @@ TEST(ChannelSteering, ImagesOnChannelsTwoAndThree)
     ASSERT_TRUE(client.ReadImage(3, 1000, &header, &pixels));
     EXPECT_EQ(header.frameTime, before.frameTime);
     f.graph.Stop();
+    EXPECT_TRUE(f.Close());
 }
 
 // ISetWebCameraProperty lists the test cameras with their sizes and switches device and size
@@ -901,6 +1072,8 @@ TEST(ChannelSteering, DeviceListAndSwitchOnARunningFilter)
     EXPECT_HRESULT_SUCCEEDED(f.property->SelectDevice((int)(rgb - names.begin())));
     ASSERT_TRUE(client.NextMessage(kReplyMs, &notice));
     EXPECT_EQ(notice.As<int32_t>(), -1);
+    pin.Release();
+    EXPECT_TRUE(f.Close());
 }
 
 // Two messengers' filters at once get their own names and files and are steered apart; a filter
@@ -943,10 +1116,7 @@ TEST(ChannelSteering, TwoInstancesAreSteeredApart)
         CloseHandle(file);
         fixed.names.wszReadMutexName[19] = 0;
     }
-    a.property.Release();
-    a.effect.Release();
-    a.drawer.Release();
-    a.veilcast.Release();
+    EXPECT_TRUE(a.Close());
     EXPECT_EQ(GetFileAttributesW(a.rendezvous.c_str()), INVALID_FILE_ATTRIBUTES);
     // The client still holds its handles; once it lets go the names are free.
     EXPECT_FALSE(clientA.Send(WCS_CMD_GET_RESOLUTION, WcsPayloadHwnd{ clientA.Window() }))
@@ -954,6 +1124,7 @@ TEST(ChannelSteering, TwoInstancesAreSteeredApart)
     ASSERT_TRUE(clientB.Send(WCS_CMD_GET_RESOLUTION, WcsPayloadHwnd{ clientB.Window() }));
     ASSERT_TRUE(clientB.NextCopyData(kReplyMs, &replyB));
     EXPECT_EQ(replyB.code, (uint32_t)WCS_REPLY_RESOLUTION);
+    EXPECT_TRUE(b.Close());
 }
 
 // A peer that sends nonsense never brings the host down: 10,000 records with random codes,
@@ -998,6 +1169,7 @@ TEST(ChannelSteering, FuzzedRecordsNeverCrashTheHost)
     EXPECT_EQ(reply.As<WcsReplySize>().width, 80);
     EXPECT_TRUE(f.graph.WaitForFrames(f.graph.FrameCount() + 2, 5000)) << "the host still streams";
     f.graph.Stop();
+    EXPECT_TRUE(f.Close());
 }
 
 // With the main program's window registered: one CHANGETOIMMODE at the start, one QUITMSG at the
@@ -1050,6 +1222,7 @@ TEST(ChannelCoupling, NoticesToTheMainWindow)
         CloseHandle(file);
         EXPECT_EQ(text.find(Narrow(f.rendezvous)), std::string::npos);
     }
+    EXPECT_TRUE(f.Close());
 }
 
 // Without the main program's window the filter starts the main program with the rendezvous
@@ -1101,6 +1274,7 @@ TEST(ChannelCoupling, LaunchWithABlankInTheTempFolder)
         std::string line = text.substr(tab + 1);
         EXPECT_NE(line.find("/p \"" + Narrow(f.rendezvous) + "\""), std::string::npos) << line;
         EXPECT_NE(line.find(" /i \"ZVWebCamera"), std::string::npos) << line;
+        EXPECT_TRUE(f.Close());
     }
     SetEnvironmentVariableW(L"TMP", oldTmp[0] ? oldTmp : NULL);
     SetEnvironmentVariableW(L"TEMP", oldTemp[0] ? oldTemp : NULL);
@@ -1143,6 +1317,7 @@ TEST(ChannelSteering, ImModeOffAndStopIpc)
     f.graph.ClearFrames();
     EXPECT_TRUE(f.graph.WaitForFrames(2, 5000));
     f.graph.Stop();
+    EXPECT_TRUE(f.Close());
 }
 
 // The main program's registration: class and title of at most 259 characters, a missing title
@@ -1184,6 +1359,7 @@ TEST(ChannelCoupling, RegistrationLimits)
     const BYTE* bytes = reinterpret_cast<const BYTE*>(&record);
     EXPECT_EQ(std::count(bytes + 24, bytes + 520, 0), 520 - 24);
     EXPECT_EQ(std::count(bytes + 520, bytes + 1040, 0), 520);
+    EXPECT_TRUE(f.Close());
 }
 
 // The second messenger of TwoMessengerProcesses: this test exe started again on this case alone.
@@ -1211,6 +1387,7 @@ TEST(ChannelMessenger, DISABLED_HostOneFilter)
         MoveFileW(temp.c_str(), out);
         WaitForSingleObject(stop, 60000);
         f.graph.Stop();
+        EXPECT_TRUE(f.Close());
     }
     CloseHandle(stop);
 }
@@ -1306,6 +1483,7 @@ TEST(ChannelSteering, TwoMessengerProcesses)
     CloseHandle(messenger.hProcess);
     CloseHandle(quit);
     a.graph.Stop();
+    EXPECT_TRUE(a.Close());
 }
 
 // A main program that hangs does not hold the messenger's start for ever: the notice gives up
@@ -1324,4 +1502,5 @@ TEST(ChannelCoupling, HungMainWindowDoesNotHoldTheStart)
     DWORD spent = GetTickCount() - start;
     EXPECT_LT(spent, 7500u) << "the notice waited for the hung window";
     f.veilcast->Stop();
+    EXPECT_TRUE(f.Close());
 }

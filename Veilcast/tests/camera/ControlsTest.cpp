@@ -269,6 +269,9 @@ TEST(CameraControls, FilterInterfacesReachTheCamera)
     // The camera's own answer for what it lacks.
     EXPECT_EQ(E_PROP_ID_UNSUPPORTED, control->Get(CameraControl_Iris, &value, &flags));
     cam.graph.Stop();
+    amp.Release();
+    control.Release();
+    EXPECT_TRUE(cam.Close());
 }
 
 TEST(CameraExposure, ThroughTheFilterAndUndoneWhenItStops)
@@ -295,6 +298,8 @@ TEST(CameraExposure, ThroughTheFilterAndUndoneWhenItStops)
     ASSERT_EQ(S_OK, control->Get(CameraControl_Exposure, &value, &flags));
     EXPECT_EQ(-6, value);
     EXPECT_EQ(CameraControl_Flags_Auto, flags);
+    control.Release();
+    EXPECT_TRUE(cam.Close());
 }
 
 TEST(CameraControls, PropertyPagesAreProbedWithoutShowingThem)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/Com/ComPtr.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/TestCameraControl.h"
 #include "Veilcast/ISetWebCameraProperty.h"
 #include "Veilcast/tests/camera/CameraTestSupport.h"
@@ -76,7 +77,7 @@ struct CEnumeratedFilter
         client.reset();
         property.Release();
         if (veilcast != NULL) {
-            EXPECT_EQ(0u, veilcast.Detach()->Release());
+            EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
         }
     }
 };

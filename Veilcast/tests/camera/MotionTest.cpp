@@ -59,4 +59,6 @@ TEST(CameraMotion, TrackFilterReportsTheBodyStartingToMove)
     // Switched off while running: no more reports.
     EXPECT_EQ(S_OK, motion->EnableMotionDetect(FALSE));
     cam.graph.Stop();
+    motion.Release();
+    EXPECT_TRUE(cam.Close());
 }

@@ -13,6 +13,7 @@
 #include "Platform/Com/ComPtr.h"
 #include "Platform/DShow/Guids.h"
 #include "Platform/DShow/MediaType.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/TestClock.h"
 #include "Veilcast/ISetWebCameraProperty.h"
 #include "Veilcast/tests/camera/CameraTestSupport.h"
@@ -166,5 +167,5 @@ TEST(OutputPinStress, AThousandReconnectionsWithTheDeviceHeldWhileChannelCommand
         ASSERT_HRESULT_SUCCEEDED(graph->RemoveFilter(renderer));
     }
     property.Release();
-    EXPECT_EQ(0u, veilcast.Detach()->Release());
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }

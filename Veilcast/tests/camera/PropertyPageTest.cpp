@@ -15,6 +15,7 @@
 #include "Platform/Com/ComPtr.h"
 #include "Platform/DShow/MediaType.h"
 #include "TestSupport/Lib/GrabberGraph.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/PatternCheck.h"
 #include "TestSupport/Lib/PropertyFrame.h"
 #include "Veilcast/PropertyPageIds.h"
@@ -154,6 +155,8 @@ TEST(CameraPropertyPage, ListsTheCamerasAndSwitchesTheRunningFilter)
                                                                   TestSupport::ToleranceFor(PixelFormat::YUY2));
     EXPECT_TRUE(r.match) << r.Describe();
     g.Stop();
+    g.Close();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }
 
 TEST(CameraPropertyPage, SizeChoiceReconnectsTheStoppedFilter)
@@ -190,6 +193,8 @@ TEST(CameraPropertyPage, SizeChoiceReconnectsTheStoppedFilter)
     ASSERT_TRUE(g.Decode(g.Frames().back(), &picture));
     EXPECT_EQ(std::to_wstring(picture.width) + L" x " + std::to_wstring(picture.height), wanted);
     g.Stop();
+    g.Close();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }
 
 TEST(CameraPropertyPage, PageObjectContract)
@@ -227,6 +232,9 @@ TEST(CameraPropertyPage, PageObjectContract)
     EXPECT_EQ(page->IsPageDirty(), S_FALSE);
     EXPECT_EQ(page->SetObjects(0, NULL), S_OK);
     EXPECT_EQ(page->SetObjects(0, NULL), E_UNEXPECTED);
+    EXPECT_TRUE(TestSupport::ReleaseLast(page, "the camera property page"));
+    specify.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }
 
 namespace {
@@ -278,6 +286,7 @@ TEST(CameraPropertyPage, AdvancedOnACameraWithoutPagesLeavesThePageWorking)
     ASSERT_TRUE(ran);
     EXPECT_FALSE(other);
     EXPECT_EQ(sizes, SizeTexts(veilcast));
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }
 
 TEST(CameraPropertyPage, WithoutCamerasEveryChoiceIsDisabled)
@@ -309,4 +318,5 @@ TEST(CameraPropertyPage, WithoutCamerasEveryChoiceIsDisabled)
     EXPECT_FALSE(advanced);
     EXPECT_FALSE(sizes);
     EXPECT_EQ(listed, 0u);
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }

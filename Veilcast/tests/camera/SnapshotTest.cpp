@@ -153,6 +153,7 @@ TEST(CameraSnapshots, EachFileKindHoldsTheCurrentFrame)
     EXPECT_EQ(E_FAIL, cam.effects->SaveSnapshot(jpeg.c_str()));
     EXPECT_FALSE(FileExists(jpeg));
     cam.graph.Stop();
+    EXPECT_TRUE(cam.Close());
 }
 
 TEST(CameraSnapshots, ScaledSnapshotsHaveTheRequestedSize)
@@ -201,6 +202,7 @@ TEST(CameraSnapshots, ScaledSnapshotsHaveTheRequestedSize)
         EXPECT_TRUE(r.match) << r.Describe();
     }
     cam.graph.Stop();
+    EXPECT_TRUE(cam.Close());
 }
 
 TEST(CameraSnapshots, TimeStampedSnapshotCarriesTheStampWhereAsked)
@@ -262,6 +264,7 @@ TEST(CameraSnapshots, TimeStampedSnapshotCarriesTheStampWhereAsked)
     EXPECT_EQ(0, RowDifferences(withLive, expected, h * 3 / 4, h, w / 2, w, 0)) << "nothing at the requested place";
     EXPECT_GT(RowDifferences(withLive, expected, h * 3 / 10, h * 3 / 4, 0, w / 2, 0), 30) << "the live stamp";
     cam.graph.Stop();
+    EXPECT_TRUE(cam.Close());
 }
 
 TEST(CameraSnapshots, FlashShowsOnTheFramesAfterThePicture)
@@ -351,6 +354,7 @@ TEST(CameraSnapshots, FlashShowsOnTheFramesAfterThePicture)
         EXPECT_TRUE(TestSupport::ReadPatternFrame(p, &number));
     }
     cam.graph.Stop();
+    EXPECT_TRUE(cam.Close());
 }
 
 namespace {
@@ -424,6 +428,7 @@ TEST(CameraSnapshots, ConcurrentRequestsEachGetTheirOwnFile)
         ExpectConcurrentShotsHoldThePattern(cam, paths);
     }
     cam.graph.Stop();
+    EXPECT_TRUE(cam.Close());
 }
 
 TEST(CameraSnapshots, WithoutFramesARequestFailsAfterASecond)
@@ -448,6 +453,7 @@ TEST(CameraSnapshots, WithoutFramesARequestFailsAfterASecond)
     ASSERT_TRUE(cam.graph.WaitForFrames(2, 5000));
     EXPECT_EQ(S_OK, cam.effects->SaveSnapshot(folder.File(L"again.bmp").c_str()));
     cam.graph.Stop();
+    EXPECT_TRUE(cam.Close());
 }
 
 TEST(CameraSnapshots, GetSnapshotFillsTheCallersBufferAndBadRequestsAreRefused)
@@ -538,6 +544,7 @@ TEST(CameraSnapshots, GetSnapshotFillsTheCallersBufferAndBadRequestsAreRefused)
         EXPECT_FALSE(FileExists(odd));
     }
     cam.graph.Stop();
+    EXPECT_TRUE(cam.Close());
 }
 
 TEST(CameraSnapshots, FreeHandDrawingAndLiveStampAreInTheSnapshot)
@@ -600,4 +607,6 @@ TEST(CameraSnapshots, FreeHandDrawingAndLiveStampAreInTheSnapshot)
     Picture expected = TestSupport::ExpectedPicture(number, w, h);
     EXPECT_EQ(0, RowDifferences(saved, expected, 0, h / 4, 0, w, 0));
     cam.graph.Stop();
+    drawer.Release();
+    EXPECT_TRUE(cam.Close());
 }

@@ -10,6 +10,7 @@
 
 #include "Platform/Com/ComPtr.h"
 #include "TestSupport/Lib/GrabberGraph.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/PatternCheck.h"
 #include "TestSupport/Lib/Picture.h"
 #include "Veilcast/ISetWebCameraProperty.h"
@@ -120,6 +121,17 @@ struct CRunningCamera
         width = first.width;
         height = first.height;
         return S_OK;
+    }
+
+    // Lets go of the graph, then of the interfaces: the filter's last reference goes last.
+    ::testing::AssertionResult Close()
+    {
+        graph.Close();
+        effects.Release();
+        property.Release();
+        still.Release();
+        stamp.Release();
+        return TestSupport::ReleaseLast(filter, kTheFilter);
     }
 
     // The frame number of the last frame that arrived; -1 when it cannot be read.

@@ -32,10 +32,18 @@ struct CStillCamera
     DWORD cookie = 0;
 
     explicit CStillCamera(const TestCamera::DeviceSpec& spec) : device(spec) {}
-    ~CStillCamera()
+    ~CStillCamera() { Unregister(); }
+    void Unregister()
     {
         if (cam.effects)
             cam.effects->UnregisterCallback(cookie);
+        cookie = 0;
+    }
+    // The recorder leaves, then the filter's last reference goes.
+    testing::AssertionResult Close()
+    {
+        Unregister();
+        return cam.Close();
     }
     HRESULT Create()
     {
@@ -129,6 +137,7 @@ TEST(CameraStill, TriggeredPictureIsSavedAndReported)
     type.SetType(&MEDIATYPE_Video);
     EXPECT_EQ(E_FAIL, s.cam.still->SetStillStreamFormat(&type));
     s.cam.graph.Stop();
+    EXPECT_TRUE(s.Close());
 }
 
 TEST(CameraStill, Yuy2StillsKeepTheirOrientation)
@@ -155,6 +164,7 @@ TEST(CameraStill, Yuy2StillsKeepTheirOrientation)
         }
     }
     s.cam.graph.Stop();
+    EXPECT_TRUE(s.Close());
 }
 
 TEST(CameraStill, ChosenFormatAndAnMjpgPinAtBuild)
@@ -196,6 +206,7 @@ TEST(CameraStill, ChosenFormatAndAnMjpgPinAtBuild)
     ASSERT_HRESULT_SUCCEEDED(s.cam.still->GetStillStreamCaps(1, &big, caps.data()));
     EXPECT_EQ(S_OK, s.cam.still->SetStillStreamFormat(big));
     DeleteMediaType(big);
+    EXPECT_TRUE(s.Close());
 }
 
 TEST(CameraStill, LargerStillFormatChosenBeforeTheStart)
@@ -215,6 +226,7 @@ TEST(CameraStill, LargerStillFormatChosenBeforeTheStart)
     EXPECT_EQ(1280, still.width);
     EXPECT_EQ(720, still.height);
     s.cam.graph.Stop();
+    EXPECT_TRUE(s.Close());
 }
 
 TEST(CameraStill, ButtonPictureIsSavedAtOnceAndOverlappingRequestsKeepTheirPaths)
@@ -261,6 +273,7 @@ TEST(CameraStill, ButtonPictureIsSavedAtOnceAndOverlappingRequestsKeepTheirPaths
     EXPECT_TRUE(FileExists(first));
     EXPECT_TRUE(FileExists(second));
     s.cam.graph.Stop();
+    EXPECT_TRUE(s.Close());
 }
 
 TEST(CameraStill, RequestsRefusedWithoutAStillBranch)
@@ -287,4 +300,6 @@ TEST(CameraStill, RequestsRefusedWithoutAStillBranch)
     EXPECT_EQ(0, flag);
     EXPECT_EQ(E_FAIL, off.still->TakeStill(L"never.png"));
     off.graph.Stop();
+    EXPECT_TRUE(cam.Close());
+    EXPECT_TRUE(off.Close());
 }

@@ -11,6 +11,7 @@
 
 #include "Platform/Com/ComPtr.h"
 #include "Platform/DShow/Guids.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/PatternCheck.h"
 #include "TestSupport/Lib/Picture.h"
 #include "TestSupport/Lib/PinHelpers.h"
@@ -272,6 +273,26 @@ public:
         return s;
     }
 
+    // Stops the graph, takes its filters out and lets go of them and of the graph: the test's
+    // reference to the source is then the last.
+    void Close()
+    {
+        if (m_graph) {
+            CComQIPtr<IMediaControl> control(m_graph.p);
+            if (control)
+                control->Stop();
+            TestSupport::EmptyGraph(m_graph);
+        }
+        if (m_grabber)
+            m_grabber->SetCallback(NULL, 0);
+        m_grabber.Release();
+        m_grabberFilter.Release();
+        m_null.Release();
+        m_tee.Release();
+        m_source.Release();
+        m_graph.Release();
+    }
+
     CComPtr<IGraphBuilder> m_graph;
     CComPtr<IBaseFilter> m_source;
     CComPtr<IBaseFilter> m_grabberFilter;
@@ -334,6 +355,7 @@ TEST(DevicelessGraph, DeviceEnumeratorListsTheFilterInTheVideoInputCategory)
     CLSID fromFilter = GUID_NULL;
     EXPECT_EQ(S_OK, filter->GetClassID(&fromFilter));
     EXPECT_TRUE(IsEqualCLSID(fromFilter, CLSID_ZVWebCamSource));
+    EXPECT_TRUE(TestSupport::ReleaseLast(filter, kTheFilter));
 }
 
 TEST(DevicelessGraph, DeliversTheLogoAt320x240WithTheSpecifiedTimes)
@@ -367,6 +389,9 @@ TEST(DevicelessGraph, DeliversTheLogoAt320x240WithTheSpecifiedTimes)
     TestSupport::CompareResult r = TestSupport::ComparePictures(logo, FramePicture(first, 320, 240), LogoTolerance());
     EXPECT_TRUE(r.match) << r.Describe();
     EXPECT_EQ(first, rig.m_recorder.Last()) << "every device-less frame is the same picture";
+    rig.Close();
+    property.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(source, kTheFilter));
 }
 
 TEST(DevicelessGraph, InIMModeTheNoticeIsWrittenIntoTheBottomBand)
@@ -401,6 +426,8 @@ TEST(DevicelessGraph, InIMModeTheNoticeIsWrittenIntoTheBottomBand)
     EXPECT_GT(dark, 200);
     EXPECT_EQ(0, darkOutsideMiddle) << "the notice is centred";
     EXPECT_EQ(first, rig.m_recorder.Last()) << "the notice does not build up from frame to frame";
+    rig.Close();
+    EXPECT_TRUE(TestSupport::ReleaseLast(source, kTheFilter));
 }
 
 TEST(DevicelessGraph, PausingWithAConnectedPinLeavesTheFilterRunning)
@@ -418,6 +445,9 @@ TEST(DevicelessGraph, PausingWithAConnectedPinLeavesTheFilterRunning)
     EXPECT_EQ(S_OK, control->Stop());
     EXPECT_EQ(S_OK, source->GetState(0, &state));
     EXPECT_EQ(State_Stopped, state);
+    control.Release();
+    rig.Close();
+    EXPECT_TRUE(TestSupport::ReleaseLast(source, kTheFilter));
 }
 
 TEST(DevicelessGraph, StreamConfigReportsTheSevenFormats)
@@ -455,6 +485,9 @@ TEST(DevicelessGraph, StreamConfigReportsTheSevenFormats)
     AM_MEDIA_TYPE* mt = NULL;
     VIDEO_STREAM_CONFIG_CAPS caps;
     EXPECT_EQ(E_FAIL, config->GetStreamCaps(7, &mt, reinterpret_cast<BYTE*>(&caps)));
+    config.Release();
+    out.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(source, kTheFilter));
 }
 
 // SetFormat of every offered format, on the unconnected pin (the next connection takes it) and
@@ -520,6 +553,10 @@ TEST_P(DevicelessSetFormat, TheSizeTakenIsTheSizeDelivered)
             EXPECT_LT(top.r + top.g + top.b, 3 * 100);
             EXPECT_GT(bottom.r + bottom.g + bottom.b, 3 * 180);
         }
+        rig.Close();
+        config.Release();
+        out.Release();
+        EXPECT_TRUE(TestSupport::ReleaseLast(source, kTheFilter));
     }
 }
 
@@ -548,6 +585,11 @@ TEST(DevicelessGraph, SetFormatIsRefusedWhileTheGraphRuns)
     ASSERT_EQ(S_OK, out->ConnectionMediaType(&now));
     EXPECT_EQ(320, VideoSize(now).width);
     CoTaskMemFree(now.pbFormat);
+    control.Release();
+    rig.Close();
+    config.Release();
+    out.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(source, kTheFilter));
 }
 
 TEST(DevicelessGraph, HighResolutionWithMjpegSupportAddsTheMjpgPin)
@@ -599,6 +641,14 @@ TEST(DevicelessGraph, HighResolutionWithMjpegSupportAddsTheMjpgPin)
     EXPECT_EQ(1u, fetched);
     for (ULONG i = 0; i < fetched; ++i)
         all[i]->Release();
+    rig.Close();
+    pins.Release();
+    types.Release();
+    mjpg.Release();
+    config.Release();
+    out.Release();
+    property.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(source, kTheFilter));
 }
 
 // Wine's Smart Tee copies each sample into a buffer of the same allocator: a source that kept every
@@ -611,6 +661,8 @@ TEST(DevicelessGraph, FramesFlowThroughASmartTeeThatSharesTheAllocator)
     ASSERT_EQ(S_OK, rig.BuildThroughSmartTee(source));
     ASSERT_EQ(S_OK, rig.RunFor(2000));
     EXPECT_GE(rig.m_recorder.Count(), 30);
+    rig.Close();
+    EXPECT_TRUE(TestSupport::ReleaseLast(source, kTheFilter));
 }
 
 // Without a clock nothing downstream waits; the frames still go out at their own rate.
@@ -630,4 +682,7 @@ TEST(DevicelessGraph, WithoutAClockFramesKeepTheirRate)
     std::vector<CFrameRecorder::Times> times = rig.m_recorder.TimesSeen();
     ASSERT_FALSE(times.empty());
     EXPECT_EQ(0, times[0].start);
+    graph.Release();
+    rig.Close();
+    EXPECT_TRUE(TestSupport::ReleaseLast(source, kTheFilter));
 }

@@ -11,6 +11,7 @@
 
 #include "Platform/Com/ComPtr.h"
 #include "TestSupport/Lib/GrabberGraph.h"
+#include "TestSupport/Lib/LastRelease.h"
 #include "TestSupport/Lib/Picture.h"
 #include "Veilcast/ISetWebCameraProperty.h"
 #include "Veilcast/IWebCamEffectSetting.h"
@@ -63,4 +64,8 @@ TEST(LogoSnapshotGraph, RequestsWhileTheLogoStreamsAllSucceed)
             differing += abs(logo.At(x, y).r - frame.At(x, y).r) > 2 || abs(logo.At(x, y).b - frame.At(x, y).b) > 2;
     EXPECT_EQ(0, differing);
     g.Stop();
+    g.Close();
+    effects.Release();
+    property.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, kTheFilter));
 }

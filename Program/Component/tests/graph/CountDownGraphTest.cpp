@@ -13,6 +13,7 @@
 #endif
 
 #include <initguid.h>
+#include "TestSupport/Lib/LastRelease.h"
 #include "Veilcast/ISetWebCameraProperty.h"
 #include "Veilcast/IWebCamEffectSetting.h"
 #include "Veilcast/VeilcastIds.h"
@@ -240,6 +241,9 @@ TEST_P(CountDownOnTheCamera, PicturesAppearInTheDeliveredFramesInOrder)
     g.Stop();
     owner.DestroyWindow();
     CCountDownFrames::LoadFrom(L"C:\\no such folder\\");
+    g.Close();
+    effects.Release();
+    EXPECT_TRUE(TestSupport::ReleaseLast(veilcast, "the virtual camera filter"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, CountDownOnTheCamera, ::testing::ValuesIn(kPictureFormats), FormatCaseName);
