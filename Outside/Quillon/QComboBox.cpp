@@ -189,7 +189,8 @@ void CQComboBox::OnPaint()
     HDC dc = ::BeginPaint(m_hWnd, &ps);
     RECT rc;
     GetClientRect(&rc);
-    QuillonCanvas canvas(dc, rc.right, rc.bottom);
+    // A paint whose update area was already painted draws nothing.
+    QuillonCanvas canvas(dc, ::IsRectEmpty(&ps.rcPaint) ? 0 : rc.right, rc.bottom);
     if (canvas.dc)
     {
         int cx = rc.right, cy = rc.bottom;

@@ -16,6 +16,7 @@ CQCtrl::~CQCtrl()
 BEGIN_MESSAGE_MAP(CQCtrl, CWnd)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
+    ON_MESSAGE(WM_NCPAINT, OnNcPaint)
     ON_WM_MOUSEMOVE()
     ON_WM_MOUSELEAVE()
     ON_WM_ENABLE()
@@ -108,15 +109,34 @@ BOOL CQCtrl::OnEraseBkgnd(CDC*)
     return TRUE;
 }
 
+LRESULT CQCtrl::OnNcPaint(WPARAM wp, LPARAM lp)
+{
+    // Without a border or scroll bars there is no frame to draw.
+    RECT window, client;
+    ::GetWindowRect(m_hWnd, &window);
+    ::GetClientRect(m_hWnd, &client);
+    if (window.right - window.left == client.right && window.bottom - window.top == client.bottom)
+        return 0;
+    return DefWindowProc(WM_NCPAINT, wp, lp);
+}
+
 void CQCtrl::OnPaint()
 {
     CPaintDC dc(this);
+    // A paint whose update area was already painted draws nothing.
+    if (::IsRectEmpty(&dc.m_ps.rcPaint))
+        return;
     RECT rc;
     GetClientRect(&rc);
-    QuillonCanvas canvas(dc.GetSafeHdc(), rc.right, rc.bottom);
+    if (!m_pCanvas || m_pCanvas->cx != rc.right || m_pCanvas->cy != rc.bottom)
+        m_pCanvas.reset(new QuillonCanvas(dc.GetSafeHdc(), rc.right, rc.bottom));
+    QuillonCanvas& canvas = *m_pCanvas;
     if (!canvas.dc)
         return;
+    // Each paint draws the whole canvas again, from the state the DC was made with.
+    const int saved = ::SaveDC(canvas.dc);
     DrawCtrl(canvas.dc, canvas.pixels, rc.right, rc.bottom);
+    ::RestoreDC(canvas.dc, saved);
     canvas.Present(dc.GetSafeHdc());
 }
 

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
 
 #include "Outside/Tessary/Tessary.h"
@@ -32,6 +33,8 @@ struct TEXT_COLOR
 };
 
 class CQuillon;
+
+struct QuillonCanvas;
 
 // What every skinned control shares: its state pictures, the background
 // under it, its font and text colours, hover tracking and a tool tip.
@@ -61,6 +64,7 @@ protected:
     DECLARE_MESSAGE_MAP()
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*);
+    LRESULT OnNcPaint(WPARAM wp, LPARAM lp);
     void OnMouseMove(UINT flags, CPoint pt);
     void OnMouseLeave();
     void OnEnable(BOOL enable);
@@ -83,6 +87,7 @@ protected:
     BOOL m_bTracking;
     HWND m_hTooltip;
     CString m_strTooltip;
+    std::unique_ptr<QuillonCanvas> m_pCanvas; // kept from paint to paint while the size stays
 };
 
 class QUILLON_API CQButton : public CQCtrl

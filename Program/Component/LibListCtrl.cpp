@@ -187,7 +187,7 @@ CLibListCtrl::CLibListCtrl()
       m_rcOverlay(), m_bWheelEnabled(TRUE), m_bNoCaptureOnEmpty(FALSE), m_nDropPosition(-1),
       m_bNoErase(GetOSVersionCode() == 8), m_bRedraw(TRUE), m_bReservedFlag(TRUE), m_overlayColour(0xFF0000),
       m_pOverlayFont(NULL), m_rcOverlayText(), m_nScrollBarKind(-1), m_nBarWidth(0), m_nBarHeight(0),
-      m_hImageDC(NULL), m_hTintDC(NULL), m_hTintBitmap(NULL), m_hTintOld(NULL), m_bScrollPaint(FALSE),
+      m_hImageDC(NULL), m_hTintDC(NULL), m_hTintBitmap(NULL), m_hTintOld(NULL),
       m_bPainting(FALSE), m_bWholeUpdate(FALSE), m_nPaintHot(-1), m_rcPaint()
 {
 }
@@ -219,6 +219,48 @@ void CLibListCtrl::DropImageCache()
     for (auto& e : m_imageCache)
         __FreeCached(e.second);
     m_imageCache.clear();
+}
+
+LRESULT CLibListCtrl::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg)
+    {
+    case LVM_SETIMAGELIST:
+    case LVM_SETITEMA:
+    case LVM_SETITEMW:
+    case LVM_INSERTITEMA:
+    case LVM_INSERTITEMW:
+    case LVM_DELETEITEM:
+    case LVM_DELETEALLITEMS:
+    case LVM_SETITEMTEXTA:
+    case LVM_SETITEMTEXTW:
+    case LVM_SETITEMCOUNT:
+    case LVM_SORTITEMS:
+    case LVM_SORTITEMSEX:
+    case LVM_SETITEMPOSITION:
+    case LVM_SETITEMPOSITION32:
+    case LVM_ARRANGE:
+    case LVM_UPDATE:
+    case LVM_SETICONSPACING:
+    case LVM_SETEXTENDEDLISTVIEWSTYLE:
+    case LVM_SETVIEW:
+    case WM_SETFONT:
+    case WM_SHOWWINDOW:
+    case WM_STYLECHANGED:
+    case WM_ENABLE:
+        DropImageCache();
+        break;
+    case WM_WINDOWPOSCHANGED:
+    {
+        const WINDOWPOS* pos = (const WINDOWPOS*)lp;
+        if (pos && (!(pos->flags & SWP_NOSIZE) || (pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW))))
+            DropImageCache();
+        break;
+    }
+    default:
+        break;
+    }
+    return CListCtrl::WindowProc(msg, wp, lp);
 }
 
 void CLibListCtrl::__MakePaintDCs()
@@ -393,8 +435,7 @@ void CLibListCtrl::MoveTo(int x, int y, int cx, int cy, BOOL repaint)
 
 void CLibListCtrl::Scroll(int dx, int dy)
 {
-    // Items only move: the paint this asks for may reuse the item images.
-    m_bScrollPaint = TRUE;
+    // Items only move: the paint this asks for reuses the item images.
     Invalidate(TRUE);
     SIZE s = {dx, dy};
     CListCtrl::Scroll(s);
@@ -670,9 +711,9 @@ BOOL CLibListCtrl::__ItemImage(int item, UINT state, HBITMAP* out, int* cx, int*
         key.phaseX = ((origin.x % m_nBkWidth) + m_nBkWidth) % m_nBkWidth;
         key.phaseY = ((origin.y % m_nBkHeight) + m_nBkHeight) % m_nBkHeight;
     }
-    // Only a paint keeps images, and only one a scroll step asked for reuses them.
+    // Only a paint keeps images; a later paint reuses them until something an image shows changes.
     BOOL keep = m_bPainting && haveParam;
-    if (keep && m_bScrollPaint)
+    if (keep)
     {
         auto found = m_imageCache.find(item);
         if (found != m_imageCache.end())
@@ -922,7 +963,8 @@ void CLibListCtrl::OnPaint()
             m_lastScroll = vert;
         __NotifyParent(WM_LIBLIST_VSCROLL, (WPARAM)this, 0, TRUE);
     }
-    if (m_hBkBitmap && m_hBackDC && m_hBackBitmap)
+    // A paint whose update area was already painted draws nothing.
+    if (m_hBkBitmap && m_hBackDC && m_hBackBitmap && !::IsRectEmpty(&ps.rcPaint))
     {
         RECT client;
         GetClientRect(&client);
@@ -989,7 +1031,6 @@ void CLibListCtrl::OnPaint()
             ::SelectObject(dc, of);
         }
     }
-    m_bScrollPaint = FALSE;
     ::EndPaint(m_hWnd, &ps);
 }
 

@@ -103,11 +103,13 @@ public:
     int GetScrollBarKind() const { return m_nScrollBarKind; }
     void SetScrollBarKind(int kind) { m_nScrollBarKind = kind; }
     CLibHeaderCtrl& GetHeader() { return m_header; }
-    // Forgets the item images kept for scroll repaints (an item's content changed).
+    // Forgets the item images kept from the last paint (an item's content changed).
     void DropImageCache();
 
 protected:
     DECLARE_MESSAGE_MAP()
+    // Drops the kept item images on each message that can change what an item shows.
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
     BOOL OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* pResult) override;
     BOOL OnNotify(WPARAM wp, LPARAM lp, LRESULT* pResult) override;
     void OnPaint();
@@ -179,8 +181,8 @@ private:
     int m_nScrollBarKind;
     int m_nBarWidth, m_nBarHeight;
     // Painting: one source and one tint DC kept for all items; the item images
-    // of the last paint, reused by the paint that a scroll step asks for when
-    // nothing that an image shows has changed.
+    // of the last paint, reused by later paints while nothing that an image
+    // shows has changed.
     struct CachedImage
     {
         LPARAM param;
@@ -196,7 +198,6 @@ private:
     HDC m_hTintDC;
     HBITMAP m_hTintBitmap, m_hTintOld;
     std::unordered_map<int, CachedImage> m_imageCache;
-    BOOL m_bScrollPaint;
     BOOL m_bPainting;
     BOOL m_bWholeUpdate; // the paint being begun redraws the whole client area
     int m_nPaintHot;

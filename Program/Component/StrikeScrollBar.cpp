@@ -151,7 +151,9 @@ void CListCtrlStrikeScrollbar::OnPaint()
 {
     PAINTSTRUCT ps;
     HDC dc = ::BeginPaint(m_hWnd, &ps);
-    PaintTo(dc);
+    // A paint whose update area was already painted draws nothing.
+    if (!::IsRectEmpty(&ps.rcPaint))
+        PaintTo(dc);
     ::EndPaint(m_hWnd, &ps);
 }
 

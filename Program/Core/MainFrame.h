@@ -504,6 +504,8 @@ protected:
     void __ReapplyEffectLists();
     void __ApplySelectedTab();
     void __GrabPreviewPicture();
+    // The item images the lists keep between paints are made again at their next paint.
+    void __DropListImages();
     void OnMove(int x, int y);
     LRESULT OnEnterSizeMove(WPARAM, LPARAM);
     LRESULT OnExitSizeMove(WPARAM, LPARAM);

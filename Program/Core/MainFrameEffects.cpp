@@ -703,21 +703,37 @@ void CMainFrame::ShowExtractedEffect(const CEffectItem* item, BOOL frameList)
 
 namespace
 {
-// The first visible of the Frame, Effect and Distortion lists draws its thumbnails again.
+CLibListCtrl* RealListCtrl(IListViewOps* list)
+{
+    CListViewDecorator* d = Decorator(list);
+    return dynamic_cast<CLibListCtrl*>(d ? d->FindRealList() : list);
+}
+
+// The thumbnails of the Frame, Effect and Distortion lists are made again from the new picture;
+// the first visible of them is painted again (once).
 void RedrawRenderedLists(CMainFrame* f)
 {
+    bool painted = false;
     for (int l : {MAIN_LIST_FRAME, MAIN_LIST_EFFECT, MAIN_LIST_DISTORTION})
         if (IListViewOps* list = f->m_pListViews[l])
-            if (list->IsWindowVisible())
+        {
+            if (!painted && list->IsWindowVisible())
             {
-                int count = list->GetItemCount();
-                if (count > 0)
-                    list->RedrawItems(0, count - 1, NULL);
                 list->Invalidate(FALSE);
-                return;
+                painted = true;
             }
+            else if (CLibListCtrl* real = RealListCtrl(list))
+                real->DropImageCache();
+        }
 }
 } // namespace
+
+void CMainFrame::__DropListImages()
+{
+    for (IListViewOps* list : m_pListViews)
+        if (CLibListCtrl* real = RealListCtrl(list))
+            real->DropImageCache();
+}
 
 BOOL CMainFrame::__RouteListMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result)
 {

@@ -177,6 +177,7 @@ void CMainFrame::StopCurrentMode()
 void CMainFrame::SuspendListImages()
 {
     m_bSuspendImages[0] = m_bSuspendImages[1] = m_bSuspendImages[2] = TRUE;
+    __DropListImages();
     StopThumbnailTimer();
 }
 

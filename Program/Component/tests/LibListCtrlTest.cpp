@@ -259,16 +259,22 @@ TEST_F(LibListCtrlTest, HotItemFollowsTheMouse)
     EXPECT_EQ(m_list->GetHotItemPart(), 4);
     int leaves = m_host.Count(WM_LIBLIST_MOUSE_LEAVE);
 
-    m_host.m_imageItems.clear();
+    ::UpdateWindow(h);
     ::SetCursorPos(sb.x, sb.y);
     ::SendMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(b.x, b.y));
     EXPECT_EQ(m_list->GetHotItem(), 7);
     EXPECT_EQ(m_host.Count(WM_LIBLIST_MOUSE_LEAVE), leaves + 1);
-    ::UpdateWindow(h);
-    // The old item, its neighbours and the new one are repainted.
+    // The old item, its neighbours and the new one are to be repainted.
+    HRGN update = ::CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(::GetUpdateRgn(h, update, FALSE), ERROR);
     for (int want : {3, 4, 5, 7})
-        EXPECT_NE(std::find(m_host.m_imageItems.begin(), m_host.m_imageItems.end(), want), m_host.m_imageItems.end())
-            << want;
+    {
+        RECT bounds = {};
+        m_list->GetItemRect(want, &bounds, LVIR_BOUNDS);
+        EXPECT_TRUE(::RectInRegion(update, &bounds)) << want;
+    }
+    ::DeleteObject(update);
+    ::UpdateWindow(h);
 
     // With the wheel off the hot item stays and the list does not scroll.
     m_list->EnableWheel(FALSE);
@@ -284,6 +290,65 @@ TEST_F(LibListCtrlTest, HotItemFollowsTheMouse)
     ::SetCursorPos(sa.x + 2000, sa.y + 2000);
     ::SendMessageW(h, WM_MOUSELEAVE, 0, 0);
     EXPECT_EQ(m_host.Count(WM_LIBLIST_MOUSE_LEAVE), leaves + 2);
+}
+
+// What a change does to the item pictures kept from the last paint.
+struct KeptPictureCase
+{
+    const char* name;
+    void (*change)(CLibListCtrl& list);
+    bool asksAgain;
+};
+
+TEST_F(LibListCtrlTest, ARepaintReusesTheItemPicturesUntilAnItemChanges)
+{
+    const KeptPictureCase cases[] = {
+        {"nothing", [](CLibListCtrl&) {}, false},
+        {"another parameter",
+         [](CLibListCtrl& l) {
+             LVITEMW it = {};
+             it.mask = LVIF_PARAM;
+             it.iItem = 2;
+             it.lParam = 77;
+             ::SendMessageW(l.GetSafeHwnd(), LVM_SETITEMW, 0, (LPARAM)&it);
+         },
+         true},
+        {"another text", [](CLibListCtrl& l) { l.SetItemText(2, 0, L"renamed"); }, true},
+        {"selected", [](CLibListCtrl& l) { l.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED); }, true},
+        {"hidden and shown again",
+         [](CLibListCtrl& l) {
+             l.ShowWindow(SW_HIDE);
+             l.ShowWindow(SW_SHOW);
+         },
+         true},
+        {"resized", [](CLibListCtrl& l) { l.MoveTo(0, 0, 280, 200, TRUE); }, true},
+        {"dropped by its owner", [](CLibListCtrl& l) { l.DropImageCache(); }, true},
+    };
+    MakeList(12);
+    HWND h = m_list->GetSafeHwnd();
+    // No hot item (its picture would differ); the paints below run on this thread, no message is
+    // taken from the queue, so no pointer move makes one.
+    ::SendMessageW(h, WM_MOUSELEAVE, 0, 0);
+    for (const KeptPictureCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ::RedrawWindow(h, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        m_host.m_imageItems.clear();
+        c.change(*m_list);
+        ::RedrawWindow(h, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        const bool asked = std::find(m_host.m_imageItems.begin(), m_host.m_imageItems.end(), 2) !=
+                           m_host.m_imageItems.end();
+        EXPECT_EQ(asked, c.asksAgain);
+    }
+    // A repaint from the kept pictures shows what the first paint showed.
+    ::RedrawWindow(h, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    WindowPicture drawn = CaptureWindow(h);
+    m_host.m_imageItems.clear();
+    ::RedrawWindow(h, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_TRUE(m_host.m_imageItems.empty());
+    WindowPicture again = CaptureWindow(h);
+    ASSERT_EQ(again.pixels.size(), drawn.pixels.size());
+    EXPECT_TRUE(again.pixels == drawn.pixels);
 }
 
 TEST_F(LibListCtrlTest, DroppedFilesReachTheParentInOrder)
