@@ -126,6 +126,10 @@ TEST_P(StandalonePreview, TheLayoutsPreviewAreaShowsTheTestCamera)
     CProductValueGuard large(L"LargeSkinAlways");
     SetPrefFlag(c.largeSkin, L"LargeSkinAlways");
     CProductValueGuard corner(L"StandaloneTopLeft");
+    // The program opens the camera it stored last; any earlier program run may have stored
+    // another one, so the case names the camera whose pattern it models.
+    CProductValueGuard device(L"CaptureDevice");
+    SetPrefString(L"Valdrex Test Camera YUY2", L"CaptureDevice");
     CFacettaProcess program;
     ASSERT_TRUE(program.Start());
     HWND frame = program.WaitForFrame();
