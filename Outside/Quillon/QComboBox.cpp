@@ -8,7 +8,7 @@ const TEXT_COLOR kComboColors = {{RGB(236, 240, 245), RGB(255, 255, 255), RGB(25
 
 CQComboBox::CQComboBox()
     : m_colors(kComboColors), m_dropColors(kComboColors), m_crDropBk(RGB(34, 38, 46)), m_hDropBrush(NULL),
-      m_nPicWidth(0), m_nPicHeight(0), m_nStates(1), m_rcSlice{0, 0, 0, 0}, m_nBkWidth(0), m_nBkHeight(0),
+      m_nPicWidth(0), m_nPicHeight(0), m_nStates(1), m_rcSlice{0, 0, 0, 0},
       m_ptBkOffset{0, 0}, m_bHover(FALSE), m_bTracking(FALSE), m_hFont(NULL), m_hNextImage(NULL),
       m_thumbParam{0, 0, 0, 0}
 {
@@ -171,10 +171,12 @@ void CQComboBox::SetPicture(HBITMAP bitmap, int nStates, const RECT* slice)
 
 void CQComboBox::SetParentBackground(HBITMAP background, POINT offset)
 {
-    m_background.clear();
-    m_nBkWidth = m_nBkHeight = 0;
-    if (background)
-        QuillonReadBitmap(background, m_background, m_nBkWidth, m_nBkHeight);
+    SetParentBackground(QuillonReadBackground(background), offset);
+}
+
+void CQComboBox::SetParentBackground(const std::shared_ptr<const QuillonPixels>& background, POINT offset)
+{
+    m_pBackground = background;
     m_ptBkOffset = offset;
 }
 
@@ -194,8 +196,8 @@ void CQComboBox::OnPaint()
     if (canvas.dc)
     {
         int cx = rc.right, cy = rc.bottom;
-        if (!m_background.empty())
-            QuillonCopyBackground(canvas.pixels, cx, cy, m_background, m_nBkWidth, m_nBkHeight, m_ptBkOffset);
+        if (m_pBackground)
+            QuillonCopyBackground(canvas.pixels, cx, cy, *m_pBackground, m_ptBkOffset);
         else
             QuillonFill(canvas.pixels, cx, cy, RGB(40, 44, 52));
         BOOL enabled = IsWindowEnabled();

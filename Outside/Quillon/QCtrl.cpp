@@ -2,7 +2,7 @@
 #include "Outside/Quillon/QuillonDraw.h"
 
 CQCtrl::CQCtrl()
-    : m_nSkinStates(1), m_nPicWidth(0), m_nPicHeight(0), m_rcSlice{0, 0, 0, 0}, m_nBkWidth(0), m_nBkHeight(0),
+    : m_nSkinStates(1), m_nPicWidth(0), m_nPicHeight(0), m_rcSlice{0, 0, 0, 0},
       m_ptBkOffset{0, 0}, m_hFont(NULL), m_bHover(FALSE), m_bTracking(FALSE), m_hTooltip(NULL)
 {
 }
@@ -44,10 +44,12 @@ void CQCtrl::SetPicture(HBITMAP bitmap, int nStates, const RECT* slice)
 
 void CQCtrl::SetParentBackground(HBITMAP background, POINT offset)
 {
-    m_background.clear();
-    m_nBkWidth = m_nBkHeight = 0;
-    if (background)
-        QuillonReadBitmap(background, m_background, m_nBkWidth, m_nBkHeight);
+    SetParentBackground(QuillonReadBackground(background), offset);
+}
+
+void CQCtrl::SetParentBackground(const std::shared_ptr<const QuillonPixels>& background, POINT offset)
+{
+    m_pBackground = background;
     m_ptBkOffset = offset;
     if (m_hWnd)
         Invalidate(FALSE);
@@ -142,8 +144,8 @@ void CQCtrl::OnPaint()
 
 void CQCtrl::DrawCtrl(HDC, DWORD* pixels, int cx, int cy)
 {
-    if (!m_background.empty())
-        QuillonCopyBackground(pixels, cx, cy, m_background, m_nBkWidth, m_nBkHeight, m_ptBkOffset);
+    if (m_pBackground)
+        QuillonCopyBackground(pixels, cx, cy, *m_pBackground, m_ptBkOffset);
     else
         QuillonFill(pixels, cx, cy, RGB(40, 44, 52));
 }

@@ -25,6 +25,14 @@
 // Sent by a static with the hand cursor to its parent when clicked: wParam its id, lParam its window.
 #define WM_SKINSTATIC_CLICKED 0xB6D
 
+// A background as every control over it shares it: 32-bit top-down pixels.
+struct QuillonPixels
+{
+    std::vector<DWORD> pixels;
+    int width = 0;
+    int height = 0;
+};
+
 // Text colours of a control: normal, hover, pressed, disabled; then the same
 // four for the checked state.
 struct TEXT_COLOR
@@ -48,6 +56,8 @@ public:
     void SetPicture(HBITMAP bitmap, int nStates, const RECT* slice = NULL);
     // The part of the parent's background under the control (the caller keeps bitmap).
     void SetParentBackground(HBITMAP background, POINT offset);
+    // The same from pixels that other controls over that background share.
+    void SetParentBackground(const std::shared_ptr<const QuillonPixels>& background, POINT offset);
     virtual void SetTooltip(LPCWSTR text, int reserved = 0);
     virtual void SetTooltip(UINT stringId, int reserved = 0);
     void SetCtrlFont(HFONT font) { m_hFont = font; }
@@ -79,8 +89,7 @@ protected:
     std::vector<DWORD> m_picture; // premultiplied
     int m_nPicWidth, m_nPicHeight;
     RECT m_rcSlice;
-    std::vector<DWORD> m_background; // opaque, the size of the parent background
-    int m_nBkWidth, m_nBkHeight;
+    std::shared_ptr<const QuillonPixels> m_pBackground; // the whole parent background
     POINT m_ptBkOffset;
     HFONT m_hFont;
     BOOL m_bHover;
@@ -257,6 +266,7 @@ public:
     void AddItemImage(HBITMAP image);
     void SetPicture(HBITMAP bitmap, int nStates, const RECT* slice);
     void SetParentBackground(HBITMAP background, POINT offset);
+    void SetParentBackground(const std::shared_ptr<const QuillonPixels>& background, POINT offset);
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -273,8 +283,7 @@ protected:
     std::vector<DWORD> m_picture;
     int m_nPicWidth, m_nPicHeight, m_nStates;
     RECT m_rcSlice;
-    std::vector<DWORD> m_background;
-    int m_nBkWidth, m_nBkHeight;
+    std::shared_ptr<const QuillonPixels> m_pBackground;
     POINT m_ptBkOffset;
     BOOL m_bHover;
     BOOL m_bTracking;
@@ -461,7 +470,7 @@ private:
     ViewTag* m_pRoot;
     std::vector<Item*> m_ctrls;
     HFONT m_hFont;
-    HBITMAP m_hBackground; // own copy
+    std::shared_ptr<const QuillonPixels> m_pBackground; // shared by the controls
     std::vector<std::pair<CString, UINT>> m_ids;
 };
 

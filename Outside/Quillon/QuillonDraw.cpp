@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <wchar.h>
 
+#include "Outside/Quillon/Quillon.h"
+
 QuillonCanvas::QuillonCanvas(HDC reference, int w, int h)
     : dc(NULL), bitmap(NULL), old(NULL), pixels(nullptr), cx(w), cy(h)
 {
@@ -74,8 +76,21 @@ void QuillonReadBitmap(HBITMAP bitmap, std::vector<DWORD>& pixels, int& w, int& 
             p |= 0xFF000000;
 }
 
-void QuillonCopyBackground(DWORD* pixels, int cx, int cy, const std::vector<DWORD>& bk, int bw, int bh, POINT offset)
+std::shared_ptr<const QuillonPixels> QuillonReadBackground(HBITMAP bitmap)
 {
+    if (!bitmap)
+        return nullptr;
+    auto bk = std::make_shared<QuillonPixels>();
+    QuillonReadBitmap(bitmap, bk->pixels, bk->width, bk->height);
+    if (bk->pixels.empty())
+        return nullptr;
+    return bk;
+}
+
+void QuillonCopyBackground(DWORD* pixels, int cx, int cy, const QuillonPixels& background, POINT offset)
+{
+    const std::vector<DWORD>& bk = background.pixels;
+    const int bw = background.width, bh = background.height;
     for (int y = 0; y < cy; ++y)
     {
         int sy = y + offset.y;

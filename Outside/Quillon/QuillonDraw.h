@@ -4,7 +4,10 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <vector>
+
+struct QuillonPixels;
 
 struct QuillonCanvas
 {
@@ -22,8 +25,10 @@ struct QuillonCanvas
 
 // The pixels of a bitmap as 32-bit top-down BGRA (alpha as stored; 255 for bitmaps without alpha).
 void QuillonReadBitmap(HBITMAP bitmap, std::vector<DWORD>& pixels, int& w, int& h);
+// Reads the bitmap once for every control over it (NULL for no bitmap or one that cannot be read).
+std::shared_ptr<const QuillonPixels> QuillonReadBackground(HBITMAP bitmap);
 // Copies the part of a background at offset into the canvas.
-void QuillonCopyBackground(DWORD* pixels, int cx, int cy, const std::vector<DWORD>& bk, int bw, int bh, POINT offset);
+void QuillonCopyBackground(DWORD* pixels, int cx, int cy, const QuillonPixels& bk, POINT offset);
 void QuillonFill(DWORD* pixels, int cx, int cy, COLORREF color);
 void QuillonFillRect(DWORD* pixels, int cx, int cy, const RECT& rc, COLORREF color, BYTE alpha = 255);
 COLORREF QuillonParseColor(LPCWSTR text, COLORREF fallback);

@@ -123,7 +123,7 @@ struct CQuillon::Item
 
 CQuillon::CQuillon(CWnd* parent, PWSTR folder, CTessary* layout, ViewTag* root)
     : m_pParent(parent), m_strFolder(folder ? folder : L""), m_pLayout(layout), m_pRoot(root), m_hFont(NULL),
-      m_hBackground(NULL)
+      m_pBackground()
 {
 }
 
@@ -165,8 +165,7 @@ long CQuillon::CreateCtrl(LOGFONTW* font, HBITMAP background, HINSTANCE resource
                     SkinName(m_pLayout), resourceHeader ? resourceHeader : L"");
     if (font)
         m_hFont = ::CreateFontIndirectW(font);
-    if (background)
-        m_hBackground = (HBITMAP)::CopyImage(background, IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+    m_pBackground = QuillonReadBackground(background);
     HFONT useFont = m_hFont ? m_hFont : (HFONT)::GetStockObject(DEFAULT_GUI_FONT);
     int nView = m_pLayout->GetCurrentView();
     int count = m_pLayout->GetCtrlCount();
@@ -310,7 +309,7 @@ long CQuillon::CreateCtrl(LOGFONTW* font, HBITMAP background, HINSTANCE resource
             {
                 c->SendMessage(WM_SETFONT, (WPARAM)useFont, FALSE);
                 c->SetPicture(picture, info.nStates, &info.rcSlice);
-                c->SetParentBackground(m_hBackground, offset);
+                c->SetParentBackground(m_pBackground, offset);
                 // Items given in the skin: items="First|Second|Third".
                 if (LPCWSTR items = m_pLayout->GetCtrlAttr(i, L"items"))
                 {
@@ -397,7 +396,7 @@ long CQuillon::CreateCtrl(LOGFONTW* font, HBITMAP background, HINSTANCE resource
         if (CQCtrl* q = dynamic_cast<CQCtrl*>(wnd))
         {
             q->SetCtrlFont(useFont);
-            q->SetParentBackground(m_hBackground, offset);
+            q->SetParentBackground(m_pBackground, offset);
         }
         wnd->SendMessage(WM_SETFONT, (WPARAM)useFont, FALSE);
         if (LPCWSTR tip = m_pLayout->GetCtrlAttr(i, L"tooltip"))
@@ -424,9 +423,9 @@ void CQuillon::__Refresh(const CRect& view, int nView, BOOL background)
         CRect v = view;
         if (m_pLayout->SDPaintView(NULL, &v, nView, &bk, NULL, 0) >= 0 && bk)
         {
-            if (m_hBackground)
-                ::DeleteObject(m_hBackground);
-            m_hBackground = bk;
+            if (auto pixels = QuillonReadBackground(bk))
+                m_pBackground = pixels;
+            ::DeleteObject(bk);
         }
     }
     HDWP defer = ::BeginDeferWindowPos((int)m_ctrls.size());
@@ -459,9 +458,9 @@ void CQuillon::__Refresh(const CRect& view, int nView, BOOL background)
             ::SetWindowPos(h, NULL, rc.left, rc.top, rc.Width(), height, SWP_NOZORDER | SWP_NOACTIVATE);
         POINT offset = {rc.left, rc.top};
         if (CQCtrl* q = dynamic_cast<CQCtrl*>(it->wnd))
-            q->SetParentBackground(m_hBackground, offset);
+            q->SetParentBackground(m_pBackground, offset);
         else if (CQComboBox* c = dynamic_cast<CQComboBox*>(it->wnd))
-            c->SetParentBackground(m_hBackground, offset);
+            c->SetParentBackground(m_pBackground, offset);
         if (it->hiddenByView)
         {
             it->hiddenByView = FALSE;
@@ -499,8 +498,6 @@ long CQuillon::DestroyCtrl()
     if (m_hFont)
         ::DeleteObject(m_hFont);
     m_hFont = NULL;
-    if (m_hBackground)
-        ::DeleteObject(m_hBackground);
-    m_hBackground = NULL;
+    m_pBackground.reset();
     return S_OK;
 }

@@ -2,6 +2,7 @@
 
 #include <math.h>
 #include <shlwapi.h>
+#include <string.h>
 #include <wchar.h>
 
 #include <map>
@@ -127,6 +128,24 @@ struct TessaryModel
     float area[4] = {0, 0, 0, 0};
     int currentView = 0;
     std::map<std::wstring, std::shared_ptr<TessaryPixels>> fileCache;
+    // Counts the changes of places (view, area, moved controls); the view painted last is kept
+    // for as long as neither this layout's nor its parents' places change.
+    unsigned generation = 0;
+    struct PaintedView
+    {
+        std::vector<DWORD> pixels;
+        CRect rect;
+        int index = -1;
+        unsigned generation = 0;
+    } painted;
+
+    unsigned ChainGeneration() const
+    {
+        unsigned g = generation;
+        for (ViewTag* p = parent; p && p->pLayout; p = p->pParent)
+            g += p->pLayout->m_pModel->generation;
+        return g;
+    }
 
     void Log(int line, LPCWSTR fmt, const std::wstring& a, const std::wstring& b = L"")
     {
@@ -606,6 +625,9 @@ long CTessary::GetViewRect(CRect& out)
 long CTessary::RefreshLayout(CRect* view, float* x, float* y, float* w, float* h, BOOL)
 {
     TessaryModel& m = *m_pModel;
+    const CRect oldView = m.view;
+    const bool oldHasView = m.hasView, oldHasArea = m.hasArea;
+    const float oldArea[4] = {m.area[0], m.area[1], m.area[2], m.area[3]};
     if (view)
     {
         m.view = *view;
@@ -619,6 +641,9 @@ long CTessary::RefreshLayout(CRect* view, float* x, float* y, float* w, float* h
         m.area[2] = *w;
         m.area[3] = *h;
     }
+    if (m.view != oldView || m.hasView != oldHasView || m.hasArea != oldHasArea ||
+        (m.hasArea && memcmp(m.area, oldArea, sizeof(oldArea)) != 0))
+        ++m.generation;
     return S_OK;
 }
 
@@ -648,7 +673,38 @@ long CTessary::SDPaintView(CDC* dc, CRect* view, int nView, HBITMAP* bitmap, int
             *bitmap = NULL;
         return S_FALSE;
     }
-    std::vector<DWORD> canvas((size_t)cw * ch);
+    TessaryModel::PaintedView& painted = m.painted;
+    const unsigned generation = m.ChainGeneration();
+    if (painted.pixels.empty() || painted.rect != rc || painted.index != nView || painted.generation != generation)
+    {
+        painted.pixels.assign((size_t)cw * ch, 0);
+        __ComposeView(painted.pixels.data(), rc, nView);
+        painted.rect = rc;
+        painted.index = nView;
+        painted.generation = generation;
+    }
+    const std::vector<DWORD>& canvas = painted.pixels;
+    if (dc && dc->GetSafeHdc())
+    {
+        BITMAPINFO bi = {};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = cw;
+        bi.bmiHeader.biHeight = -ch;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        ::SetDIBitsToDevice(dc->GetSafeHdc(), rc.left, rc.top, cw, ch, 0, 0, 0, ch, canvas.data(), &bi,
+                            DIB_RGB_COLORS);
+    }
+    if (bitmap)
+        *bitmap = CreateBitmapFromPixels(canvas.data(), cw, ch);
+    return S_OK;
+}
+
+void CTessary::__ComposeView(DWORD* canvas, const CRect& rc, int nView)
+{
+    TessaryModel& m = *m_pModel;
+    const int cw = rc.Width(), ch = rc.Height();
     const View* v = m.FindView(nView);
     COLORREF fill = m.color;
     bool hasFill = m.hasColor;
@@ -668,7 +724,7 @@ long CTessary::SDPaintView(CDC* dc, CRect* view, int nView, HBITMAP* bitmap, int
             }
     }
     RECT all = {0, 0, cw, ch};
-    FillCanvas(canvas.data(), cw, ch, all, fill);
+    FillCanvas(canvas, cw, ch, all, fill);
     if (v)
     {
         if (!v->background.empty())
@@ -677,7 +733,7 @@ long CTessary::SDPaintView(CDC* dc, CRect* view, int nView, HBITMAP* bitmap, int
             if (auto px = m.Pixels(v->background, &info))
             {
                 RECT src = {0, 0, px->width, px->height};
-                DrawPictureSliced(canvas.data(), cw, ch, all, *px, src, info->slice);
+                DrawPictureSliced(canvas, cw, ch, all, *px, src, info->slice);
             }
         }
         for (const auto& im : v->images)
@@ -704,24 +760,9 @@ long CTessary::SDPaintView(CDC* dc, CRect* view, int nView, HBITMAP* bitmap, int
                 continue;
             RECT dst = {place.left - rc.left, place.top - rc.top, place.right - rc.left, place.bottom - rc.top};
             RECT src = {0, 0, sw, sh};
-            DrawPictureSliced(canvas.data(), cw, ch, dst, *px, src, info->slice);
+            DrawPictureSliced(canvas, cw, ch, dst, *px, src, info->slice);
         }
     }
-    if (dc && dc->GetSafeHdc())
-    {
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = cw;
-        bi.bmiHeader.biHeight = -ch;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        ::SetDIBitsToDevice(dc->GetSafeHdc(), rc.left, rc.top, cw, ch, 0, 0, 0, ch, canvas.data(), &bi,
-                            DIB_RGB_COLORS);
-    }
-    if (bitmap)
-        *bitmap = CreateBitmapFromPixels(canvas.data(), cw, ch);
-    return S_OK;
 }
 
 long CTessary::GetRectTag(LPCWSTR tag, CRect& out)
@@ -781,6 +822,7 @@ long CTessary::UpdateCtrlPos(LPCWSTR control, CRect* rect)
     o.absolute = true;
     o.rect = *rect;
     m_pModel->overrides[control] = o;
+    ++m_pModel->generation;
     return S_OK;
 }
 
@@ -798,6 +840,7 @@ long CTessary::UpdateCtrlPos(LPCWSTR control, LPCWSTR rectTag)
     Override o;
     o.follow = rectTag;
     m_pModel->overrides[control] = o;
+    ++m_pModel->generation;
     return S_OK;
 }
 

@@ -90,6 +90,9 @@ public:
     int GetCurrentView() const;
 
 private:
+    // Composes view nView at rc into canvas (rc's size, 32-bit top-down).
+    void __ComposeView(DWORD* canvas, const CRect& rc, int nView);
+
     friend struct TessaryModel;
     TessaryModel* m_pModel;
     ViewTag m_viewTag;

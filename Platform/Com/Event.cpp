@@ -13,7 +13,7 @@ CAMEvent::~CAMEvent()
         CloseHandle(m_hEvent);
 }
 
-BOOL CAMMsgEvent::WaitMsg(DWORD dwTimeout)
+BOOL WaitDispatchingSentMessages(HANDLE hObject, DWORD dwTimeout)
 {
     const DWORD dwStart = GetTickCount();
     for (;;) {
@@ -22,7 +22,7 @@ BOOL CAMMsgEvent::WaitMsg(DWORD dwTimeout)
             DWORD dwElapsed = GetTickCount() - dwStart;
             dwWait = dwElapsed >= dwTimeout ? 0 : dwTimeout - dwElapsed;
         }
-        DWORD dw = MsgWaitForMultipleObjects(1, &m_hEvent, FALSE, dwWait, QS_SENDMESSAGE);
+        DWORD dw = MsgWaitForMultipleObjects(1, &hObject, FALSE, dwWait, QS_SENDMESSAGE);
         if (dw == WAIT_OBJECT_0)
             return TRUE;
         if (dw != WAIT_OBJECT_0 + 1)
@@ -31,4 +31,9 @@ BOOL CAMMsgEvent::WaitMsg(DWORD dwTimeout)
         MSG msg;
         PeekMessageW(&msg, NULL, 0, 0, PM_NOREMOVE);
     }
+}
+
+BOOL CAMMsgEvent::WaitMsg(DWORD dwTimeout)
+{
+    return WaitDispatchingSentMessages(m_hEvent, dwTimeout);
 }

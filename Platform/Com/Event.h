@@ -3,6 +3,10 @@
 
 #include <windows.h>
 
+// TRUE when the object is signalled within dwTimeout milliseconds; meanwhile the messages
+// sent to the calling thread's windows are dispatched.
+BOOL WaitDispatchingSentMessages(HANDLE hObject, DWORD dwTimeout);
+
 class CAMEvent
 {
 public:

@@ -221,8 +221,13 @@ void DVRecorder::LogMessage(LPCWSTR pszFormat, ...)
     va_end(args);
     if (n < 0 || n >= 512)
         wszMessage[512] = L'\0';
+    WriteLogLine(m_dwStartTick, wszMessage);
+}
+
+void DVRecorder::WriteLogLine(DWORD dwStartTick, LPCWSTR pszMessage)
+{
     WCHAR wszLine[600];
-    _snwprintf(wszLine, 599, L"[Reelcore] %s [%u]\n", wszMessage, GetTickCount() - m_dwStartTick);
+    _snwprintf(wszLine, 599, L"[Reelcore] %s [%u]\n", pszMessage, GetTickCount() - dwStartTick);
     wszLine[599] = L'\0';
     OutputDebugStringW(wszLine);
 }

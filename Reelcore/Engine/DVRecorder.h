@@ -11,6 +11,7 @@
 
 #include "Platform/Com/ComPtr.h"
 #include "Platform/Com/Unknown.h"
+#include "Reelcore/Engine/OverlayWorker.h"
 #include "Reelcore/Facade/Facades.h"
 #include "Reelcore/Include/IReelcore.h"
 #include "Reelcore/Include/ReelcoreProxies.h"
@@ -142,6 +143,8 @@ public:
 
     // The engine log: "[Reelcore] <message> [<ms since construction>]" while DumpMsg is set.
     void LogMessage(LPCWSTR pszFormat, ...);
+    // Writes one finished message as a line of that log.
+    static void WriteLogLine(DWORD dwStartTick, LPCWSTR pszMessage);
     // "<step> Failed with code 0x<hr>".
     void LogFailure(LPCWSTR pszStep, HRESULT hr);
 
@@ -244,8 +247,8 @@ private:
     void __EmptyConverterGraph();
     // The seamless graph built last has an audio branch into the dump filter.
     BOOL m_bSeamlessGraphHasAudio = FALSE;
-    // ddraw.dll while the overlay surface is held.
-    HMODULE m_hDDrawModule = NULL;
+    // The DirectDraw overlay surface, made on a thread of its own.
+    COverlayWorker m_Overlay;
     // The video window rectangle last applied to the renderer (left, top, width, height; -1 none).
     long m_lAppliedVideoRect[4] = {-1, -1, -1, -1};
     // END graph block
@@ -276,7 +279,6 @@ private:
 
     DWORD m_dwRotCookie;
     DWORD m_dwStartTick;
-    CComPtr<IDirectDrawSurface7> m_pOverlay;
     DWORD m_dwHoldDevice;
     DWORD m_dwUseSmartTee;
     BYTE m_bUseColorSpaceConverter;

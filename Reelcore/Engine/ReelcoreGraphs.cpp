@@ -1035,62 +1035,17 @@ void DVRecorder::__EmptyMainGraph()
 // ---------------------------------------------------------------------------------------------
 // DirectDraw overlay
 
-typedef HRESULT(WINAPI* PFN_DIRECTDRAWCREATEEX)(GUID*, LPVOID*, REFIID, IUnknown*);
-
 HRESULT DVRecorder::CreateOverlay()
 {
     LogMessage(L"CreateOverlay");
-    HMODULE hDDraw = LoadLibraryW(L"ddraw.dll");
-    PFN_DIRECTDRAWCREATEEX pfnCreate =
-        hDDraw != NULL ? reinterpret_cast<PFN_DIRECTDRAWCREATEEX>(GetProcAddress(hDDraw, "DirectDrawCreateEx")) : NULL;
-    if (pfnCreate == NULL) {
-        if (hDDraw != NULL)
-            FreeLibrary(hDDraw);
-        return E_FAIL;
-    }
-    CComPtr<IDirectDraw7> pDDraw;
-    HRESULT hr = pfnCreate(NULL, reinterpret_cast<void**>(&pDDraw), FXR_IID_IDirectDraw7, NULL);
-    LogMessage(L"DirectDrawCreateEx : hr = 0x%x", hr);
-    if (FAILED(hr)) {
-        FreeLibrary(hDDraw);
-        return hr;
-    }
-    LogMessage(L"m_pOverlay = %d", m_pOverlay ? 1 : 0);
-    m_pOverlay.Release();
-    hr = pDDraw->SetCooperativeLevel(m_hMessageWnd, DDSCL_NORMAL);
-    LogMessage(L"SetCooperativeLevel : hr = 0x%x", hr);
-    if (SUCCEEDED(hr)) {
-        DDSURFACEDESC2 desc;
-        ZeroMemory(&desc, sizeof(desc));
-        desc.dwSize = sizeof(desc);
-        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_BACKBUFFERCOUNT;
-        desc.dwWidth = 720;
-        desc.dwHeight = 576;
-        desc.dwBackBufferCount = 4;
-        desc.ddsCaps.dwCaps = DDSCAPS_OVERLAY | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_VIDEOMEMORY;
-        desc.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
-        desc.ddpfPixelFormat.dwFlags = DDPF_FOURCC;
-        desc.ddpfPixelFormat.dwFourCC = MAKEFOURCC('U', 'Y', 'V', 'Y');
-        desc.ddpfPixelFormat.dwYUVBitCount = 16;
-        hr = pDDraw->CreateSurface(&desc, &m_pOverlay, NULL);
-        LogMessage(L"CreateSurface : hr = 0x%x", hr);
-    }
-    // The surface keeps the DirectDraw object (and so the library) alive.
-    pDDraw.Release();
-    if (!m_pOverlay)
-        FreeLibrary(hDDraw);
-    else
-        m_hDDrawModule = hDDraw;
-    return hr;
+    // DirectDraw's set-up goes on beside the rest of Init and the caller's start.
+    m_Overlay.Start(m_hMessageWnd, m_dwDumpMsg != 0 ? &DVRecorder::WriteLogLine : NULL, m_dwStartTick);
+    return S_OK;
 }
 
 HRESULT DVRecorder::ReleaseOverlay()
 {
     LogMessage(L"ReleaseOverlay");
-    m_pOverlay.Release();
-    if (m_hDDrawModule != NULL) {
-        FreeLibrary(m_hDDrawModule);
-        m_hDDrawModule = NULL;
-    }
+    m_Overlay.Release();
     return S_OK;
 }

@@ -281,6 +281,38 @@ TEST_F(TessaryTest, PaintedBackgroundHasTheViewSizeAndSaysWhenTheLayoutMoved)
     ::DeleteObject(bmp);
 }
 
+// The pixel at (x, y) of a painted view bitmap.
+static DWORD PaintedPixel(HBITMAP bmp, int x, int y)
+{
+    DIBSECTION ds;
+    ::GetObjectW(bmp, sizeof(ds), &ds);
+    return ((const DWORD*)ds.dsBm.bmBits)[y * ds.dsBm.bmWidth + x] & 0xFFFFFF;
+}
+
+TEST_F(TessaryTest, APaintedViewIsPaintedAgainOnceAnImageRectangleMoves)
+{
+    CTessary root(m_dir.c_str(), Path(L"style.xml").c_str(), NULL, NULL);
+    CRect view(0, 0, 200, 100);
+    CTessary t(m_dir.c_str(), Path(L"skin.xml").c_str(), root.GetViewTag(), &view);
+    // The view's image lies at IDR_TL (10, 10, 20 x 20), its red quarter at the left; (102, 70) is
+    // background.
+    HBITMAP before = NULL, again = NULL, after = NULL;
+    ASSERT_EQ(t.SDPaintView(NULL, &view, 0, &before, NULL, 0), S_OK);
+    ASSERT_EQ(t.SDPaintView(NULL, &view, 0, &again, NULL, 0), S_OK);
+    ASSERT_NE(before, again);
+    EXPECT_EQ(PaintedPixel(again, 12, 20), PaintedPixel(before, 12, 20));
+    EXPECT_EQ(PaintedPixel(again, 102, 70), PaintedPixel(before, 102, 70));
+    ASSERT_NE(PaintedPixel(before, 12, 20), PaintedPixel(before, 102, 70));
+    CRect moved(100, 60, 120, 80);
+    ASSERT_EQ(t.UpdateCtrlPos(L"IDR_TL", &moved), S_OK);
+    ASSERT_EQ(t.SDPaintView(NULL, &view, 0, &after, NULL, 0), S_OK);
+    // The red quarter went with the rectangle: both places changed.
+    EXPECT_NE(PaintedPixel(after, 102, 70), PaintedPixel(before, 102, 70));
+    EXPECT_NE(PaintedPixel(after, 12, 20), PaintedPixel(before, 12, 20));
+    for (HBITMAP b : {before, again, after})
+        ::DeleteObject(b);
+}
+
 TEST_F(TessaryTest, TheStyleScaleSizesEveryPlace)
 {
     CTessary root(m_dir.c_str(), Path(L"scaled.xml").c_str(), NULL, NULL);
