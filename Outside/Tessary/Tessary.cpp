@@ -686,13 +686,7 @@ long CTessary::SDPaintView(CDC* dc, CRect* view, int nView, HBITMAP* bitmap, int
     const std::vector<DWORD>& canvas = painted.pixels;
     if (dc && dc->GetSafeHdc())
     {
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = cw;
-        bi.bmiHeader.biHeight = -ch;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO bi = TopDownInfo32(cw, ch);
         ::SetDIBitsToDevice(dc->GetSafeHdc(), rc.left, rc.top, cw, ch, 0, 0, 0, ch, canvas.data(), &bi,
                             DIB_RGB_COLORS);
     }

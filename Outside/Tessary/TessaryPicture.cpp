@@ -129,10 +129,8 @@ std::shared_ptr<TessaryPixels> DecodePictureFile(LPCWSTR path)
     return pic;
 }
 
-HBITMAP CreateBitmapFromPixels(const DWORD* pixels, int width, int height)
+BITMAPINFO TopDownInfo32(int width, int height)
 {
-    if (width <= 0 || height <= 0)
-        return NULL;
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bi.bmiHeader.biWidth = width;
@@ -140,6 +138,14 @@ HBITMAP CreateBitmapFromPixels(const DWORD* pixels, int width, int height)
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
+    return bi;
+}
+
+HBITMAP CreateBitmapFromPixels(const DWORD* pixels, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return NULL;
+    BITMAPINFO bi = TopDownInfo32(width, height);
     void* bits = nullptr;
     HBITMAP h = ::CreateDIBSection(NULL, &bi, DIB_RGB_COLORS, &bits, NULL, 0);
     if (h && bits && pixels)

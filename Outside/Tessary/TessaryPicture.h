@@ -17,6 +17,8 @@ struct TessaryPixels
 
 // Decodes a picture file through GDI+; null when it is missing or not a picture.
 std::shared_ptr<TessaryPixels> DecodePictureFile(LPCWSTR path);
+// The header of a top-down 32-bit picture of the size.
+BITMAPINFO TopDownInfo32(int width, int height);
 // A new top-down 32-bit DIB section holding the pixels (straight alpha).
 HBITMAP CreateBitmapFromPixels(const DWORD* pixels, int width, int height);
 
