@@ -819,30 +819,27 @@ HRESULT CDeviceGraph::SetMotionDetectParameters(MotionCallback callback, void* c
 
 // Connector steps.
 
-HRESULT CDeviceGraph::__CreateTrackFilter(IBaseFilter** out)
+HRESULT CDeviceGraph::CreateTrackFilter(IBaseFilter** out)
 {
     SafeRelease(*out);
+    CComPtr<IBaseFilter> track;
     HRESULT hr = CoCreateInstance(CLSID_ZVTrackFilter, NULL, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                  reinterpret_cast<void**>(out));
+                                  reinterpret_cast<void**>(&track));
     if (FAILED(hr))
         return hr;
-    IZVMotionDetect* motion = NULL;
-    if (SUCCEEDED((*out)->QueryInterface(IID_IZVMotionDetect, reinterpret_cast<void**>(&motion)))) {
+    CComPtr<IZVMotionDetect> motion;
+    if (SUCCEEDED(track->QueryInterface(IID_IZVMotionDetect, reinterpret_cast<void**>(&motion))))
         motion->EnableMotionDetect(FALSE);
-        motion->Release();
-    }
+    *out = track.Detach();
     return m_pGraph->AddFilter(*out, L"Norvane Track Filter");
 }
 
-void CDeviceGraph::__SetTrackFilter(IBaseFilter* filter)
+void CDeviceGraph::SetTrackFilter(IBaseFilter* filter)
 {
-    m_pTrackFilter.Release();
     m_pTrackFilter = filter;
-    if (filter != NULL)
-        filter->AddRef();
 }
 
-HRESULT CDeviceGraph::__ConnectFilters(IBaseFilter* upstream, IBaseFilter* downstream)
+HRESULT CDeviceGraph::ConnectFilters(IBaseFilter* upstream, IBaseFilter* downstream)
 {
     IPin* out = FindPinByDirection(upstream, PINDIR_OUTPUT);
     IPin* in = FindPinByDirection(downstream, PINDIR_INPUT);
@@ -851,7 +848,7 @@ HRESULT CDeviceGraph::__ConnectFilters(IBaseFilter* upstream, IBaseFilter* downs
     return m_pGraph->ConnectDirect(out, in, NULL);
 }
 
-HRESULT CDeviceGraph::__ConnectPinToFilter(IPin* pin, IBaseFilter* downstream)
+HRESULT CDeviceGraph::ConnectPinToFilter(IPin* pin, IBaseFilter* downstream)
 {
     if (pin == NULL)
         return E_POINTER;
@@ -861,21 +858,20 @@ HRESULT CDeviceGraph::__ConnectPinToFilter(IPin* pin, IBaseFilter* downstream)
     return m_pGraph->ConnectDirect(pin, in, NULL);
 }
 
-HRESULT CDeviceGraph::__ConnectCameraTo(IBaseFilter* from, IBaseFilter* downstream)
+HRESULT CDeviceGraph::ConnectCameraTo(IBaseFilter* from, IBaseFilter* downstream)
 {
     if (!m_bMotionEnabled) {
-        __SetTrackFilter(NULL);
-        return __ConnectFilters(from, downstream);
+        SetTrackFilter(NULL);
+        return ConnectFilters(from, downstream);
     }
-    IBaseFilter* track = NULL;
-    HRESULT hr = __CreateTrackFilter(&track);
+    CComPtr<IBaseFilter> track;
+    HRESULT hr = CreateTrackFilter(&track);
     if (SUCCEEDED(hr)) {
-        __SetTrackFilter(track);
-        hr = __ConnectFilters(from, track);
+        SetTrackFilter(track);
+        hr = ConnectFilters(from, track);
         if (SUCCEEDED(hr))
-            hr = __ConnectFilters(track, downstream);
+            hr = ConnectFilters(track, downstream);
     }
-    SafeRelease(track);
     return hr;
 }
 

@@ -35,12 +35,6 @@ struct MotionParameters
 
 class CDeviceGraph
 {
-    friend class CGraphConnector;
-    friend class CRgb24Connector;
-    friend class CRgb32Connector;
-    friend class CYuy2Connector;
-    friend class CMjpgConnector;
-
 public:
     enum GraphState { kRunning = 0, kStopped = 1, kPaused = 2 };
 
@@ -111,6 +105,15 @@ public:
     BYTE ConnectWithVR() const { return m_bConnectWithVR; }
     LPCWSTR FriendlyName() const { return m_szFriendlyName; }
 
+    // Connector steps: what a connector strategy needs to build its branch in this graph.
+    HRESULT CreateTrackFilter(IBaseFilter** out);
+    // The Track Filter member takes a reference on filter (NULL empties it).
+    void SetTrackFilter(IBaseFilter* filter);
+    HRESULT ConnectFilters(IBaseFilter* upstream, IBaseFilter* downstream);
+    HRESULT ConnectPinToFilter(IPin* pin, IBaseFilter* downstream);
+    // from to downstream, through a new Track Filter when motion detection is on.
+    HRESULT ConnectCameraTo(IBaseFilter* from, IBaseFilter* downstream);
+
 private:
     struct MjpgRenderer
     {
@@ -129,14 +132,6 @@ private:
     static DWORD __VideoTrampoline(void* context, void* record);
     static DWORD __SecondTrampoline(void* context, void* record);
     static DWORD __MjpgTrampoline(void* context, void* record);
-
-    // Connector steps.
-    HRESULT __CreateTrackFilter(IBaseFilter** out);
-    void __SetTrackFilter(IBaseFilter* filter);
-    HRESULT __ConnectFilters(IBaseFilter* upstream, IBaseFilter* downstream);
-    HRESULT __ConnectPinToFilter(IPin* pin, IBaseFilter* downstream);
-    // The camera (through the Track Filter when motion detection is on) to downstream.
-    HRESULT __ConnectCameraTo(IBaseFilter* from, IBaseFilter* downstream);
 
     const CCameraSettings* m_pSettings;
     StillSavedCallback m_pfnStillSaved;

@@ -31,124 +31,116 @@ CGraphConnector* CGraphConnector::Create(int kind, CDeviceGraph* graph)
     }
 }
 
-HRESULT CGraphConnector::ConnectThroughTee(IBaseFilter* from, int fallback)
+HRESULT CGraphConnector::ConnectThroughTee(IBaseFilter* from, int fallback, bool throughTrack)
 {
     CDeviceGraph* g = m_pGraph;
+    IGraphBuilder* graph = g->Graph();
     CComPtr<IBaseFilter> tee;
-    HRESULT hr = CreateAndAddFilter(g->m_pGraph, CLSID_InfTee, L"Infinite Pin Tee Filter", &tee);
+    HRESULT hr = CreateAndAddFilter(graph, CLSID_InfTee, L"Infinite Pin Tee Filter", &tee);
     if (FAILED(hr))
         return hr;
-    hr = g->__ConnectCameraTo(from, tee);
+    hr = throughTrack ? g->ConnectCameraTo(from, tee) : g->ConnectFilters(from, tee);
     if (FAILED(hr))
         return hr;
-    hr = g->__ConnectPinToFilter(FindPinByDirection(tee, PINDIR_OUTPUT), g->m_pRenderer);
+    hr = g->ConnectPinToFilter(FindPinByDirection(tee, PINDIR_OUTPUT), g->FrameRenderer());
     if (FAILED(hr))
         return hr;
     CComPtr<IBaseFilter> video;
-    hr = CreateAndAddFilter(g->m_pGraph, CLSID_VideoRenderer, NULL, &video);
+    hr = CreateAndAddFilter(graph, CLSID_VideoRenderer, NULL, &video);
     if (FAILED(hr))
         return hr;
     CComPtr<IVideoWindow> window;
     if (SUCCEEDED(video->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&window))))
         window->put_AutoShow(0);   // OAFALSE: no window opens by itself
     IPin* last = FindLastOutputPin(tee);
-    hr = g->__ConnectPinToFilter(last, video);
+    hr = g->ConnectPinToFilter(last, video);
     if (SUCCEEDED(hr) || fallback == kNoFallback)
         return hr;
     if (fallback == kIntelligent)
-        return g->m_pGraph->Connect(last, FindPinByDirection(video, PINDIR_INPUT));
+        return graph->Connect(last, FindPinByDirection(video, PINDIR_INPUT));
     CComPtr<IBaseFilter> converter;
-    hr = CreateAndAddFilter(g->m_pGraph, CLSID_Colour, L"Color Space Converter", &converter);
+    hr = CreateAndAddFilter(graph, CLSID_Colour, L"Color Space Converter", &converter);
     if (FAILED(hr))
         return hr;
-    hr = g->__ConnectPinToFilter(last, converter);
+    hr = g->ConnectPinToFilter(last, converter);
     if (FAILED(hr))
         return hr;
-    return g->__ConnectFilters(converter, video);
+    return g->ConnectFilters(converter, video);
+}
+
+HRESULT CGraphConnector::ConnectThroughRegulator(IBaseFilter** regulator)
+{
+    HRESULT hr = CreateAndAddFilter(m_pGraph->Graph(), CLSID_ZVVideoRegulator, NULL, regulator);
+    if (FAILED(hr))
+        return hr;
+    return m_pGraph->ConnectCameraTo(m_pGraph->Device(), *regulator);
 }
 
 HRESULT CRgb24Connector::Connect()
 {
-    return m_pGraph->__ConnectCameraTo(m_pGraph->m_pDevice, m_pGraph->m_pRenderer);
+    return m_pGraph->ConnectCameraTo(m_pGraph->Device(), m_pGraph->FrameRenderer());
 }
 
 HRESULT CRgb24Connector::ConnectWithVideoRenderer()
 {
-    return ConnectThroughTee(m_pGraph->m_pDevice, kColourConverter);
+    return ConnectThroughTee(m_pGraph->Device(), kColourConverter, true);
 }
 
 HRESULT CRgb32Connector::Connect()
 {
-    return m_pGraph->__ConnectCameraTo(m_pGraph->m_pDevice, m_pGraph->m_pRenderer);
+    return m_pGraph->ConnectCameraTo(m_pGraph->Device(), m_pGraph->FrameRenderer());
 }
 
 HRESULT CRgb32Connector::ConnectWithVideoRenderer()
 {
-    return ConnectThroughTee(m_pGraph->m_pDevice, kNoFallback);
+    return ConnectThroughTee(m_pGraph->Device(), kNoFallback, true);
 }
 
 HRESULT CYuy2Connector::Connect()
 {
-    CDeviceGraph* g = m_pGraph;
     CComPtr<IBaseFilter> regulator;
-    HRESULT hr = CreateAndAddFilter(g->m_pGraph, CLSID_ZVVideoRegulator, NULL, &regulator);
+    HRESULT hr = ConnectThroughRegulator(&regulator);
     if (FAILED(hr))
         return hr;
-    hr = g->__ConnectCameraTo(g->m_pDevice, regulator);
-    if (FAILED(hr))
-        return hr;
-    return g->__ConnectFilters(regulator, g->m_pRenderer);
+    return m_pGraph->ConnectFilters(regulator, m_pGraph->FrameRenderer());
 }
 
 HRESULT CYuy2Connector::ConnectWithVideoRenderer()
 {
-    CDeviceGraph* g = m_pGraph;
     CComPtr<IBaseFilter> regulator;
-    HRESULT hr = CreateAndAddFilter(g->m_pGraph, CLSID_ZVVideoRegulator, NULL, &regulator);
+    HRESULT hr = ConnectThroughRegulator(&regulator);
     if (FAILED(hr))
         return hr;
-    hr = g->__ConnectCameraTo(g->m_pDevice, regulator);
-    if (FAILED(hr))
-        return hr;
-    // The regulator feeds the tee; the Track Filter (when on) already sits before it.
-    BYTE motion = g->m_bMotionEnabled;
-    g->m_bMotionEnabled = 0;
-    IBaseFilter* track = g->m_pTrackFilter;
-    if (track != NULL)
-        track->AddRef();
-    hr = ConnectThroughTee(regulator, kIntelligent);
-    g->m_bMotionEnabled = motion;
-    g->__SetTrackFilter(track);
-    if (track != NULL)
-        track->Release();
-    return hr;
+    // The Track Filter (when on) already sits before the regulator, which feeds the tee directly.
+    return ConnectThroughTee(regulator, kIntelligent, false);
 }
 
 HRESULT CMjpgConnector::Connect()
 {
     CDeviceGraph* g = m_pGraph;
-    g->__SetTrackFilter(NULL);
+    IGraphBuilder* graph = g->Graph();
+    g->SetTrackFilter(NULL);
     IBaseFilter* mjpgRenderer = g->GetMjpgRenderer();
     if (mjpgRenderer == NULL)
         return E_FAIL;
     CComPtr<IBaseFilter> tee;
-    HRESULT hr = CreateAndAddFilter(g->m_pGraph, CLSID_SmartTee, L"Smart Tee ", &tee);
+    HRESULT hr = CreateAndAddFilter(graph, CLSID_SmartTee, L"Smart Tee ", &tee);
     if (FAILED(hr))
         return hr;
-    hr = g->__ConnectFilters(g->m_pDevice, tee);
+    hr = g->ConnectFilters(g->Device(), tee);
     if (FAILED(hr))
         return hr;
     CComPtr<IBaseFilter> decoder;
-    hr = CreateAndAddFilter(g->m_pGraph, CLSID_MjpegDec, L"MJPEG Decompressor", &decoder);
+    hr = CreateAndAddFilter(graph, CLSID_MjpegDec, L"MJPEG Decompressor", &decoder);
     if (FAILED(hr))
         return hr;
-    hr = g->m_pGraph->Connect(FindLastOutputPin(tee), FindPinByDirection(decoder, PINDIR_INPUT));
+    hr = graph->Connect(FindLastOutputPin(tee), FindPinByDirection(decoder, PINDIR_INPUT));
     if (FAILED(hr))
         return hr;
-    hr = g->m_pGraph->Connect(FindPinByDirection(tee, PINDIR_OUTPUT), FindPinByDirection(mjpgRenderer, PINDIR_INPUT));
+    hr = graph->Connect(FindPinByDirection(tee, PINDIR_OUTPUT), FindPinByDirection(mjpgRenderer, PINDIR_INPUT));
     if (FAILED(hr))
         return hr;
-    return g->__ConnectCameraTo(decoder, g->m_pRenderer);
+    return g->ConnectCameraTo(decoder, g->FrameRenderer());
 }
 
 HRESULT CMjpgConnector::ConnectWithVideoRenderer()

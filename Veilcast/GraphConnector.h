@@ -18,8 +18,11 @@ public:
     static CGraphConnector* Create(int kind, CDeviceGraph* graph);
 
 protected:
-    // Camera -> [Track] -> Infinite Pin Tee; first tee output -> renderer; last -> Video Renderer.
-    HRESULT ConnectThroughTee(IBaseFilter* from, int fallback);
+    // from -> [Track when throughTrack] -> Infinite Pin Tee; first tee output -> renderer; last ->
+    // Video Renderer.
+    HRESULT ConnectThroughTee(IBaseFilter* from, int fallback, bool throughTrack);
+    // Camera -> [Track] -> a new video regulator, returned in *regulator.
+    HRESULT ConnectThroughRegulator(IBaseFilter** regulator);
 
     CDeviceGraph* m_pGraph;
 };
