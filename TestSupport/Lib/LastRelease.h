@@ -34,4 +34,26 @@ template <class T>
     return ReleaseLast(held, what);
 }
 
+// Checks the last Release of object when its scope ends, however the test leaves it (a failed
+// ASSERT, a return or a continue); a pointer already released or never filled is passed over.
+// Declare it right after the pointer, so that what is made later goes first.
+template <class T>
+class CReleaseLastAtExit
+{
+public:
+    CReleaseLastAtExit(CComPtr<T>& object, const char* what) : m_object(object), m_what(what) {}
+    ~CReleaseLastAtExit()
+    {
+        if (m_object != NULL) {
+            EXPECT_TRUE(ReleaseLast(m_object, m_what));
+        }
+    }
+    CReleaseLastAtExit(const CReleaseLastAtExit&) = delete;
+    CReleaseLastAtExit& operator=(const CReleaseLastAtExit&) = delete;
+
+private:
+    CComPtr<T>& m_object;
+    const char* m_what;
+};
+
 } // namespace TestSupport

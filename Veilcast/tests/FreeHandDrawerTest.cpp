@@ -202,6 +202,7 @@ TEST_F(FreeHandDrawer, AClickLeavesARoundDotOfThePenWidth)
     for (float width : { 10.0f, 21.0f, 31.0f }) {
         SCOPED_TRACE(width);
         CComPtr<IFreeHandDrawer> drawer = CanvasDrawer(200, 100, red, width);
+        TestSupport::CReleaseLastAtExit<IFreeHandDrawer> released(drawer, "the free-hand drawer");
         ASSERT_TRUE(drawer);
         ASSERT_EQ(S_OK, drawer->PenDown(0.5f, 0.5f));
         ASSERT_EQ(S_OK, drawer->PenUp(0.5f, 0.5f));

@@ -253,12 +253,12 @@ TEST(TimeStampMaker, DrawsTheStampAtItsPlaceInItsColour)
     };
     const float points = 14.0f;
     const Gdiplus::ARGB red = 0xFFFF0000;
-    CComPtr<ITimeStampMaker> maker;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " bpp " << c.bpp << (c.alpha ? " argb" : "")
                                         << (c.bottomUp ? " bottom-up" : " top-down") << " at " << c.x << ","
                                         << c.y);
-        maker = StampMaker(red, points, c.x, c.y);
+        CComPtr<ITimeStampMaker> maker = StampMaker(red, points, c.x, c.y);
+        TestSupport::CReleaseLastAtExit<ITimeStampMaker> released(maker, "the time stamp maker");
         ASSERT_TRUE(maker);
         CTestFrame frame(c.width, c.height, c.bpp, c.bottomUp);
         ASSERT_EQ(S_OK, maker->Draw(frame.Bits(), c.width, c.height, FormatOf(c.bpp, c.alpha), c.bottomUp ? 1 : 0,
@@ -298,6 +298,7 @@ TEST(TimeStampMaker, BothRowOrdersGiveTheSamePicture)
     for (int bpp : { 3, 4 }) {
         SCOPED_TRACE(bpp);
         CComPtr<ITimeStampMaker> maker = StampMaker(0xFF20C0FF, 18.0f, 0.2f, 0.3f);
+        TestSupport::CReleaseLastAtExit<ITimeStampMaker> released(maker, "the time stamp maker");
         ASSERT_TRUE(maker);
         CTestFrame topDown(200, 150, bpp, false, 0x40);
         CTestFrame bottomUp(200, 150, bpp, true, 0x40);
