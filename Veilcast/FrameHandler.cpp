@@ -16,7 +16,7 @@ namespace {
 template <class Small, class Large>
 CFrameHandler* CreateHandler(IFrameHost* host)
 {
-    const FrameOutput out = host->OutputFormat();
+    const OutputFrameSize out = host->OutputFormat();
     if (IsAboveVga(out.width, out.height))
         return new (std::nothrow) Large(host);
     return new (std::nothrow) Small(host);
@@ -263,7 +263,7 @@ BYTE CFrameHandler::DrawStamp(BYTE* bits, int width, int height, Gdiplus::PixelF
 
 void CFrameHandler::Finish(IMediaSample* sample, BYTE* bits, REFERENCE_TIME start, REFERENCE_TIME stop)
 {
-    const FrameOutput& o = m_out;
+    const OutputFrameSize& o = m_out;
     BOOL flashed = m_pHost->ApplyFlash(bits, o.width, o.height, o.stride);
     if (o.colourFactor != 256)
         DesaturateRGB24(bits, o.width, o.height, o.stride, o.colourFactor);

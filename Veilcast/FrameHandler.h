@@ -63,7 +63,7 @@ protected:
     BYTE freeHand;
     BYTE overlay;
     int effectsMode;
-    FrameOutput m_out;
+    OutputFrameSize m_out;
     CScaleConverter m_scaler;
     BYTE* m_pComposition;          // RGB32 at the output size, made on first use
     int m_nCompositionSize;

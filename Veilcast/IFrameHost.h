@@ -6,24 +6,16 @@
 #include <atomic>
 
 #include "Platform/Com/CritSec.h"
+#include "Veilcast/OutputFormat.h"
 
 class CFaceTracker;
 class CFreeHandDrawer;
 class CTimeStampMaker;
 
-// The output pin's format: RGB24, bottom-up; colour factor 256 is full colour.
-struct FrameOutput
-{
-    int width;
-    int height;
-    int stride;
-    int colourFactor;
-};
-
 class IFrameHost
 {
 public:
-    virtual FrameOutput OutputFormat() = 0;
+    virtual OutputFrameSize OutputFormat() = 0;
     // The effect lock, and the parts a handler touches only while it holds it.
     virtual CCritSec& EffectLock() = 0;
     virtual CFaceTracker& Tracker() = 0;

@@ -102,7 +102,7 @@ int COutputFormat::Stride() const
 OutputFrameSize COutputFormat::Frame() const
 {
     CAutoLock lock(&m_csFormat);
-    OutputFrameSize frame = { m_nWidth, m_nHeight, m_nStride };
+    OutputFrameSize frame = { m_nWidth, m_nHeight, m_nStride, m_nColourFactor };
     return frame;
 }
 

@@ -12,12 +12,14 @@
 // The bitmap header of a video format block, NULL when the block is missing or too short.
 const BITMAPINFOHEADER* VideoHeader(const AM_MEDIA_TYPE& type);
 
-// One output frame: bottom-up RGB24 of width x height with rows of stride bytes.
+// One output frame: bottom-up RGB24 of width x height with rows of stride bytes, and the colour
+// factor it is given (256: full colour).
 struct OutputFrameSize
 {
     int width;
     int height;
     int stride;
+    int colourFactor;
     LONGLONG ImageBytes() const { return static_cast<LONGLONG>(stride) * height; }
 };
 

@@ -443,7 +443,7 @@ private:
     {
     public:
         explicit CFrameHostPart(CWebCamSourceFilter* filter) : m_pFilter(filter) {}
-        FrameOutput OutputFormat() override;
+        OutputFrameSize OutputFormat() override;
         CCritSec& EffectLock() override { return m_pFilter->m_csEffect; }
         CFaceTracker& Tracker() override { return m_pFilter->m_faceTracker; }
         std::atomic<BYTE>& CanvasRedraw() override { return m_pFilter->m_bCanvasRedraw; }

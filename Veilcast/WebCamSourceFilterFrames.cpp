@@ -123,11 +123,9 @@ void CWebCamSourceFilter::__CreateFrameHandlers()
     m_pFrameHandlers[1] = CreateCopyFrameHandler(&m_frameHost);
 }
 
-FrameOutput CWebCamSourceFilter::CFrameHostPart::OutputFormat()
+OutputFrameSize CWebCamSourceFilter::CFrameHostPart::OutputFormat()
 {
-    const COutputFormat& format = m_pFilter->m_outputFormat;
-    const OutputFrameSize frame = format.Frame();
-    return { frame.width, frame.height, frame.stride, format.ColourFactor() };
+    return m_pFilter->m_outputFormat.Frame();
 }
 
 BOOL CWebCamSourceFilter::CFrameHostPart::ApplyFlash(BYTE* bits, int width, int height, int stride)
