@@ -245,13 +245,8 @@ public:
     STDMETHODIMP SetStampSize(float widthFactor, float heightFactor) override;
     STDMETHODIMP DrawStamp(float x, float y, const Gdiplus::ARGB* colour) override;
 
-    // Read by tests and the frame handlers.
+    // Read by tests.
     BOOL IsInitialized() const { return m_bInitialized; }
-    int OutputWidth() const { return m_outputFormat.Width(); }
-    int OutputHeight() const { return m_outputFormat.Height(); }
-    int OutputStride() const { return m_outputFormat.Stride(); }
-    OutputFrameSize OutputFrame() const { return m_outputFormat.Frame(); }
-    REFERENCE_TIME OutputFrameDuration() const { return m_outputFormat.OutputFrameDuration(); }
     int ColourFactor() const { return m_outputFormat.ColourFactor(); }
     LPCWSTR FilterFolder() const { return m_szFilterFolder; }
     LPCWSTR HostName() const { return m_szHostName; }
