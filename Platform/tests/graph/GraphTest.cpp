@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "Platform/DShow/GraphStreamStart.h"
 #include "Platform/DShow/Streams.h"
 #include "Platform/tests/Support/TestFilters.h"
 #include "TestSupport/Lib/TestClock.h"
@@ -444,4 +445,57 @@ TEST_F(GraphTest, WorkerThatFailsToStartFailsThePause)
     EXPECT_TRUE(m_pSink->m_evTarget.Wait(10000));
     ASSERT_EQ(m_spControl->Stop(), S_OK);
     EXPECT_FALSE(pStream->ThreadExists());
+}
+
+// The stream of a graph run by CGraphStreamStart starts within its short lead, goes on from
+// where it paused after a pause, and starts at 0 again after a stop. The filter's start
+// (clock time less stream time) is bounded by clock readings around each call.
+TEST_F(GraphTest, StreamStartRunsAtOnceAndResumesWhereItPaused)
+{
+    const REFERENCE_TIME kLead = 20 * 10000;
+    ASSERT_EQ(m_spGraph->ConnectDirect(SourcePin(), SinkPin(), NULL), S_OK);
+    UseTestClock();
+    CGraphStreamStart start;
+    IBaseFilter* sink = static_cast<IBaseFilter*>(m_pSink);
+    auto filterStart = [&]() {
+        CRefTime stream;
+        const REFERENCE_TIME now = CGraphStreamStart::ClockTime(m_spGraph);
+        EXPECT_EQ(m_pSink->StreamTime(stream), S_OK);
+        return now - static_cast<REFERENCE_TIME>(stream);
+    };
+
+    REFERENCE_TIME before = CGraphStreamStart::ClockTime(m_spGraph);
+    ASSERT_GE(before, 0);
+    ASSERT_TRUE(SUCCEEDED(start.Run(m_spGraph, 1000)));
+    REFERENCE_TIME after = CGraphStreamStart::ClockTime(m_spGraph);
+    FILTER_STATE state = State_Stopped;
+    ASSERT_EQ(sink->GetState(0, &state), S_OK);
+    EXPECT_EQ(state, State_Running);
+    const REFERENCE_TIME first = filterStart();
+    EXPECT_GE(first, before + kLead - 10000);
+    EXPECT_LE(first, after + kLead + 10000);
+
+    // Paused for a while, the stream goes on at the time it paused at.
+    ::Sleep(30);
+    start.BeforePause(m_spGraph);
+    const REFERENCE_TIME pausedFrom = CGraphStreamStart::ClockTime(m_spGraph);
+    ASSERT_TRUE(SUCCEEDED(m_spControl->Pause()));
+    const REFERENCE_TIME pausedTo = CGraphStreamStart::ClockTime(m_spGraph);
+    ::Sleep(50);
+    before = CGraphStreamStart::ClockTime(m_spGraph);
+    ASSERT_TRUE(SUCCEEDED(start.Run(m_spGraph, 1000)));
+    after = CGraphStreamStart::ClockTime(m_spGraph);
+    const REFERENCE_TIME resumed = filterStart();
+    // The shift of the start is the time spent paused, give or take the lead.
+    EXPECT_GE(resumed - first, before - pausedTo + kLead - 10000);
+    EXPECT_LE(resumed - first, after - pausedFrom + kLead + 10000);
+
+    // After a stop the stream starts at 0 again.
+    ASSERT_EQ(m_spControl->Stop(), S_OK);
+    before = CGraphStreamStart::ClockTime(m_spGraph);
+    ASSERT_TRUE(SUCCEEDED(start.Run(m_spGraph, 1000)));
+    after = CGraphStreamStart::ClockTime(m_spGraph);
+    const REFERENCE_TIME again = filterStart();
+    EXPECT_GE(again, before + kLead - 10000);
+    EXPECT_LE(again, after + kLead + 10000);
 }
