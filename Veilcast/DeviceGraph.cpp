@@ -372,19 +372,11 @@ HRESULT CDeviceGraph::Run()
         return S_OK;
     if (m_pControl == NULL)
         return E_UNEXPECTED;
-    HRESULT hr = m_pControl->Run();
-    // A failed run leaves the state as it was, so that the next run tries again.
-    if (SUCCEEDED(hr)) {
-        // A graph that is still changing state reports a filter's failure through GetState.
-        OAFilterState state = State_Stopped;
-        if (hr == S_FALSE) {
-            HRESULT stateHr = m_pControl->GetState(2000, &state);
-            if (FAILED(stateHr))
-                hr = stateHr;
-        }
-        if (SUCCEEDED(hr))
-            m_nState = kRunning;
-    }
+    // A graph that is still changing state reports a filter's failure through GetState;
+    // a failed run leaves the state as it was, so that the next run tries again.
+    HRESULT hr = m_streamStart.Run(m_pGraph, 2000);
+    if (SUCCEEDED(hr))
+        m_nState = kRunning;
     return hr;
 }
 
@@ -394,6 +386,7 @@ HRESULT CDeviceGraph::Pause()
         return S_OK;
     if (m_pControl == NULL)
         return E_UNEXPECTED;
+    m_streamStart.BeforePause(m_pGraph);
     HRESULT hr = m_pControl->Pause();
     if (SUCCEEDED(hr))
         m_nState = kPaused;

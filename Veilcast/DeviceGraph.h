@@ -8,6 +8,7 @@
 
 #include "Outside/FrameRenderer/IFrameRendererControl.h"
 #include "Platform/Com/ComPtr.h"
+#include "Platform/DShow/GraphStreamStart.h"
 #include "Veilcast/IZVMotionDetect.h"
 #include "Veilcast/StillGrabberCallback.h"
 
@@ -149,6 +150,8 @@ private:
     BYTE m_bMotionEnabled;
     MotionParameters m_motion;
     CComPtr<IMediaControl> m_pControl;
+    // The stream start of the graph's runs: the camera's first frames come at once.
+    CGraphStreamStart m_streamStart;
     CComPtr<IMediaEventEx> m_pEvents;
     CRITICAL_SECTION m_csEvents;   // keeps the events interface valid during a poll
     CComPtr<IAMStreamConfig> m_pStreamConfig;

@@ -11,6 +11,7 @@
 
 #include "Platform/Com/ComPtr.h"
 #include "Platform/Com/Unknown.h"
+#include "Platform/DShow/GraphStreamStart.h"
 #include "Reelcore/Engine/OverlayWorker.h"
 #include "Reelcore/Facade/Facades.h"
 #include "Reelcore/Include/IReelcore.h"
@@ -167,6 +168,10 @@ public:
 private:
     // ---- Part of the engine object and its initialisation (DVRecorder.cpp) ----
     void __ReadRegistryValues();
+    // The main graph's run: a stopped graph starts its stream now, a paused one goes
+    // on from the stream time it paused at.
+    HRESULT __RunMainGraph();
+    HRESULT __PauseMainGraph();
     HRESULT __QueryRequired(REFIID riid, void** ppv, LPCWSTR pszName);
     void __QueryOptional(REFIID riid, void** ppv, LPCWSTR pszName);
     HRESULT SetModuleRegPathToFilter(IUnknown* pFilter, LPCWSTR pszGraphName);
@@ -296,6 +301,8 @@ private:
     // State.
     int m_nState;
     int m_nSubState;
+    // The main graph's stream start across its runs and pauses.
+    CGraphStreamStart m_streamStart;
 
     // Windows and the picture.
     HWND m_hVideoWnd;

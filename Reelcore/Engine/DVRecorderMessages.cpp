@@ -126,7 +126,7 @@ void DVRecorder::__OnGraphNotify(LPARAM lParam)
                 ::StopGraph(m_pGraph);
                 HRESULT hr = ReconnectVideoRenderer();
                 LogMessage(L"ReconnectVideoRenderer return 0x%x", hr);
-                ::RunGraph(m_pGraph);
+                __RunMainGraph();
                 __Notify(WM_FXR_DISPLAY_CHANGED, static_cast<WPARAM>(lParam1), static_cast<LPARAM>(lParam2));
             }
         }
@@ -275,7 +275,7 @@ BOOL DVRecorder::__SplitRecording()
             pszStep = L"FindFilterInterface for FN_WMASF_WRITER with IID_IFileSinkFilter";
         } else if (FAILED(hr = pSink->SetFileName(wszNewPath, NULL))) {
             pszStep = L"SetFileName";
-        } else if (FAILED(hr = ::RunGraph(m_pGraph))) {
+        } else if (FAILED(hr = __RunMainGraph())) {
             pszStep = L"RunGraph";
         }
     } else if (m_pTapewell == NULL) {

@@ -810,7 +810,7 @@ HRESULT DVRecorder::__StartPreviewGraph(HRESULT (DVRecorder::*pfnBuild)(DWORD), 
         __EmptyMainGraph();
         return hr;
     }
-    hr = ::RunGraph(m_pGraph);
+    hr = __RunMainGraph();
     LogMessage(L"RunGraph return 0x%x", hr);
     if (FAILED(hr)) {
         __EmptyMainGraph();
@@ -868,7 +868,18 @@ STDMETHODIMP DVRecorder::RunGraph()
         LogMessage(L"Graph is already running");
         return E_FAIL;
     }
-    return ::RunGraph(m_pGraph);
+    return __RunMainGraph();
+}
+
+HRESULT DVRecorder::__RunMainGraph()
+{
+    return m_streamStart.Run(m_pGraph, 1000);
+}
+
+HRESULT DVRecorder::__PauseMainGraph()
+{
+    m_streamStart.BeforePause(m_pGraph);
+    return ::PauseGraph(m_pGraph);
 }
 
 STDMETHODIMP DVRecorder::PauseGraph()
@@ -876,7 +887,7 @@ STDMETHODIMP DVRecorder::PauseGraph()
     OAFilterState state = State_Stopped;
     HRESULT hr = GetGraphState(m_pGraph, 1000, &state);
     if (FAILED(hr) || state == State_Running)
-        return ::PauseGraph(m_pGraph);
+        return __PauseMainGraph();
     LogMessage(L"Graph is not running");
     return E_FAIL;
 }
@@ -897,7 +908,7 @@ STDMETHODIMP DVRecorder::StartRecord(DWORD flags)
         return E_UNEXPECTED;
     HRESULT hr = BuildDirectRecordGraph(flags);
     if (SUCCEEDED(hr)) {
-        hr = ::RunGraph(m_pGraph);
+        hr = __RunMainGraph();
         LogMessage(L"RunGraph End with code( 0x%x )", hr);
     } else {
         LogMessage(L"Build Graph Failed with code( 0x%x )", hr);
