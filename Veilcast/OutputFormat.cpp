@@ -81,24 +81,6 @@ void COutputFormat::SetConnectedFrameDuration(REFERENCE_TIME duration)
     m_rtConnectedFrameDuration = duration;
 }
 
-int COutputFormat::Width() const
-{
-    CAutoLock lock(&m_csFormat);
-    return m_nWidth;
-}
-
-int COutputFormat::Height() const
-{
-    CAutoLock lock(&m_csFormat);
-    return m_nHeight;
-}
-
-int COutputFormat::Stride() const
-{
-    CAutoLock lock(&m_csFormat);
-    return m_nStride;
-}
-
 OutputFrameSize COutputFormat::Frame() const
 {
     CAutoLock lock(&m_csFormat);

@@ -40,9 +40,7 @@ public:
     // The frame time of the type a pin offers for connection.
     void SetConnectedFrameDuration(REFERENCE_TIME duration);
 
-    int Width() const;
-    int Height() const;
-    int Stride() const;
+    // The size, stride and colour factor, read together.
     OutputFrameSize Frame() const;
     void GetAspect(int* x, int* y) const;
     // Frame time given to the inner graph and used for sample times.

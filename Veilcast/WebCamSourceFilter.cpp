@@ -312,8 +312,9 @@ HRESULT CWebCamSourceFilter::__StartCapture()
         return SUCCEEDED(hr) ? S_OK : hr;
     }
 
-    int width = m_outputFormat.Width();
-    int height = m_outputFormat.Height();
+    const OutputFrameSize frame = m_outputFormat.Frame();
+    int width = frame.width;
+    int height = frame.height;
     if (!m_bAllowHighResolution)
         CapToVga(&width, &height);
     m_handOver.GrowFrameBuffer(width * height * 4);
@@ -502,7 +503,9 @@ HRESULT CWebCamSourceFilter::__LoadLogo()
         delete file;
         return E_FAIL;
     }
-    Gdiplus::Image* thumbnail = file->GetThumbnailImage(m_outputFormat.Width(), m_outputFormat.Height(), NULL, NULL);
+    // The logo is made at the output size, read once for the whole load.
+    const OutputFrameSize frame = m_outputFormat.Frame();
+    Gdiplus::Image* thumbnail = file->GetThumbnailImage(frame.width, frame.height, NULL, NULL);
 
     // A BMP round trip through a temporary stream gives a plain decoded bitmap.
     IStorage* storage = NULL;
@@ -528,8 +531,8 @@ HRESULT CWebCamSourceFilter::__LoadLogo()
         }
     }
 
-    int width = m_outputFormat.Width();
-    int height = m_outputFormat.Height();
+    int width = frame.width;
+    int height = frame.height;
     Gdiplus::PixelFormat format = 0;
     if (decoded != NULL && decoded->GetLastStatus() == Gdiplus::Ok) {
         width = static_cast<int>(decoded->GetWidth());

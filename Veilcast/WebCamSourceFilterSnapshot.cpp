@@ -114,7 +114,8 @@ HRESULT FrameToRgb32(const CFrameLease& lease, BYTE* dst, int width, int height,
 
 void CWebCamSourceFilter::__HandOverFrame(const BYTE* bits, int size, BYTE stampFlag)
 {
-    m_handOver.HandOver(bits, size, m_outputFormat.Width(), m_outputFormat.Height(), stampFlag);
+    const OutputFrameSize frame = m_outputFormat.Frame();
+    m_handOver.HandOver(bits, size, frame.width, frame.height, stampFlag);
 }
 
 void CWebCamSourceFilter::__StartFlash(int flash)

@@ -57,9 +57,6 @@ void ExpectFormat(const COutputFormat& format, const Expected& e, const char* wh
     EXPECT_EQ(e.width, frame.width);
     EXPECT_EQ(e.height, frame.height);
     EXPECT_EQ(e.stride, frame.stride);
-    EXPECT_EQ(e.width, format.Width());
-    EXPECT_EQ(e.height, format.Height());
-    EXPECT_EQ(e.stride, format.Stride());
     int x = 0, y = 0;
     format.GetAspect(&x, &y);
     EXPECT_EQ(e.aspectX, x);
