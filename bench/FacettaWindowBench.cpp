@@ -36,7 +36,15 @@ void Settle(HWND frame)
 
 void Measure(const char* layout, HWND frame)
 {
+    // The whole window invalid, as when it is uncovered; the program paints it in its own
+    // time (each control painted from another process would add a round trip per control).
     double paint = bench::MedianMs(
+        [&] {
+            ::RedrawWindow(frame, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+            WaitForPainted(frame);
+        },
+        1500);
+    double forced = bench::MedianMs(
         [&] {
             ::RedrawWindow(frame, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             Settle(frame);
@@ -54,7 +62,8 @@ void Measure(const char* layout, HWND frame)
             Settle(frame);
         },
         1500);
-    printf("Facetta window %s: full repaint %.2f ms, drag step %.2f ms\n", layout, paint, move);
+    printf("Facetta window %s: full repaint %.2f ms (%.2f ms painted from here), drag step %.2f ms\n", layout, paint,
+           forced, move);
 }
 
 

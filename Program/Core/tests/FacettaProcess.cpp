@@ -288,8 +288,8 @@ BOOL CALLBACK FindPendingPaint(HWND child, LPARAM pending)
     return TRUE;
 }
 
-// The frame or one of its controls has an invalid part it has not painted yet: what the screen
-// shows of it is older than its layout (a busy program paints late).
+} // namespace
+
 bool HasPendingPaint(HWND frame)
 {
     bool pending = ::GetUpdateRect(frame, NULL, FALSE) != FALSE;
@@ -297,7 +297,21 @@ bool HasPendingPaint(HWND frame)
         ::EnumChildWindows(frame, FindPendingPaint, reinterpret_cast<LPARAM>(&pending));
     return pending;
 }
-} // namespace
+
+bool WaitForPainted(HWND frame, DWORD timeoutMs)
+{
+    const DWORD start = ::GetTickCount();
+    while (HasPendingPaint(frame))
+    {
+        if (::GetTickCount() - start >= timeoutMs)
+            return false;
+        ::Sleep(0);
+    }
+    // The last control cleared its region when it began to paint; a sent message is taken
+    // once that paint is over.
+    DWORD_PTR r = 0;
+    return ::SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_BLOCK, timeoutMs, &r) != 0;
+}
 
 bool WaitForCaptureButtons(HWND frame, DWORD timeoutMs)
 {

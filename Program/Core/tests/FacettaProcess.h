@@ -47,6 +47,12 @@ bool IsStandaloneFrameReady(HWND frame);
 bool IsSnapshotButtonEnabled(HWND frame);
 // The frame's free-hand button (1026) is enabled: the mode switch let it on.
 bool IsFreeHandButtonEnabled(HWND frame);
+// The frame or one of its shown controls has an invalid part it has not painted yet: what the
+// screen shows of it is older than its layout (a busy program paints late).
+bool HasPendingPaint(HWND frame);
+// Waits until the frame and its shown controls have painted every invalid part, their last
+// paint included; FALSE when that did not come in time.
+bool WaitForPainted(HWND frame, DWORD timeoutMs = 10000);
 // Looks every 100 ms, for at most ms, until done(frame) holds.
 bool WaitUntil(DWORD ms, bool (*done)(HWND), HWND frame);
 
