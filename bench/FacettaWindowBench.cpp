@@ -1,6 +1,9 @@
 // The main window of the shipped program in each layout: a full repaint of
 // the window with all its controls, and one step of a drag (the window moved
 // by a pixel, its preview window placed again and the exposed parts painted).
+// On a virtual machine whose cross-CPU wake-ups are slow, every window-server
+// request pays one; run it on one CPU to see the program's own cost:
+//   taskset -c 2 ./dev shell build/bench/FacettaWindowBench.exe
 #include <windows.h>
 #include <stdio.h>
 
@@ -62,8 +65,16 @@ void Measure(const char* layout, HWND frame)
             Settle(frame);
         },
         1500);
-    printf("Facetta window %s: full repaint %.2f ms (%.2f ms painted from here), drag step %.2f ms\n", layout, paint,
-           forced, move);
+    // What one request to the window server costs from here: most of a paint under Wine is
+    // such requests (a control's paint is about six), and their cost is the machine's
+    // cross-CPU wake-up.
+    const double start = bench::NowMs();
+    for (int i = 0; i < 2000; ++i)
+        ::GetUpdateRect(frame, NULL, FALSE);
+    const double request = (bench::NowMs() - start) * 1000.0 / 2000;
+    printf("Facetta window %s: full repaint %.2f ms (%.2f ms painted from here), drag step %.2f ms; one "
+           "window-server request %.0f us\n",
+           layout, paint, forced, move, request);
 }
 
 
@@ -97,6 +108,13 @@ bool RunLayouts(const std::wstring& args, const Layout* layouts, int count)
 
 int main()
 {
+    DWORD_PTR mine = 0, system = 0;
+    ::GetProcessAffinityMask(::GetCurrentProcess(), &mine, &system);
+    int cpus = 0;
+    for (DWORD_PTR m = mine; m; m &= m - 1)
+        ++cpus;
+    printf("Facetta window bench on %d CPU(s)%s\n", cpus,
+           cpus == 1 ? " (program, window server and display share it: no cross-CPU wake-ups)" : "");
     CProductValueGuard large(L"LargeSkinAlways");
     CProductValueGuard corner(L"StandaloneTopLeft");
     CProductValueGuard imCorner(L"IM_TopLeft");

@@ -8,7 +8,7 @@ const TEXT_COLOR kDefaultColors = {{RGB(236, 240, 245), RGB(255, 255, 255), RGB(
 
 CQButton::CQButton()
     : m_bCheckBox(FALSE), m_colors(kDefaultColors), m_nCheck(0), m_bCheckable(FALSE), m_bPressed(FALSE), m_dwAlign(0),
-      m_nTextOffset(0), m_nIconWidth(0), m_nIconHeight(0), m_nIconStates(1), m_ptIcon{0, 0}
+      m_nTextOffset(0), m_nIconWidth(0), m_nIconHeight(0), m_nIconStates(1), m_ptIcon{0, 0}, m_bFocused(FALSE)
 {
     m_nSkinStates = 4;
 }
@@ -23,6 +23,8 @@ BEGIN_MESSAGE_MAP(CQButton, CQCtrl)
     ON_WM_KEYUP()
     ON_WM_GETDLGCODE()
     ON_WM_CAPTURECHANGED()
+    ON_WM_SETFOCUS()
+    ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 BOOL CQButton::Create(LPCWSTR text, DWORD style, const RECT& rc, CWnd* parent, UINT id)
@@ -179,11 +181,24 @@ void CQButton::DrawCtrl(HDC dc, DWORD* pixels, int cx, int cy)
             ::OffsetRect(&textRc, 0, 1);
         DrawTextIn(dc, text, textRc, fmt, color);
     }
-    if (::GetFocus() == m_hWnd && (::SendMessageW(m_hWnd, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) == 0)
+    if (m_bFocused && (::SendMessageW(m_hWnd, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) == 0)
     {
         RECT f = {2, 2, cx - 2, cy - 2};
         ::DrawFocusRect(dc, &f);
     }
+}
+
+// The focus rectangle follows the focus at once; the paint knows it without asking.
+void CQButton::OnSetFocus(CWnd*)
+{
+    m_bFocused = TRUE;
+    Invalidate(FALSE);
+}
+
+void CQButton::OnKillFocus(CWnd*)
+{
+    m_bFocused = FALSE;
+    Invalidate(FALSE);
 }
 
 void CQButton::OnLButtonDown(UINT, CPoint)

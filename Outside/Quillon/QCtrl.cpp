@@ -69,7 +69,9 @@ void CQCtrl::SetTooltip(LPCWSTR text, int)
             return;
         TOOLINFOW ti = {};
         ti.cbSize = sizeof(ti);
-        ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        // Mouse messages reach the tip through WindowProc: a subclassed tool would have the
+        // tip's procedure ask for its window property on every message, paints included.
+        ti.uFlags = TTF_IDISHWND;
         ti.hwnd = m_hWnd;
         ti.uId = (UINT_PTR)m_hWnd;
         ti.lpszText = (LPWSTR)m_strTooltip.GetString();
@@ -82,6 +84,18 @@ void CQCtrl::SetTooltip(LPCWSTR text, int)
     ti.uId = (UINT_PTR)m_hWnd;
     ti.lpszText = (LPWSTR)m_strTooltip.GetString();
     ::SendMessageW(m_hTooltip, TTM_UPDATETIPTEXTW, 0, (LPARAM)&ti);
+}
+
+LRESULT CQCtrl::WindowProc(UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (m_hTooltip && msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)
+    {
+        MSG relayed = {m_hWnd, msg, wp, lp, (DWORD)::GetMessageTime(), {}};
+        DWORD pos = ::GetMessagePos();
+        relayed.pt = {(short)LOWORD(pos), (short)HIWORD(pos)};
+        ::SendMessageW(m_hTooltip, TTM_RELAYEVENT, 0, (LPARAM)&relayed);
+    }
+    return CWnd::WindowProc(msg, wp, lp);
 }
 
 void CQCtrl::SetTooltip(UINT stringId, int reserved)

@@ -72,6 +72,7 @@ public:
 
 protected:
     DECLARE_MESSAGE_MAP()
+    LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override;
     void OnPaint();
     BOOL OnEraseBkgnd(CDC*);
     LRESULT OnNcPaint(WPARAM wp, LPARAM lp);
@@ -136,6 +137,8 @@ protected:
     void OnKeyUp(UINT ch, UINT rep, UINT flags);
     UINT OnGetDlgCode();
     void OnCaptureChanged(CWnd*);
+    void OnSetFocus(CWnd*);
+    void OnKillFocus(CWnd*);
     virtual void __Clicked();
     int __State() const;
 
@@ -148,6 +151,7 @@ protected:
     std::vector<DWORD> m_icon;
     int m_nIconWidth, m_nIconHeight, m_nIconStates;
     POINT m_ptIcon;
+    BOOL m_bFocused;
 };
 
 // A radio button: checking it clears the others of its group (same parent, same group name).

@@ -622,6 +622,10 @@ BOOL CWnd::__DispatchEntry(const AFX_MSGMAP_ENTRY* e, UINT msg, WPARAM wp, LPARA
 
 BOOL AfxPreTranslateMessage(MSG* pMsg)
 {
+    // No window translates its paints or timer ticks; the walk would ask the window server
+    // for each control made by another module.
+    if (pMsg->message == WM_PAINT || pMsg->message == WM_TIMER)
+        return FALSE;
     for (HWND h = pMsg->hwnd; h; h = ::GetParent(h))
     {
         CWnd* w = CWnd::FromHandlePermanent(h);

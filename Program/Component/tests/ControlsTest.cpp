@@ -3,6 +3,9 @@
 
 #include <stdio.h>
 
+#include <windows.h>
+#include <commctrl.h>
+
 #include "Program/Component/tests/ToolkitTestKit.h"
 
 namespace {
@@ -45,6 +48,69 @@ TEST_F(ControlsTest, ButtonsKeepTheirCheckEnableAndTextState)
     ::SendMessageW(b->GetSafeHwnd(), WM_KEYDOWN, VK_SPACE, 0);
     ::SendMessageW(b->GetSafeHwnd(), WM_KEYUP, VK_SPACE, 0);
     EXPECT_TRUE(m_dlg->Received(WM_COMMAND, IDC_TEST_BUTTON));
+}
+
+namespace
+{
+struct TipSearch
+{
+    HWND owner;
+    HWND tip;
+};
+
+BOOL CALLBACK FindShownTip(HWND h, LPARAM lp)
+{
+    auto* s = reinterpret_cast<TipSearch*>(lp);
+    WCHAR cls[64] = {0};
+    ::GetClassNameW(h, cls, 64);
+    if (_wcsicmp(cls, TOOLTIPS_CLASSW) == 0 && ::GetWindow(h, GW_OWNER) == s->owner && ::IsWindowVisible(h))
+    {
+        s->tip = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+} // namespace
+
+// The pointer resting on a button shows its tip: the mouse messages reach the tip through
+// the control itself.
+TEST_F(ControlsTest, ATooltipShowsWhileThePointerRestsOnItsButton)
+{
+    auto* b = Get<CQButton>(IDC_TEST_BUTTON_ICON);
+    ASSERT_NE(b, nullptr);
+    HWND h = b->GetSafeHwnd();
+    ::SetWindowPos(m_dlg->GetSafeHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    RECT rc;
+    ::GetWindowRect(h, &rc);
+    POINT centre = {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    ::SetCursorPos(centre.x, centre.y);
+    POINT now;
+    ::GetCursorPos(&now);
+    if (now.x != centre.x || now.y != centre.y || ::WindowFromPoint(centre) != h)
+        GTEST_SKIP() << "the pointer cannot rest on the button on this display";
+    // A pop-up made with a control as its parent is owned by the control's top window.
+    TipSearch search = {::GetAncestor(h, GA_ROOT), NULL};
+    // The pointer comes onto the button and rests there (each further move would start the
+    // tip's wait again).
+    ::SendMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM((rc.right - rc.left) / 2, (rc.bottom - rc.top) / 2));
+    for (DWORD start = ::GetTickCount(); !search.tip && ::GetTickCount() - start < 5000;)
+    {
+        PumpMessages(50);
+        ::EnumWindows(FindShownTip, reinterpret_cast<LPARAM>(&search));
+    }
+    ASSERT_TRUE(search.tip) << "no tip showed";
+    WCHAR text[80] = {0};
+    TOOLINFOW ti = {sizeof(ti)};
+    ti.hwnd = h;
+    ti.uId = (UINT_PTR)h;
+    ti.lpszText = text;
+    ::SendMessageW(search.tip, TTM_GETTEXTW, 80, (LPARAM)&ti);
+    EXPECT_STREQ(text, L"Take a picture");
+    // Leaving the button takes the tip away.
+    ::SetCursorPos(rc.right + 400, rc.bottom + 400);
+    ::SendMessageW(h, WM_MOUSEMOVE, 0, MAKELPARAM(rc.right - rc.left + 400, rc.bottom - rc.top + 400));
+    PumpMessages(200);
+    EXPECT_FALSE(::IsWindowVisible(search.tip));
 }
 
 TEST_F(ControlsTest, ComboBoxListCalls)

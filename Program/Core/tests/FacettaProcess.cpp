@@ -298,11 +298,32 @@ bool HasPendingPaint(HWND frame)
     return pending;
 }
 
+namespace
+{
+BOOL CALLBACK CollectShownChild(HWND child, LPARAM list)
+{
+    if (::IsWindowVisible(child))
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+} // namespace
+
 bool WaitForPainted(HWND frame, DWORD timeoutMs)
 {
+    // Windows are painted parent first, then the children in their order, so the last one
+    // in the list is the last to clear its region: while it is still invalid, one look at
+    // it does (a full look is some thirty server requests, which the program's own paint
+    // would queue behind).
+    std::vector<HWND> shown;
+    ::EnumChildWindows(frame, CollectShownChild, reinterpret_cast<LPARAM>(&shown));
     const DWORD start = ::GetTickCount();
-    while (HasPendingPaint(frame))
+    for (;;)
     {
+        bool pending = ::GetUpdateRect(frame, NULL, FALSE) != FALSE;
+        for (auto it = shown.rbegin(); !pending && it != shown.rend(); ++it)
+            pending = ::GetUpdateRect(*it, NULL, FALSE) != FALSE;
+        if (!pending)
+            break;
         if (::GetTickCount() - start >= timeoutMs)
             return false;
         ::Sleep(0);
