@@ -202,6 +202,20 @@ void CMainFrame::StopThumbnailTimer()
     }
 }
 
+BOOL CMainFrame::__IsStandaloneLayoutCurrent() const
+{
+    if (m_eCurMode != MODE_STANDALONE_320x240 && m_eCurMode != MODE_STANDALONE_640x480)
+        return FALSE;
+    if (!m_pStandAloneModeInstance)
+        return FALSE;
+    SIZE size = {320, 240};
+    if (m_pSettingSheet)
+        m_pSettingSheet->GetResolution(&size);
+    if (size.cx < 320)
+        size = {320, 240};
+    return CStandalone_Mode::GetPreviewLayoutMode(size.cx, size.cy) == m_eCurMode;
+}
+
 LRESULT CMainFrame::OnChangeMode(WPARAM, LPARAM target)
 {
     DUMP_MSG(L"WM_CHANGE_MODE\n");
@@ -237,6 +251,11 @@ LRESULT CMainFrame::OnChangeMode(WPARAM, LPARAM target)
     else
     {
         DUMP_MSG(L"Standalone Mode\n");
+        // Standalone already, in the layout the capture size picks: there is nothing to switch,
+        // and re-initialising the engine would leave the preview stopped (or bring it back at
+        // the camera's own size).
+        if (__IsStandaloneLayoutCurrent())
+            return 0;
         if (m_pFxRecWrapper)
         {
             m_pFxRecWrapper->Reinitialize(TRUE);

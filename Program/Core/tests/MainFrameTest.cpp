@@ -351,6 +351,29 @@ TEST_F(MainFrameTest, AModeChangeDuringASwitchWaitsOnTheHundredMillisecondTimer)
     EXPECT_EQ(WindowSize().cx, 800);
 }
 
+// A standalone target while the standalone layout that the capture size picks is up (both
+// targets pick the small layout here): the running preview and its engine are left alone.
+TEST_F(MainFrameTest, AStandaloneModeChangeInTheStandaloneLayoutKeepsThePreview)
+{
+    for (int target : {MODE_STANDALONE_320x240, MODE_STANDALONE_640x480})
+    {
+        for (SIZE capture : {SIZE{320, 240}, SIZE{640, 480}})
+        {
+            CLogCapture log;
+            m_sheet.resolution = capture;
+            const int reinitialised = m_wrapper.reinitialised, stopped = m_mode->previewsStopped;
+            ::SendMessageW(Frame(), WM_CHANGE_MODE, 0, target);
+            PumpUntil([] { return false; }, 100);
+            EXPECT_TRUE(log.Contains(L"Standalone Mode")) << target << " " << capture.cx;
+            EXPECT_EQ(m_wrapper.reinitialised, reinitialised) << target << " " << capture.cx;
+            EXPECT_EQ(m_mode->previewsStopped, stopped) << target << " " << capture.cx;
+            EXPECT_FALSE(m_frame->m_bSwitching);
+            EXPECT_EQ(m_frame->m_eCurMode, MODE_STANDALONE_320x240);
+            EXPECT_EQ(WindowSize().cx, 800);
+        }
+    }
+}
+
 TEST_F(MainFrameTest, SuspendOnXPRunsOnceForTheQueryAndResumeRestoresTheCamera)
 {
     m_wrapper.state = 1; // previewing
