@@ -122,6 +122,8 @@ int ShownFrameWidth(const TestSupport::Picture& shot)
     return 0;
 }
 
+// The shipped program started with these arguments, switched by mode changes posted to its frame
+// and ended through its exit command.
 class CSwitchRun
 {
 public:
