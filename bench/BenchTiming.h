@@ -1,5 +1,5 @@
-// Timing helpers shared by the benchmarks: a millisecond clock, the median time of one call,
-// the process's CPU time, the one-line report and a run inside a COM apartment.
+// Timing helpers shared by the benchmarks: a millisecond clock, the median time of one call and of
+// a set of times, the process's CPU time, the one-line report and a run inside a COM apartment.
 #pragma once
 
 #include <windows.h>
@@ -34,6 +34,13 @@ inline double MedianMs(const std::function<void()>& job, double budget)
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// The median of a set of times.
+inline double Median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0 : times[times.size() / 2];
 }
 
 // CPU milliseconds (kernel and user) of this process so far.

@@ -3,42 +3,11 @@
 // its exit command to the process gone.
 #include <windows.h>
 
-#include <algorithm>
 #include <vector>
 
+#include "BenchPreview.h"
 #include "BenchTiming.h"
 #include "Program/Core/tests/FacettaProcess.h"
-#include "TestSupport/Lib/PatternCheck.h"
-
-namespace
-{
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// True once the preview window shows a frame of the test camera's pattern
-// (its frame-number bar is readable on the screen).
-bool PreviewShowsCamera(HWND frame)
-{
-    HWND preview = ::FindWindowExW(frame, NULL, L"Static", L"Vistelle Video");
-    RECT rc;
-    if (!preview || !::IsWindowVisible(preview) || !::GetWindowRect(preview, &rc))
-        return false;
-    std::vector<DWORD> pixels;
-    if (!CaptureScreenRect(rc, &pixels))
-        return false;
-    TestSupport::Picture picture;
-    picture.width = rc.right - rc.left;
-    picture.height = rc.bottom - rc.top;
-    picture.pixels.resize(pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i)
-        picture.pixels[i] = {(BYTE)(pixels[i] >> 16), (BYTE)(pixels[i] >> 8), (BYTE)pixels[i]};
-    DWORD number = 0;
-    return TestSupport::ReadPatternFrame(picture, &number);
-}
-} // namespace
 
 int main()
 {
@@ -58,7 +27,8 @@ int main()
         double shown = -1;
         while (bench::NowMs() - a < 30000)
         {
-            if (PreviewShowsCamera(frame))
+            DWORD number = 0;
+            if (bench::ShownPreviewFrame(frame, &number))
             {
                 shown = bench::NowMs();
                 break;
@@ -86,8 +56,8 @@ int main()
             exits.push_back(bench::NowMs() - c);
         }
     }
-    bench::Report("Facetta start to main window painted (median of 15)", Median(starts));
-    bench::Report("Facetta start to first camera frame in the preview (median of 15)", Median(previews));
-    bench::Report("Facetta exit command to process ended (median of 15)", Median(exits));
+    bench::Report("Facetta start to main window painted (median of 15)", bench::Median(starts));
+    bench::Report("Facetta start to first camera frame in the preview (median of 15)", bench::Median(previews));
+    bench::Report("Facetta exit command to process ended (median of 15)", bench::Median(exits));
     return 0;
 }

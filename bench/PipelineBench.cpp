@@ -14,6 +14,7 @@
 #include "Platform/DShow/MediaType.h"
 #include "TestSupport/Lib/DeviceEnum.h"
 #include "TestSupport/Lib/GrabberGraph.h"
+#include "bench/BenchCameraCpu.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchVeilcast.h"
 #include "Veilcast/ISetWebCameraProperty.h"
@@ -24,35 +25,8 @@ namespace
 
 const wchar_t kCamera[] = L"Valdrex Test Camera YUY2";
 const DWORD kRunMs = 6000;
-using bench::CFrameCounter;
-using bench::ProcessCpuMs;
 using bench::SetPinFormat;
 using bench::VideoType640;
-
-// CPU milliseconds per frame of a running graph over kRunMs.
-bool Measure(TestSupport::CGrabberGraph& g, double* msPerFrame, size_t* frames)
-{
-    if (FAILED(g.Run()) || !g.WaitForFrames(10, 10000))
-        return false;
-    CFrameCounter counter;
-    CComPtr<ISampleGrabber> grabber;
-    if (FAILED(g.Grabber()->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&grabber)))
-        || FAILED(grabber->SetCallback(&counter, 0)))
-        return false;
-    Sleep(200);
-    LONG before = counter.Count();
-    double cpu = ProcessCpuMs();
-    Sleep(kRunMs);
-    double used = ProcessCpuMs() - cpu;
-    size_t count = static_cast<size_t>(counter.Count() - before);
-    g.Stop();
-    grabber->SetCallback(NULL, 0);
-    if (count == 0)
-        return false;
-    *msPerFrame = used / (double)count;
-    *frames = count;
-    return true;
-}
 
 // The virtual camera on a camera (this program's saved choice) at 640x480 RGB24.
 bool MeasureVeilcast(const wchar_t* cameraName, double* ms, size_t* frames)
@@ -68,7 +42,7 @@ bool MeasureVeilcast(const wchar_t* cameraName, double* ms, size_t* frames)
     if (ok) {
         property->SetIMMode(FALSE);
         ok = SUCCEEDED(SetPinFormat(veilcast, &rgb)) && SUCCEEDED(g.Build(veilcast, &rgb, NULL, false))
-             && Measure(g, ms, frames);
+             && bench::RunGraphCpuPerFrame(g, kRunMs, ms, frames);
     }
     return ok;
 }
@@ -82,16 +56,10 @@ int main()
     double veilcastMs = 0;
     size_t cameraFrames = 0;
     size_t veilcastFrames = 0;
-    {
-        CComPtr<IBaseFilter> camera;
-        CMediaType yuy2 = VideoType640(MEDIASUBTYPE_YUY2, 16, MAKEFOURCC('Y', 'U', 'Y', '2'));
-        TestSupport::CGrabberGraph g;
-        if (FAILED(TestSupport::CreateDeviceFilter(CLSID_VideoInputDeviceCategory, kCamera, &camera))
-            || FAILED(SetPinFormat(camera, &yuy2)) || FAILED(g.Build(camera, &yuy2, &PIN_CATEGORY_CAPTURE, false))
-            || !Measure(g, &cameraMs, &cameraFrames)) {
-            printf("PipelineBench: the YUY2 test camera does not run\n");
-            return 1;
-        }
+    CMediaType yuy2 = VideoType640(MEDIASUBTYPE_YUY2, 16, MAKEFOURCC('Y', 'U', 'Y', '2'));
+    if (!bench::CameraAloneCpuPerFrame(kCamera, &yuy2, kRunMs, &cameraMs, &cameraFrames)) {
+        printf("PipelineBench: the YUY2 test camera does not run\n");
+        return 1;
     }
     if (!MeasureVeilcast(kCamera, &veilcastMs, &veilcastFrames)) {
         printf("PipelineBench: the virtual camera does not run on the YUY2 test camera\n");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchCameraCpu.h"
 #include "bench/BenchTiming.h"
 #include "bench/BenchVeilcast.h"
 #include "Platform/Com/ComPtr.h"
@@ -29,31 +30,8 @@ namespace
 const wchar_t kCamera[] = L"Valdrex Test Camera RGB24";
 const DWORD kRunMs = 5000;
 using bench::CCameraChoice;
-using bench::CFrameCounter;
 using bench::Fixtures;
-using bench::ProcessCpuMs;
 using bench::SetPinFormat;
-
-// CPU milliseconds per frame of a running graph over kRunMs; the graph keeps running.
-bool Measure(TestSupport::CGrabberGraph& g, double* msPerFrame)
-{
-    CFrameCounter counter;
-    CComPtr<ISampleGrabber> grabber;
-    if (FAILED(g.Grabber()->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&grabber)))
-        || FAILED(grabber->SetCallback(&counter, 0)))
-        return false;
-    Sleep(300);
-    LONG before = counter.Count();
-    double cpu = ProcessCpuMs();
-    Sleep(kRunMs);
-    double used = ProcessCpuMs() - cpu;
-    LONG count = counter.Count() - before;
-    grabber->SetCallback(NULL, 0);
-    if (count <= 0)
-        return false;
-    *msPerFrame = used / (double)count;
-    return true;
-}
 
 // A half-transparent band over the lower third (top-down ARGB).
 std::vector<BYTE> OverlayPicture(int width, int height)
@@ -86,7 +64,7 @@ int main()
         TestSupport::CGrabberGraph g;
         if (FAILED(TestSupport::CreateDeviceFilter(CLSID_VideoInputDeviceCategory, kCamera, &camera))
             || FAILED(SetPinFormat(camera, &rgb)) || FAILED(g.Build(camera, &rgb, &PIN_CATEGORY_CAPTURE, false))
-            || FAILED(g.Run()) || !g.WaitForFrames(10, 10000) || !Measure(g, &cameraMs)) {
+            || FAILED(g.Run()) || !g.WaitForFrames(10, 10000) || !bench::GraphCpuPerFrame(g, kRunMs, &cameraMs)) {
             printf("SnapshotBench: the RGB24 test camera does not run\n");
             return 1;
         }
@@ -112,7 +90,7 @@ int main()
              && SUCCEEDED(g.Run()) && g.WaitForFrames(10, 10000);
     }
     double plainMs = 0;
-    if (!ok || !Measure(g, &plainMs)) {
+    if (!ok || !bench::GraphCpuPerFrame(g, kRunMs, &plainMs)) {
         printf("SnapshotBench: the virtual camera does not run on the RGB24 test camera\n");
         return 1;
     }
@@ -131,13 +109,13 @@ int main()
     bool overlayOn = SUCCEEDED(effects->SetOverlayImage(640, 480, overlay.data(), 1));
     effects->EnableOverlayImage(1);
     double composedMs = 0;
-    bool composed = Measure(g, &composedMs);
+    bool composed = bench::GraphCpuPerFrame(g, kRunMs, &composedMs);
     // A face effect from the test effect package on top.
     BYTE params[520] = {};
     wcsncpy(reinterpret_cast<WCHAR*>(params), (Fixtures() + L"Effects\\RedHat").c_str(), 259);
     bool effectOn = effects->ApplyEffect(params, 3, 0) == S_OK;
     double effectMs = 0;
-    bool withEffect = effectOn && Measure(g, &effectMs);
+    bool withEffect = effectOn && bench::GraphCpuPerFrame(g, kRunMs, &effectMs);
 
     // From the request to the saved JPEG, with the composed frames; the wait for the next frame
     // (at most one frame interval at 30 frames per second) is part of it.
