@@ -1,6 +1,9 @@
 // Layout switches of the shipped program as a virtual camera asks for them (the frame's
-// mode-change message posted from this process): the time to the window repainted in the new
-// layout and, for a standalone target, to the next camera frame in its preview. Then the
+// mode-change message posted from this process), and the standalone layout built again as the
+// program does after a change of the capture size (its own message): the time to the window
+// repainted in the new layout and, for a standalone target, to the next camera frame in its
+// preview. The standalone layout itself (320x240 or 640x480) is chosen once per run of the
+// program by the skin preference, so the two are timed as they come up in two runs. Then the
 // program's CPU per frame while it previews 640x480 at 30 fps, beside the test camera's own CPU
 // per frame measured alone in this process.
 #include <windows.h>
@@ -20,8 +23,9 @@
 
 namespace
 {
-const UINT kChangeMode = 0xC3A; // the frame's mode-change message
-const LPARAM kIMTwoRows = 0, kStandalone320 = 4, kStandalone640 = 5;
+const UINT kChangeMode = 0xC3A;  // the frame's mode-change message
+const UINT kReapplyMode = 0xC3B; // the frame's own message after a capture-size change
+const LPARAM kIMTwoRows = 0, kStandalone320 = 4;
 const SIZE kIMSize = {323, 638}, kSmallSize = {800, 545}, kLargeSize = {1024, 736};
 const wchar_t kCamera[] = L"Valdrex Test Camera YUY2";
 const int kRepetitions = 9;   // counted, after one that warms the program up
@@ -195,18 +199,19 @@ public:
         return true;
     }
 
-    // Posts the mode change and waits for the window at one of the sizes with its dependent step
+    // Posts the message (a mode change with that mode, or the re-applied standalone layout) and waits for the window at one of the sizes with its dependent step
     // run (the category tab 135 seen off while the layout is built, then on again) and all painted
     // (*painted, ms); for a standalone target then for a frame of the camera's new stream in the
     // preview (its frame numbers start again at 0, so a number below the last one seen before the
     // switch; *shown, ms). The size the window took goes to *size.
-    bool Switch(LPARAM mode, const std::vector<SIZE>& sizes, double* painted, double* shown, SIZE* size)
+    bool Switch(UINT message, LPARAM mode, const std::vector<SIZE>& sizes, double* painted, double* shown,
+                SIZE* size)
     {
         DWORD before = 0;
         if (bench::ShownPreviewFrame(m_frame, &before))
             m_dwLastFrame = before;
         const double t0 = bench::NowMs();
-        ::PostMessageW(m_frame, kChangeMode, 0, mode);
+        ::PostMessageW(m_frame, message, 0, message == kChangeMode ? mode : 0);
         bool building = false;
         for (;;)
         {
@@ -225,10 +230,12 @@ public:
                 return false;
             ::Sleep(1);
         }
-        if (!WaitForPainted(m_frame, kTimeoutMs))
+        // The window's last control has begun its paint (the program goes on with the switch's
+        // later steps, which a sent message would wait for).
+        if (!WaitForPainted(m_frame, kTimeoutMs, false))
             return false;
         *painted = bench::NowMs() - t0;
-        const bool standalone = mode != kIMTwoRows;
+        const bool standalone = message != kChangeMode || mode != kIMTwoRows;
         if (standalone)
         {
             DWORD number = 0;
@@ -256,10 +263,10 @@ struct CFigures
     std::vector<double> painted, shown;
     std::vector<int> widths; // of the camera frames shown after the switch
     SIZE size = {0, 0};
-    bool Add(CSwitchRun& run, LPARAM mode, const std::vector<SIZE>& sizes, bool counted)
+    bool Add(CSwitchRun& run, UINT message, LPARAM mode, const std::vector<SIZE>& sizes, bool counted)
     {
         double p = 0, s = 0;
-        if (!run.Switch(mode, sizes, &p, &s, &size))
+        if (!run.Switch(message, mode, sizes, &p, &s, &size))
             return false;
         if (counted)
         {
@@ -287,18 +294,10 @@ void ReportSwitch(const std::string& what, const CFigures& f, bool camera)
     printf("    camera frames shown after it, pixels wide: %s\n", widths.c_str());
 }
 
-// The name of a standalone switch by the size the program gave the window.
-std::string StandaloneTarget(SIZE asked, SIZE got)
-{
-    const char* name = got.cx == kLargeSize.cx ? "640x480" : "320x240";
-    if (got.cx == asked.cx)
-        return name;
-    return std::string(name) + " (" + (asked.cx == kLargeSize.cx ? "640x480" : "320x240") +
-           " asked; the layout kept)";
-}
-
 // The program started in IM mode in the small standalone skin: IM -> standalone, the standalone
-// layout asked for the large one, standalone -> IM.
+// layout re-applied as after a change of the capture size (640x480 here: the layout is built
+// again; a standalone layout never changes within one run of the program, the skin preference
+// picks it for the whole run), standalone -> IM.
 bool RunSmallSkin()
 {
     SetPrefFlag(FALSE, L"LargeSkinAlways");
@@ -307,20 +306,21 @@ bool RunSmallSkin()
     CSwitchRun run(L"/p \"" + rendezvous.path + L"\" /i \"" + instance + L"\"");
     if (!run.Ready(kIMSize, false, "the IM layout"))
         return false;
-    const std::vector<SIZE> standalone = {kSmallSize, kLargeSize};
-    CFigures toStandalone, toLarge, toIM;
+    const std::vector<SIZE> standalone = {kSmallSize};
+    CFigures toStandalone, reapplied, toIM;
     for (int i = 0; i <= kRepetitions; ++i)
     {
-        if (!toStandalone.Add(run, kStandalone320, standalone, i > 0) ||
-            !toLarge.Add(run, kStandalone640, standalone, i > 0) || !toIM.Add(run, kIMTwoRows, {kIMSize}, i > 0))
+        if (!toStandalone.Add(run, kChangeMode, kStandalone320, standalone, i > 0) ||
+            !reapplied.Add(run, kReapplyMode, 0, standalone, i > 0) ||
+            !toIM.Add(run, kChangeMode, kIMTwoRows, {kIMSize}, i > 0))
         {
             printf("Facetta switch bench: a switch did not end in time (small skin, repetition %d)\n", i);
             return false;
         }
     }
-    ReportSwitch("IM two rows -> standalone " + StandaloneTarget(kSmallSize, toStandalone.size), toStandalone, true);
-    ReportSwitch("standalone 320x240 -> " + StandaloneTarget(kLargeSize, toLarge.size), toLarge, true);
-    ReportSwitch("standalone " + StandaloneTarget(kSmallSize, toStandalone.size) + " -> IM two rows", toIM, false);
+    ReportSwitch("IM two rows -> standalone 320x240", toStandalone, true);
+    ReportSwitch("standalone 320x240 built again (capture size)", reapplied, true);
+    ReportSwitch("standalone 320x240 -> IM two rows", toIM, false);
     return true;
 }
 
@@ -368,25 +368,14 @@ bool MeasureCpu(const CSwitchRun& run, double* programMs)
     return true;
 }
 
-// The program started in the large standalone skin: its CPU per frame first (*programMs), then
-// the standalone layout asked for the small one.
+// The program started in the large standalone skin: its CPU per frame (*programMs).
 bool RunLargeSkin(double* programMs)
 {
     SetPrefFlag(TRUE, L"LargeSkinAlways");
     CSwitchRun run(L"");
     if (!run.Ready(kLargeSize, true, "the standalone 640x480 layout"))
         return false;
-    if (!MeasureCpu(run, programMs))
-        return false;
-    CFigures toSmall;
-    for (int i = 0; i <= kRepetitions; ++i)
-        if (!toSmall.Add(run, kStandalone320, {kSmallSize, kLargeSize}, i > 0))
-        {
-            printf("Facetta switch bench: a switch did not end in time (large skin, repetition %d)\n", i);
-            return false;
-        }
-    ReportSwitch("standalone 640x480 -> " + StandaloneTarget(kSmallSize, toSmall.size), toSmall, true);
-    return true;
+    return MeasureCpu(run, programMs);
 }
 } // namespace
 

@@ -308,7 +308,7 @@ BOOL CALLBACK CollectShownChild(HWND child, LPARAM list)
 }
 } // namespace
 
-bool WaitForPainted(HWND frame, DWORD timeoutMs)
+bool WaitForPainted(HWND frame, DWORD timeoutMs, bool lastPaintEnded)
 {
     // Windows are painted parent first, then the children in their order, so the last one
     // in the list is the last to clear its region: while it is still invalid, one look at
@@ -328,6 +328,8 @@ bool WaitForPainted(HWND frame, DWORD timeoutMs)
             return false;
         ::Sleep(0);
     }
+    if (!lastPaintEnded)
+        return true;
     // The last control cleared its region when it began to paint; a sent message is taken
     // once that paint is over.
     DWORD_PTR r = 0;

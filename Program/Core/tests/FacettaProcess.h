@@ -51,8 +51,10 @@ bool IsFreeHandButtonEnabled(HWND frame);
 // screen shows of it is older than its layout (a busy program paints late).
 bool HasPendingPaint(HWND frame);
 // Waits until the frame and its shown controls have painted every invalid part, their last
-// paint included; FALSE when that did not come in time.
-bool WaitForPainted(HWND frame, DWORD timeoutMs = 10000);
+// paint included; FALSE when that did not come in time. Without lastPaintEnded it returns once
+// the last control has begun its paint: the end of that paint is told by a sent message, which
+// waits for whatever the program does next as well.
+bool WaitForPainted(HWND frame, DWORD timeoutMs = 10000, bool lastPaintEnded = true);
 // Looks every 100 ms, for at most ms, until done(frame) holds.
 bool WaitUntil(DWORD ms, bool (*done)(HWND), HWND frame);
 
