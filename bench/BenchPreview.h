@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "Program/Core/tests/FacettaProcess.h"
 #include "TestSupport/Lib/PatternCheck.h"
 
@@ -20,16 +18,8 @@ inline bool ShownPreviewFrame(HWND frame, DWORD* number, TestSupport::Picture* p
     RECT rc;
     if (!preview || !::GetWindowRect(preview, &rc))
         return false;
-    std::vector<DWORD> pixels;
-    if (!CaptureScreenRect(rc, &pixels))
-        return false;
     TestSupport::Picture shot;
-    shot.width = rc.right - rc.left;
-    shot.height = rc.bottom - rc.top;
-    shot.pixels.resize(pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i)
-        shot.pixels[i] = {(BYTE)(pixels[i] >> 16), (BYTE)(pixels[i] >> 8), (BYTE)pixels[i]};
-    if (!TestSupport::ReadPatternFrame(shot, number))
+    if (!CaptureScreenPicture(rc, &shot) || !TestSupport::ReadPatternFrame(shot, number))
         return false;
     if (picture)
         *picture = shot;

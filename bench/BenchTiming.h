@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace bench
@@ -18,6 +19,13 @@ inline double NowMs()
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return (double)now.QuadPart * 1000.0 / (double)frequency.QuadPart;
+}
+
+// The median of a set of times.
+inline double Median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times.empty() ? 0 : times[times.size() / 2];
 }
 
 // Median time of one call, over at least 25 runs and about budget milliseconds.
@@ -32,15 +40,7 @@ inline double MedianMs(const std::function<void()>& job, double budget)
         job();
         times.push_back(NowMs() - a);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// The median of a set of times.
-inline double Median(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times.empty() ? 0 : times[times.size() / 2];
+    return Median(std::move(times));
 }
 
 // CPU milliseconds (kernel and user) of this process so far.

@@ -199,32 +199,25 @@ public:
         return true;
     }
 
-    // Posts the message (a mode change with that mode, or the re-applied standalone layout) and waits for the window at one of the sizes with its dependent step
-    // run (the category tab 135 seen off while the layout is built, then on again) and all painted
-    // (*painted, ms); for a standalone target then for a frame of the camera's new stream in the
-    // preview (its frame numbers start again at 0, so a number below the last one seen before the
-    // switch; *shown, ms). The size the window took goes to *size.
-    bool Switch(UINT message, LPARAM mode, const std::vector<SIZE>& sizes, double* painted, double* shown,
-                SIZE* size)
+    // Posts the message (a mode change with its mode, or the re-applied standalone layout) and
+    // waits for the window at the target layout's size with its dependent step run (the category
+    // tab 135 seen off while the layout is built, then on again) and all painted (*painted, ms);
+    // for a standalone target then for a frame of the camera's new stream in the preview (its
+    // frame numbers start again at 0, so a number below the last one seen before the switch;
+    // *shown, ms).
+    bool Switch(UINT message, LPARAM lParam, SIZE target, double* painted, double* shown)
     {
         DWORD before = 0;
         if (bench::ShownPreviewFrame(m_frame, &before))
             m_dwLastFrame = before;
         const double t0 = bench::NowMs();
-        ::PostMessageW(m_frame, message, 0, message == kChangeMode ? mode : 0);
+        ::PostMessageW(m_frame, message, 0, lParam);
         bool building = false;
         for (;;)
         {
             const bool tab = IsEnabled(m_frame, 135);
             building = building || !tab;
-            bool sized = false;
-            for (const SIZE& s : sizes)
-                if (SizeIs(m_frame, s))
-                {
-                    sized = true;
-                    *size = s;
-                }
-            if (building && tab && sized)
+            if (building && tab && SizeIs(m_frame, target))
                 break;
             if (bench::NowMs() - t0 > kTimeoutMs)
                 return false;
@@ -235,7 +228,7 @@ public:
         if (!WaitForPainted(m_frame, kTimeoutMs, false))
             return false;
         *painted = bench::NowMs() - t0;
-        const bool standalone = message != kChangeMode || mode != kIMTwoRows;
+        const bool standalone = target.cx != kIMSize.cx || target.cy != kIMSize.cy;
         if (standalone)
         {
             DWORD number = 0;
@@ -262,11 +255,10 @@ struct CFigures
 {
     std::vector<double> painted, shown;
     std::vector<int> widths; // of the camera frames shown after the switch
-    SIZE size = {0, 0};
-    bool Add(CSwitchRun& run, UINT message, LPARAM mode, const std::vector<SIZE>& sizes, bool counted)
+    bool Add(CSwitchRun& run, UINT message, LPARAM lParam, SIZE target, bool counted)
     {
         double p = 0, s = 0;
-        if (!run.Switch(message, mode, sizes, &p, &s, &size))
+        if (!run.Switch(message, lParam, target, &p, &s))
             return false;
         if (counted)
         {
@@ -306,13 +298,12 @@ bool RunSmallSkin()
     CSwitchRun run(L"/p \"" + rendezvous.path + L"\" /i \"" + instance + L"\"");
     if (!run.Ready(kIMSize, false, "the IM layout"))
         return false;
-    const std::vector<SIZE> standalone = {kSmallSize};
     CFigures toStandalone, reapplied, toIM;
     for (int i = 0; i <= kRepetitions; ++i)
     {
-        if (!toStandalone.Add(run, kChangeMode, kStandalone320, standalone, i > 0) ||
-            !reapplied.Add(run, kReapplyMode, 0, standalone, i > 0) ||
-            !toIM.Add(run, kChangeMode, kIMTwoRows, {kIMSize}, i > 0))
+        if (!toStandalone.Add(run, kChangeMode, kStandalone320, kSmallSize, i > 0) ||
+            !reapplied.Add(run, kReapplyMode, 0, kSmallSize, i > 0) ||
+            !toIM.Add(run, kChangeMode, kIMTwoRows, kIMSize, i > 0))
         {
             printf("Facetta switch bench: a switch did not end in time (small skin, repetition %d)\n", i);
             return false;

@@ -485,6 +485,8 @@ protected:
     // The text of that id, formatted with arg when one is given, in a message box of that type; its answer.
     int __ShowMessageBox(UINT textId, LPCWSTR arg = NULL, UINT type = MB_OK);
     void __EndAbort();
+    // The capture size the settings sheet holds; 320 x 240 without the sheet.
+    SIZE __CaptureSize() const;
     // A standalone mode runs in the layout that the capture size picks.
     BOOL __IsStandaloneLayoutCurrent() const;
     // Refreshes the frame layout for the window's client area and moves the controls to it.

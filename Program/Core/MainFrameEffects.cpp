@@ -487,9 +487,7 @@ BOOL CMainFrame::__CheckAvatarClick(int index)
         __DeselectItem(MAIN_LIST_AVATAR, index);
         return FALSE;
     }
-    SIZE size = {320, 240};
-    if (m_pSettingSheet)
-        m_pSettingSheet->GetResolution(&size);
+    const SIZE size = __CaptureSize();
     if ((LONGLONG)size.cx * size.cy < 76800)
     {
         __ShowMessageBox(1019);

@@ -124,9 +124,7 @@ BOOL CMainFrame::__RouteMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result)
         return TRUE;
     case WM_REAPPLY_MODE:
     {
-        SIZE size = {320, 240};
-        if (m_pSettingSheet)
-            m_pSettingSheet->GetResolution(&size);
+        const SIZE size = __CaptureSize();
         int target = size.cx < 640 ? MODE_STANDALONE_320x240 : MODE_STANDALONE_640x480;
         if (target == MODE_STANDALONE_320x240)
             SetRegion320x240(TRUE);

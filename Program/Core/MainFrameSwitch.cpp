@@ -111,16 +111,12 @@ int CMainFrame::SwitchMode(int mode, LPCWSTR infoPath)
         m_pIMModeInstance = NULL;
         UpdateTimeStampButton();
         UpdateCountDownButton();
-        SIZE size = {320, 240};
-        if (m_pSettingSheet)
+        SIZE size = __CaptureSize();
+        if (m_pSettingSheet && size.cx < 320)
         {
-            m_pSettingSheet->GetResolution(&size);
-            if (size.cx < 320)
-            {
-                SIZE fallback = {320, 240};
-                m_pSettingSheet->SetResolution(fallback);
-                m_pSettingSheet->GetResolution(&size);
-            }
+            SIZE fallback = {320, 240};
+            m_pSettingSheet->SetResolution(fallback);
+            size = __CaptureSize();
         }
         m_eCurMode = CStandalone_Mode::GetPreviewLayoutMode(size.cx, size.cy);
         CLayoutBuilder* builder = MakeBuilder(m_eCurMode, this, m_pLayout);
@@ -202,15 +198,21 @@ void CMainFrame::StopThumbnailTimer()
     }
 }
 
+SIZE CMainFrame::__CaptureSize() const
+{
+    SIZE size = {320, 240};
+    if (m_pSettingSheet)
+        m_pSettingSheet->GetResolution(&size);
+    return size;
+}
+
 BOOL CMainFrame::__IsStandaloneLayoutCurrent() const
 {
     if (m_eCurMode != MODE_STANDALONE_320x240 && m_eCurMode != MODE_STANDALONE_640x480)
         return FALSE;
     if (!m_pStandAloneModeInstance)
         return FALSE;
-    SIZE size = {320, 240};
-    if (m_pSettingSheet)
-        m_pSettingSheet->GetResolution(&size);
+    SIZE size = __CaptureSize();
     if (size.cx < 320)
         size = {320, 240};
     return CStandalone_Mode::GetPreviewLayoutMode(size.cx, size.cy) == m_eCurMode;

@@ -194,6 +194,19 @@ bool CaptureScreenRect(const RECT& rc, std::vector<DWORD>* pixels)
     return ok != FALSE;
 }
 
+bool CaptureScreenPicture(const RECT& rc, TestSupport::Picture* picture)
+{
+    std::vector<DWORD> pixels;
+    if (!CaptureScreenRect(rc, &pixels))
+        return false;
+    picture->width = rc.right - rc.left;
+    picture->height = rc.bottom - rc.top;
+    picture->pixels.resize(pixels.size());
+    for (size_t i = 0; i < pixels.size(); ++i)
+        picture->pixels[i] = {(BYTE)(pixels[i] >> 16), (BYTE)(pixels[i] >> 8), (BYTE)pixels[i]};
+    return true;
+}
+
 bool CaptureShownWindow(HWND window, std::vector<DWORD>* pixels, DWORD timeoutMs)
 {
     RECT rc;
@@ -278,52 +291,46 @@ size_t MaskForeignPixels(HWND frame, const RECT& wr, std::vector<DWORD>* pixels,
 
 namespace
 {
-BOOL CALLBACK FindPendingPaint(HWND child, LPARAM pending)
-{
-    if (::IsWindowVisible(child) && ::GetUpdateRect(child, NULL, FALSE))
-    {
-        *reinterpret_cast<bool*>(pending) = true;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-} // namespace
-
-bool HasPendingPaint(HWND frame)
-{
-    bool pending = ::GetUpdateRect(frame, NULL, FALSE) != FALSE;
-    if (!pending)
-        ::EnumChildWindows(frame, FindPendingPaint, reinterpret_cast<LPARAM>(&pending));
-    return pending;
-}
-
-namespace
-{
 BOOL CALLBACK CollectShownChild(HWND child, LPARAM list)
 {
     if (::IsWindowVisible(child))
         reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
     return TRUE;
 }
+
+std::vector<HWND> ShownChildren(HWND frame)
+{
+    std::vector<HWND> shown;
+    ::EnumChildWindows(frame, CollectShownChild, reinterpret_cast<LPARAM>(&shown));
+    return shown;
+}
+
+// Windows are painted parent first, then the children in their order, so the last one in the
+// list is the last to clear its region: it is looked at first (while it is still invalid, one
+// look does; a full look is some thirty server requests, which the program's own paint would
+// queue behind).
+bool IsPaintPending(HWND frame, const std::vector<HWND>& shown)
+{
+    if (::GetUpdateRect(frame, NULL, FALSE))
+        return true;
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if (::GetUpdateRect(*it, NULL, FALSE))
+            return true;
+    return false;
+}
 } // namespace
+
+bool HasPendingPaint(HWND frame)
+{
+    return IsPaintPending(frame, ShownChildren(frame));
+}
 
 bool WaitForPainted(HWND frame, DWORD timeoutMs, bool lastPaintEnded)
 {
-    // Windows are painted parent first, then the children in their order, so the last one
-    // in the list is the last to clear its region: while it is still invalid, one look at
-    // it does (a full look is some thirty server requests, which the program's own paint
-    // would queue behind).
-    std::vector<HWND> shown;
-    ::EnumChildWindows(frame, CollectShownChild, reinterpret_cast<LPARAM>(&shown));
+    const std::vector<HWND> shown = ShownChildren(frame);
     const DWORD start = ::GetTickCount();
-    for (;;)
+    while (IsPaintPending(frame, shown))
     {
-        bool pending = ::GetUpdateRect(frame, NULL, FALSE) != FALSE;
-        for (auto it = shown.rbegin(); !pending && it != shown.rend(); ++it)
-            pending = ::GetUpdateRect(*it, NULL, FALSE) != FALSE;
-        if (!pending)
-            break;
         if (::GetTickCount() - start >= timeoutMs)
             return false;
         ::Sleep(0);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport/Lib/Picture.h"
+
 // The program folder (build/bin) in the prefix's DOS form.
 std::wstring FacettaProgramFolder();
 
@@ -64,6 +66,8 @@ std::vector<HWND> FindTopWindows(LPCWSTR className, DWORD processId = 0);
 std::wstring MessageBoxText(HWND box);
 // The window's pixels on the screen (32-bit BGRA, top-down).
 bool CaptureScreenRect(const RECT& rc, std::vector<DWORD>* pixels);
+// The same as a picture.
+bool CaptureScreenPicture(const RECT& rc, TestSupport::Picture* picture);
 // The window as it shows on the screen once its pixels have reached it: Wine
 // hands another process's window surface to the X server on its own schedule,
 // so the first look may still find the bare screen there.

@@ -16,19 +16,6 @@
 
 namespace
 {
-bool ScreenPicture(const RECT& rc, TestSupport::Picture* out)
-{
-    std::vector<DWORD> pixels;
-    if (!CaptureScreenRect(rc, &pixels))
-        return false;
-    out->width = rc.right - rc.left;
-    out->height = rc.bottom - rc.top;
-    out->pixels.resize(pixels.size());
-    for (size_t i = 0; i < pixels.size(); ++i)
-        out->pixels[i] = {(BYTE)(pixels[i] >> 16), (BYTE)(pixels[i] >> 8), (BYTE)pixels[i]};
-    return true;
-}
-
 // The pattern frame as the camera gives it at source size, stretched over the
 // preview window by the renderer: each window pixel the mean of the source pixels it
 // covers (a frame larger than the window is shrunk with filtering; a smaller one is
@@ -79,7 +66,7 @@ TestSupport::Picture StretchedPattern(DWORD frame, int sw, int sh, int w, int h)
     for (int look = 0; look < 30; ++look)
     {
         ::Sleep(200);
-        if (!ScreenPicture(rc, &picture))
+        if (!CaptureScreenPicture(rc, &picture))
             return ::testing::AssertionFailure() << "no screenshot";
         DWORD frame = 0;
         if (!TestSupport::ReadPatternFrame(picture, &frame))
